@@ -1,0 +1,10 @@
+#include "cli/commands.h"
+
+namespace hl::cli {
+
+void add_commands(CLI::App &app, int &status) {
+    (void)app;
+    (void)status;
+}
+
+}  // namespace hl::cli

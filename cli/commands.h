@@ -1,0 +1,19 @@
+// The subcommands of the command-line tool. Each add_* function registers one
+// subcommand on the application; the subcommand's callback sets the exit status.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace hl::cli {
+
+// Exit statuses shared by every subcommand.
+enum ExitStatus : int {
+    EXIT_OK = 0,
+    EXIT_FAILURE_RESULT = 1,  // the operation ran and failed
+    EXIT_USAGE = 2,           // bad arguments
+};
+
+// Registers every subcommand; `status` receives the exit status of the one that runs.
+void add_commands(CLI::App &app, int &status);
+
+}  // namespace hl::cli

@@ -1,0 +1,32 @@
+# Helpers shared by the project's CMakeLists files.
+
+# hl_library(NAME SOURCES... [LINK libs...] [HEADERS headers...])
+# A shared library of the system: exports only what it marks visible, and
+# installs its public headers under include/harborlark/<folder>.
+function(hl_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;HEADERS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/harborlark>)
+  target_link_libraries(${name} PRIVATE hlcommon ${ARG_LINK})
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0)
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(ARG_HEADERS)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/harborlark/${folder})
+  endif()
+endfunction()
+
+# hl_test(NAME SOURCES... LINK libs...)
+# One GoogleTest executable, registered with CTest.
+function(hl_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} hlcommon GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE HL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+                                             HL_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
