@@ -1,0 +1,74 @@
+// hlsound: recorders and players of WAV, LBR and MPEG sound, driven by 16-bit handles.
+// Every call runs on the thread that owns the message loop; results are Status codes.
+#pragma once
+
+#include <cstdint>
+
+#include "common/records.h"
+#include "common/status.h"
+
+extern "C" {
+
+// Parameter types of RecorderParameter::type.
+enum : uint16_t {
+    PARAM_FORMAT = 0,          // pointer to SoundFormat
+    PARAM_LBR_CODING = 1,      // pointer to LbrCoding (LbrRecorder only)
+    PARAM_QUALITY = 2,         // 1..4 in the low 16 bits (LbrRecorder only, write only)
+    PARAM_TIME_LIMIT = 3,      // milliseconds, signed
+    PARAM_NOTIFY_MESSAGE = 4,  // message posted at stop, 0 = none
+    PARAM_PLAY_TIME = 256,     // milliseconds, read only
+    PARAM_START_POSITION = 257,  // milliseconds, player write only
+    PARAM_STATE = 512,         // the returned status is the state: 1 recording, 2 playing, 4 idle
+};
+
+// Recorder kinds of VIRT_WAV_REC_NEW.
+enum : uint16_t { RECORDER_WAV = 0, RECORDER_LBR = 1 };
+
+// Locator kinds: a source is a file name or a memory image; a save target a file name or
+// a memory block handed to the caller.
+enum : uint16_t {
+    SOURCE_FILE = 0,
+    SOURCE_MEMORY = 1,
+    SAVE_FILE = 1,
+    SAVE_MEMORY = 2,
+};
+
+// Word parameter of the stop notification.
+enum : uint16_t { NOTIFY_RECORDING_ENDED = 1, NOTIFY_PLAYBACK_ENDED = 256 };
+
+// The value record of PARAM_FORMAT.
+struct SoundFormat {
+    uint16_t bits_per_sample;
+    uint16_t channels;
+    uint32_t samples_per_sec;
+};
+
+// The value record of PARAM_LBR_CODING.
+struct LbrCoding {
+    uint16_t kbps;
+    uint16_t sf_spread;
+};
+
+// Returns a recorder handle, 0 for an unknown kind or when memory runs out.
+uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, uint16_t kind);
+// Ends any recording, deletes the temporary file and the owned player. 0 is ignored.
+void VIRT_WAV_REC_DELETE(uint16_t recorder);
+uint16_t VIRT_REC_PLAY(uint16_t recorder, uint16_t on);
+uint16_t VIRT_REC_RECORD(uint16_t recorder, uint16_t on);
+// Dispatch to the recorder's or player's own parameter table.
+uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parameter);
+uint16_t VIRT_REC_SET_PARAM(uint16_t handle, RecorderParameter *parameter);
+// Copies the last recording to a file (kind 1) or a global memory block (kind 2, the caller
+// frees it with GlobalFree).
+uint16_t VIRT_REC_SAVE_AS(uint16_t recorder, MediaLocator *target);
+// The recorder takes ownership of the player.
+uint16_t VIRT_REC_LOAD(uint16_t recorder, uint16_t player);
+// Returns a player of the type the source holds (not yet loaded), or 0.
+uint16_t CREATE_PLAYER(uint16_t notify_window, uint16_t user_value, MediaLocator *source);
+uint16_t VIRT_PLAY_LOAD(uint16_t player, MediaLocator *source);
+
+// Timer procedures of the 55 ms polling timers; the timer id is the object's handle.
+void RECORDER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
+void PLAYER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
+
+}  // extern "C"
