@@ -51,7 +51,8 @@ struct LbrCoding {
 
 // Returns a recorder handle, 0 for an unknown kind or when memory runs out.
 uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, uint16_t kind);
-// Ends any recording, deletes the temporary file and the owned player. 0 is ignored.
+// Runs the object's destructor: a recorder ends any recording and deletes its temporary file
+// and owned player; a player (one never attached to a recorder) stops. 0 is ignored.
 void VIRT_WAV_REC_DELETE(uint16_t recorder);
 uint16_t VIRT_REC_PLAY(uint16_t recorder, uint16_t on);
 uint16_t VIRT_REC_RECORD(uint16_t recorder, uint16_t on);
