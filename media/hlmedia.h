@@ -1,0 +1,118 @@
+/* hlmedia: the recorder interface and the sound window for host programs.
+ *
+ * Usable from C and C++. Every call runs on the thread that owns the message loop.
+ *
+ * Recorder interface: a recording entry is named by the pair (window, id). The window
+ * receives the entry's timers and stop messages, whose long parameter is the id.
+ * Results are the sound engine's status codes (0 success).
+ *
+ * Sound window: plays one PCM WAV or LBR sound on its own, in a small window that
+ * stays an icon. Results are 0 done, 1 failure, 3 playback finished, 4 busy, 5 a
+ * load failed and the sound loaded before is kept.
+ */
+#ifndef HARBORLARK_MEDIA_HLMEDIA_H
+#define HARBORLARK_MEDIA_HLMEDIA_H
+
+#ifdef __cplusplus
+#include <cstdint>
+
+#include "common/records.h"
+#include "common/status.h"
+#include "engine/hlsound.h"  /* PARAM_*, SOURCE_*, SAVE_* */
+#else
+#include <stdint.h>
+
+/* The shared records, as C sees them (the C++ declarations are in common/records.h). */
+typedef struct RecorderParameter {
+    uint16_t type;
+    uint16_t reserved; /* not read; set 0 */
+    union {
+        int32_t value;
+        void *pointer;
+    };
+} RecorderParameter;
+
+typedef struct MediaLocator {
+    uint16_t kind;
+    uint16_t file_type; /* out: FILE_* of what was loaded or saved */
+    void *data;         /* file name or memory image; out: the memory block of a save of kind 2 */
+    uint32_t size;
+} MediaLocator;
+
+enum { FILE_WAV = 0, FILE_MPEG = 1, FILE_LBR = 2 };
+
+/* Parameter types of RecorderParameter.type. */
+enum {
+    PARAM_FORMAT = 0,
+    PARAM_LBR_CODING = 1,
+    PARAM_QUALITY = 2,
+    PARAM_TIME_LIMIT = 3,
+    PARAM_NOTIFY_MESSAGE = 4,
+    PARAM_PLAY_TIME = 256,
+    PARAM_START_POSITION = 257,
+    PARAM_STATE = 512
+};
+
+/* Locator kinds: a load source is a file name; a save target a file name or a memory
+ * block handed to the caller (free it with GlobalFree). */
+enum { SOURCE_FILE = 0, SAVE_FILE = 1, SAVE_MEMORY = 2 };
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results of HLRECISBUSY, also among the status codes. */
+enum { HLREC_RECORDING = 1, HLREC_PLAYING = 2, HLREC_IDLE = 4 };
+
+/* Mode is 0 or 1; the entry always records LBR. 17 if the pair exists, 20 for another
+ * mode, 11 when the recorder cannot be made. */
+uint16_t HLRECCREATEPDB(uint16_t window, uint16_t id, uint16_t mode);
+/* Stops any recording and deletes the entry's temporary file. Always 0. */
+uint16_t HLRECDESTROYPDB(uint16_t window, uint16_t id);
+uint16_t HLRECSETPARAMETER(uint16_t window, uint16_t id, RecorderParameter *parameter);
+uint16_t HLRECGETPARAMETER(uint16_t window, uint16_t id, RecorderParameter *parameter);
+/* on nonzero starts, 0 stops. */
+uint16_t HLRECRECORD(uint16_t window, uint16_t id, uint16_t on);
+uint16_t HLRECPLAY(uint16_t window, uint16_t id, uint16_t on);
+/* Attaches a WAV, LBR or MPEG file (kind 0, a file name) for play; 16 for no known type. */
+uint16_t HLRECLOAD(uint16_t window, uint16_t id, MediaLocator *source);
+/* Saves the entry's last recording (kind 1 file name, kind 2 memory block). */
+uint16_t HLRECSAVE(uint16_t window, uint16_t id, MediaLocator *target);
+/* 1 recording, 2 playing, 4 idle; 16 if the pair is unknown. */
+uint16_t HLRECISBUSY(uint16_t window, uint16_t id);
+
+/* The sound window's record; opaque to callers. */
+typedef struct SoundInfo SoundInfo;
+struct WAVEHDR;
+
+/* Load flags. */
+enum { HLSOUND_FILE_NAME = 1, HLSOUND_MEMORY_IMAGE = 2 };
+
+/* A new sound record with autoplay set, owned by parent; 0 when memory runs out. */
+SoundInfo *HLSOUNDCREATEPDB(uint16_t parent);
+/* Copies size bytes at data: a file name (flag 1, NUL-terminated or not) or a memory
+ * image of a WAV or LBR file (flag 2). 0, 1, 4 while playing, 5 keeps the earlier sound. */
+uint16_t HLSOUNDLOAD(SoundInfo *info, const void *data, uint32_t size, uint32_t flags);
+/* 0 playing, 1 failure, 4 already playing. Creates the window on first use. */
+uint16_t HLSOUNDRENDER(SoundInfo *info);
+/* Shows the window as an icon without activating it (show nonzero) or hides it. */
+void HLSOUNDSHOWWINDOW(SoundInfo *info, uint32_t show);
+/* The autoplay flag, 0 or 1; 1 for a null record. */
+int32_t HLSOUNDISAUTOPLAY(SoundInfo *info);
+/* One header of a playback came back: 0 refilled or idle, 3 the last one, 1 failure. */
+uint16_t HLSOUNDCONTINUE(struct WAVEHDR *header);
+/* Ends a playback; the sound stays loaded. 1 for a null record. */
+uint16_t HLSOUNDSTOP(SoundInfo *info);
+/* Ends a playback and unloads the sound. 1 for a null record. */
+uint16_t HLSOUNDABORT(SoundInfo *info);
+/* Frees the record and its window. */
+uint16_t HLSOUNDDESTROYPDB(SoundInfo *info);
+/* The window procedure of the class "HlSoundDLL". */
+intptr_t HLSOUNDWNDPROC(uint16_t window, uint16_t message, uintptr_t wparam, intptr_t lparam);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+#endif /* HARBORLARK_MEDIA_HLMEDIA_H */
