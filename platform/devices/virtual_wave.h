@@ -1,0 +1,73 @@
+// The in-process wave backend (HARBORLARK_AUDIO=virtual), for tests.
+//
+// It runs on the platform clock: an output consumes, and an input fills, as many
+// bytes as the clock's advance is worth at the open format's byte rate. Inputs
+// play the configured source; outputs keep every byte they were given.
+// HARBORLARK_AUDIO_INPUT sets the source of a process: "silence", "tone:HZ" or
+// the path of a WAV file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+
+namespace hl::devices::virtual_wave {
+
+struct Format {
+    uint32_t samples_per_sec;
+    uint16_t channels;
+    uint16_t bits_per_sample;
+    bool operator==(const Format &) const = default;
+};
+
+struct Device {
+    std::string name = "Virtual Wave Device";
+    std::vector<Format> accepts;  // empty: every 8- or 16-bit PCM format of 1 or 2 channels
+    bool volume = true;           // offers volume control
+    bool fails_to_open = false;   // every open fails with MMSYSERR_ALLOCATED
+};
+
+struct Config {
+    std::vector<Device> inputs{Device{}};
+    std::vector<Device> outputs{Device{}};
+};
+
+struct Source {
+    enum class Kind { silence, tone, pcm } kind = Kind::silence;
+    double tone_hz = 0;
+    PcmWaveFormat format{};        // of pcm
+    std::vector<uint8_t> pcm;      // played once, then silence
+};
+Source silence();
+Source tone(double hz);  // a sine at half of full scale
+// The samples of a PCM WAV file; throws std::runtime_error when it cannot be read.
+Source wav_file(const std::string &path);
+
+// Makes this backend the process's wave backend, whatever HARBORLARK_AUDIO says,
+// replaces every device and forgets what outputs kept. Configure between tests,
+// with every device closed.
+void configure(const Config &config);
+void set_input_source(Source source);
+
+// What an output device was given since configure(): the format of its last
+// open, and every byte written to it, in play order (loops repeated).
+struct Played {
+    PcmWaveFormat format{};
+    std::vector<uint8_t> bytes;
+};
+Played played(uint16_t output_device);
+uint32_t volume(uint16_t output_device);
+
+// The device goes away: open handles fail from now on, and their pending buffers
+// are marked done.
+void unplug_input(uint16_t device);
+void unplug_output(uint16_t device);
+
+// Brings every open device up to the platform clock's time. The devices do this
+// themselves as the clock advances; a test calls it when it reads the clock
+// itself.
+void update();
+
+}  // namespace hl::devices::virtual_wave
