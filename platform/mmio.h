@@ -36,11 +36,9 @@ enum : DWORD {
     MMIO_DIRTY = 0x10000000,      // chunk record flag: size to be patched on ascend
 };
 
-// Results of the operations that return a code (0 is success).
+// Results of the operations that return a code; 0 is success (MMSYSERR_NOERROR
+// of the device headers).
 enum : UINT {
-    MMSYSERR_NOERROR = 0,
-    MMSYSERR_INVALHANDLE = 5,
-    MMSYSERR_INVALPARAM = 11,
     MMIOERR_BASE = 256,
     MMIOERR_FILENOTFOUND = MMIOERR_BASE + 1,
     MMIOERR_OUTOFMEMORY = MMIOERR_BASE + 2,
@@ -82,7 +80,7 @@ struct MMIOINFO {
 // MMIO_EXIST returns 0 either way and sets wErrorRet to 0 when the file exists.
 HL_PLATFORM_API HMMIO mmioOpen(const char *name, MMIOINFO *info, DWORD flags);
 
-// 0, or an MMIOERR_* code (MMSYSERR_INVALHANDLE for an unknown handle).
+// 0, or MMIOERR_CANNOTCLOSE (also for an unknown handle).
 HL_PLATFORM_API UINT mmioClose(HMMIO file, UINT flags);
 
 // Bytes read, fewer only at the end of the data, 0 at the end; -1 on error.
