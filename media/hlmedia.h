@@ -109,7 +109,7 @@ uint16_t HLSOUNDABORT(SoundInfo *info);
 /* Frees the record and its window. */
 uint16_t HLSOUNDDESTROYPDB(SoundInfo *info);
 /* The window procedure of the class "HlSoundDLL". */
-intptr_t HLSOUNDWNDPROC(uint16_t window, uint16_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t HLSOUNDWNDPROC(uint16_t window, uint16_t message, uint16_t wparam, intptr_t lparam);
 
 #ifdef __cplusplus
 }  /* extern "C" */

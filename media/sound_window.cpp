@@ -1,0 +1,127 @@
+// The HLSOUND exports: load, render and stop one sound per SoundInfo.
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "media/hlmedia.h"
+#include "media/sound_window_info.h"
+#include "media/sound_window_playback.h"
+#include "media/sound_window_window.h"
+#include "platform/messages.h"
+#include "platform/mmio.h"
+
+using namespace hl::media;
+
+namespace {
+
+constexpr UINT PLAYBACK_TIMER = 1;
+constexpr UINT PLAYBACK_TIMER_MS = 55;
+
+// Every live record, so that a header pointer from outside is only followed when it
+// is one of our own.
+std::vector<SoundInfo *> &live_sounds() {
+    static std::vector<SoundInfo *> sounds;
+    return sounds;
+}
+
+bool start_render(SoundInfo &info) {
+    if (mmioSeek(info.source.file, static_cast<LONG>(info.source.data_position), SEEK_SET) < 0) return false;
+    info.read_position = info.source.data_position;
+    PcmWaveFormat format{};
+    if (!read_output_format(info, format) || !make_playback(info, format)) return false;
+    if (!info.window && !create_sound_window(info)) return false;
+    SoundPlayback &playback = *info.playback;
+    playback.timer = static_cast<uint16_t>(SetTimer(info.window, PLAYBACK_TIMER, PLAYBACK_TIMER_MS, nullptr));
+    if (!playback.timer) return false;
+    if (!open_output_device(playback, format)) return false;
+    if (!prime_playback(info)) {
+        close_output_device(playback);
+        return false;
+    }
+    return true;
+}
+
+void unload(SoundInfo &info) {
+    info.source.close();
+    info.flags &= ~SOUND_LOADED;
+}
+
+}  // namespace
+
+extern "C" {
+
+SoundInfo *HLSOUNDCREATEPDB(uint16_t parent) {
+    auto *info = new (std::nothrow) SoundInfo;
+    if (!info) return nullptr;
+    try {
+        live_sounds().push_back(info);
+    } catch (const std::bad_alloc &) {
+        delete info;
+        return nullptr;
+    }
+    info->parent = parent;
+    return info;
+}
+
+uint16_t HLSOUNDLOAD(SoundInfo *info, const void *data, uint32_t size, uint32_t flags) {
+    if (!info) return 1;
+    if (info->has(SOUND_PLAYING)) return 4;
+    SoundSource source;
+    if (!open_sound_source(data, size, flags, source)) return info->has(SOUND_LOADED) ? 5 : 1;
+    info->source = std::move(source);
+    info->read_position = info->source.data_position;
+    info->flags |= SOUND_LOADED;
+    return 0;
+}
+
+uint16_t HLSOUNDRENDER(SoundInfo *info) {
+    if (!info || !info->has(SOUND_LOADED)) return 1;
+    if (info->has(SOUND_PLAYING)) return 4;
+    if (!start_render(*info)) {
+        if (info->playback && info->playback->timer) KillTimer(info->window, info->playback->timer);
+        release_playback(*info);
+        return 1;
+    }
+    info->flags |= SOUND_PLAYING;
+    return 0;
+}
+
+void HLSOUNDSHOWWINDOW(SoundInfo *info, uint32_t show) {
+    if (!info || !info->window) return;
+    ShowWindow(info->window, show ? SW_SHOWMINNOACTIVE : SW_HIDE);
+}
+
+int32_t HLSOUNDISAUTOPLAY(SoundInfo *info) { return !info || info->has(SOUND_AUTOPLAY) ? 1 : 0; }
+
+uint16_t HLSOUNDCONTINUE(WAVEHDR *header) {
+    for (SoundInfo *info : live_sounds()) {
+        if (info->playback && header_index(*info->playback, header) >= 0) return continue_playback(*info, header);
+    }
+    return 1;
+}
+
+uint16_t HLSOUNDSTOP(SoundInfo *info) {
+    if (!info) return 1;
+    stop_playback(*info);
+    return 0;
+}
+
+uint16_t HLSOUNDABORT(SoundInfo *info) {
+    if (!info) return 1;
+    stop_playback(*info);
+    if (info->has(SOUND_LOADED)) unload(*info);
+    return 0;
+}
+
+uint16_t HLSOUNDDESTROYPDB(SoundInfo *info) {
+    if (!info) return 0;
+    HLSOUNDABORT(info);
+    if (const HWND window = std::exchange(info->window, 0)) DestroyWindow(window);
+    auto &sounds = live_sounds();
+    sounds.erase(std::remove(sounds.begin(), sounds.end(), info), sounds.end());
+    delete info;
+    return 0;
+}
+
+}  // extern "C"

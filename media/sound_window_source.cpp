@@ -1,0 +1,97 @@
+#include "media/sound_window_source.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "media/hlmedia.h"
+#include "platform/mmio.h"
+
+namespace hl::media {
+namespace {
+
+bool is_pcm_wav(HMMIO file, SoundSource &source) {
+    MMCKINFO riff{};
+    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    if (mmioSeek(file, 0, SEEK_SET) != 0 || mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF)) return false;
+    MMCKINFO format{};
+    format.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    if (mmioDescend(file, &format, &riff, MMIO_FINDCHUNK)) return false;
+    uint8_t tag[2];
+    if (mmioRead(file, tag, 2) != 2 || (tag[0] | tag[1] << 8) != 1) return false;
+    if (mmioAscend(file, &format, 0)) return false;
+    MMCKINFO data{};
+    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK)) return false;
+    source.format_code = FORMAT_PCM_WAV;
+    source.format_position = format.dwDataOffset;
+    source.data_position = data.dwDataOffset;
+    source.data_size = data.cksize;
+    return true;
+}
+
+bool is_lbr(HMMIO file, SoundSource &source) {
+    uint8_t head[LBR_PROBE_BYTES];
+    if (mmioSeek(file, 0, SEEK_SET) != 0 || mmioRead(file, head, sizeof head) != sizeof head) return false;
+    const bool tagged = std::memcmp(head + 16, "ZUL ", 4) == 0 ||
+                        (std::memcmp(head + 16, "QUOR", 4) == 0 && head[0] == ' ');
+    const LONG size = mmioSeek(file, 0, SEEK_END);
+    if (!tagged || size < 0) return false;
+    source.format_code = FORMAT_LBR;
+    source.format_position = 0;
+    source.data_position = 0;
+    source.data_size = static_cast<uint32_t>(size);
+    return true;
+}
+
+}  // namespace
+
+SoundSource::SoundSource(SoundSource &&other) noexcept { *this = std::move(other); }
+
+SoundSource &SoundSource::operator=(SoundSource &&other) noexcept {
+    if (this != &other) {
+        close();
+        file = std::exchange(other.file, 0);
+        copy = std::move(other.copy);
+        format_position = other.format_position;
+        data_position = other.data_position;
+        data_size = other.data_size;
+        format_code = std::exchange(other.format_code, 0);
+    }
+    return *this;
+}
+
+SoundSource::~SoundSource() { close(); }
+
+void SoundSource::close() {
+    if (file) mmioClose(file, 0);
+    file = 0;
+    copy.reset();
+    format_code = 0;
+}
+
+bool open_sound_source(const void *data, uint32_t size, uint32_t flags, SoundSource &source) {
+    if (!data || !(flags & (HLSOUND_FILE_NAME | HLSOUND_MEMORY_IMAGE))) return false;
+    if (size > static_cast<uint32_t>(INT32_MAX)) return false;
+    SoundSource opened;
+    // One byte more than the caller's, so that a name without its zero still ends.
+    opened.copy.reset(new (std::nothrow) uint8_t[size + 1]);
+    if (!opened.copy) return false;
+    std::memcpy(opened.copy.get(), data, size);
+    opened.copy[size] = 0;
+    if (flags & HLSOUND_MEMORY_IMAGE) {
+        MMIOINFO info{};
+        info.fccIOProc = FOURCC_MEM;
+        info.pchBuffer = reinterpret_cast<char *>(opened.copy.get());
+        info.cchBuffer = static_cast<LONG>(size);
+        opened.file = mmioOpen(nullptr, &info, MMIO_READ);
+    } else {
+        opened.file = mmioOpen(reinterpret_cast<const char *>(opened.copy.get()), nullptr, MMIO_READ);
+    }
+    if (!opened.file) return false;
+    if (!is_pcm_wav(opened.file, opened) && !is_lbr(opened.file, opened)) return false;
+    source = std::move(opened);
+    return true;
+}
+
+}  // namespace hl::media
