@@ -1,0 +1,36 @@
+#include "recorder/app.h"
+
+#include "recorder/document.h"
+#include "recorder/main_frame.h"
+#include "recorder/resources.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace hlrec {
+
+CHlrecApp::CHlrecApp(std::unique_ptr<RecorderApi> recorder)
+    : recorder_(std::move(recorder)), instance_(MAIN_WINDOW_CLASS)
+{
+}
+
+CHlrecApp::~CHlrecApp() = default;
+
+bool CHlrecApp::start(const QString &path)
+{
+    const QString full_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    if (instance_.hand_over(full_path))
+        return false;
+    instance_.listen();
+
+    qApp->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(192, 192, 192); color: black; }"));
+    document_ = std::make_unique<CHlrecDoc>(*recorder_);
+    frame_ = std::make_unique<CMainFrame>(*document_);
+    connect(&instance_, &SingleInstance::path_received, frame_.get(), &CMainFrame::open_handed_over);
+    frame_->show();
+    if (!full_path.isEmpty() && frame_->open_document(full_path))
+        frame_->post_command(CMD_PLAY);
+    return true;
+}
+
+}  // namespace hlrec

@@ -1,0 +1,97 @@
+// CHlrecDoc: the program's one document. It holds no audio itself; every
+// recording and playback goes through the recorder interface, with one entry
+// for the whole run keyed by (view window, 1).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+#include "recorder/recorder_api.h"
+
+class QWidget;
+
+namespace hlrec {
+
+enum UpdateHint : int { HINT_NONE = 0, HINT_OPENED = 1 };
+
+class CHlrecDoc : public QObject {
+    Q_OBJECT
+public:
+    explicit CHlrecDoc(RecorderApi &recorder, QObject *parent = nullptr);
+    ~CHlrecDoc() override;  // destroys the recording entry
+
+    // Owner of the document's message boxes and questions.
+    void set_dialog_parent(QWidget *parent) { dialog_parent_ = parent; }
+
+    bool has_entry() const { return entry_id_ != 0; }
+    void create_entry(uint16_t window);
+    uint16_t entry_window() const { return entry_window_; }
+
+    void set_time_limit(int32_t ms) { time_limit_ = ms; }
+    int32_t time_limit() const { return time_limit_; }
+    void set_quality(int32_t quality) { quality_ = quality; }
+    int32_t quality() const { return quality_; }
+
+    // Recorder statuses; starting a recording marks the document modified.
+    uint16_t record(bool on);
+    uint16_t play(bool on);
+    uint16_t busy_state();
+
+    // Both read from the recorder; 0 without an entry.
+    int32_t play_time_ms();
+    int32_t time_limit_ms();
+
+    // Start of the next playback at numerator/denominator of the play time.
+    void set_start_position(uint16_t numerator, uint16_t denominator);
+
+    // Asks before stopping a recording or playback; false when the user refused.
+    bool confirm_stop();
+
+    bool open(const QString &path);
+    bool save(const QString &path);
+
+    // The framework's new document: a fresh title and no path; the fields stay.
+    void new_document();
+
+    bool recorded() const { return recorded_; }
+    bool opened() const { return opened_; }
+    const QString &opened_path() const { return opened_path_; }
+    const QString &path_name() const { return path_name_; }
+    QString title() const;
+    bool is_modified() const { return modified_; }
+
+signals:
+    void updated(int hint);
+    void title_changed();
+
+private:
+    uint16_t set_parameter(uint16_t type, int32_t value);
+    int32_t get_parameter(uint16_t type);
+    uint16_t load(const QString &path);
+    bool copy_opened_file(const QString &target);
+    void sorry(const QString &text) const;
+    void set_path_name(const QString &path);
+
+    RecorderApi &recorder_;
+    QWidget *dialog_parent_ = nullptr;
+    int32_t quality_ = 0;
+    int32_t time_limit_ = 0;
+    uint16_t entry_id_ = 0;
+    uint16_t entry_window_ = 0;
+    bool recorded_ = false;
+    QString opened_path_;
+    bool opened_ = false;
+    QString path_name_;
+    bool modified_ = false;
+};
+
+// Plain message boxes of the program, titled "The Harborlark Recorder" unless told.
+void show_message(QWidget *parent, const QString &text, const QString &title);
+
+// Dispatches every message waiting in the platform queue, so that the media
+// library's stop messages are handled before the next recorder call.
+void process_waiting_messages();
+
+}  // namespace hlrec

@@ -1,0 +1,328 @@
+#include "recorder/main_frame.h"
+
+#include "recorder/dialogs.h"
+#include "recorder/document.h"
+#include "recorder/file_dialogs.h"
+#include "recorder/resources.h"
+#include "recorder/view.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QWhatsThis>
+
+#include <array>
+
+namespace hlrec {
+
+namespace {
+
+struct Choice {
+    int command;
+    int value;
+};
+constexpr std::array<Choice, 4> TIME_LIMITS{{{CMD_LIMIT_20, 20}, {CMD_LIMIT_30, 30}, {CMD_LIMIT_45, 45}, {CMD_LIMIT_60, 60}}};
+constexpr std::array<Choice, 4> QUALITIES{
+    {{CMD_QUALITY_LOW, 1}, {CMD_QUALITY_GOOD, 2}, {CMD_QUALITY_VERY_GOOD, 3}, {CMD_QUALITY_RADIO, 4}}};
+
+const Choice *find_choice(const std::array<Choice, 4> &choices, int command)
+{
+    for (const Choice &choice : choices)
+        if (choice.command == command)
+            return &choice;
+    return nullptr;
+}
+
+constexpr int RECENT_FIRST = CMD_RECENT_FILE;
+
+}  // namespace
+
+CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/hlrec/icon2.xpm")));
+    document_.set_dialog_parent(this);
+    build_menus();
+    build_status_bar();
+
+    view_ = new CHlrecView(document_, this);
+    view_->new_document = [this] { return new_document(); };
+    setCentralWidget(view_);
+    connect(view_, &CHlrecView::status_changed, this,
+            [this](const QString &pane0, const QString &pane1, bool prompts_allowed) {
+                prompts_allowed_ = prompts_allowed;
+                pane0_->setText(pane0);
+                pane1_->setText(pane1);
+            });
+    connect(view_, &CHlrecView::open_requested, this, [this] { post_command(CMD_FILE_OPEN); });
+    connect(&document_, &CHlrecDoc::title_changed, this, &CMainFrame::update_title);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(0, 0);
+
+    post_command(CMD_LIMIT_20);
+    post_command(CMD_QUALITY_LOW);
+    document_.new_document();
+    view_->on_update(HINT_NONE);
+    update_title();
+}
+
+QAction *CMainFrame::add_action(QMenu *menu, const QString &text, int command, const QKeySequence &key)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcut(key);
+    action->setStatusTip(command_prompt(command));
+    connect(action, &QAction::triggered, this, [this, command] { this->command(command); });
+    actions_.insert(command, action);
+    return action;
+}
+
+void CMainFrame::build_menus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    add_action(file, QStringLiteral("&Open\tCtrl+O"), CMD_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
+    add_action(file, QStringLiteral("&Save\tCtrl+S"), CMD_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_action(file, QStringLiteral("Save &As"), CMD_FILE_SAVE_AS);
+    file->addSeparator();
+    recent_menu_ = file;
+    file->addSeparator();
+    add_action(file, QStringLiteral("E&xit"), CMD_APP_EXIT);
+    fill_recent_menu();
+
+    // Ctrl+N makes a new, empty document although the menu has no such item.
+    auto *new_document = new QAction(this);
+    new_document->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(new_document, &QAction::triggered, this, [this] { command(CMD_FILE_NEW); });
+    addAction(new_document);
+
+    QMenu *options = menuBar()->addMenu(QStringLiteral("&Recording-Options"));
+    QMenu *limit = options->addMenu(QStringLiteral("&Time-Limit"));
+    QMenu *quality = options->addMenu(QStringLiteral("&Quality"));
+    auto group = [this](QMenu *menu, const std::array<Choice, 4> &choices, const QStringList &texts) {
+        auto *actions = new QActionGroup(this);
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            QAction *action = add_action(menu, texts[static_cast<int>(i)], choices[i].command);
+            action->setCheckable(true);
+            actions->addAction(action);
+        }
+    };
+    group(limit, TIME_LIMITS,
+          {QStringLiteral("&20 Seconds"), QStringLiteral("&30 Seconds"), QStringLiteral("&45 Seconds"),
+           QStringLiteral("&60 Seconds")});
+    group(quality, QUALITIES,
+          {QStringLiteral("&Low (Small File)\t8.0 kbs"), QStringLiteral("&Good\t9.0 kbs"),
+           QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add_action(help, QStringLiteral("Available &Help Topics"), CMD_HELP_INDEX, QKeySequence(Qt::Key_F1));
+    add_action(help, QStringLiteral("Help On What You &Click!"), CMD_HELP_CONTEXT,
+               QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    add_action(help, QStringLiteral("What Dose This Program Do?"), CMD_WHAT_DOES_IT_DO)->setEnabled(false);
+    add_action(help, QStringLiteral("&About Hlrec..."), CMD_APP_ABOUT);
+}
+
+// The recent files sit between the two separators after "Save As".
+void CMainFrame::fill_recent_menu()
+{
+    for (int i = 0; i < RecentFiles::CAPACITY; ++i) {
+        if (QAction *old = actions_.take(RECENT_FIRST + i)) {
+            recent_menu_->removeAction(old);
+            old->deleteLater();
+        }
+    }
+    QAction *exit_separator = nullptr;
+    const QList<QAction *> items = recent_menu_->actions();
+    for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
+        if (items[i]->isSeparator()) {
+            exit_separator = items[i];
+            break;
+        }
+    }
+    const QStringList &paths = recent_.paths();
+    for (int i = 0; i < std::max<int>(1, static_cast<int>(paths.size())); ++i) {
+        const int id = RECENT_FIRST + i;
+        const QString text = paths.isEmpty() ? QStringLiteral("Recent File")
+                                             : QStringLiteral("&%1 %2").arg(i + 1).arg(paths[i]);
+        auto *action = new QAction(text, recent_menu_);
+        action->setStatusTip(command_prompt(CMD_RECENT_FILE));
+        action->setEnabled(!paths.isEmpty());
+        connect(action, &QAction::triggered, this, [this, id] { command(id); });
+        recent_menu_->insertAction(exit_separator, action);
+        actions_.insert(id, action);
+    }
+}
+
+void CMainFrame::build_status_bar()
+{
+    pane0_ = new QLabel(IDLE_TEXT, this);
+    pane0_->setMinimumWidth(100);
+    pane1_ = new QLabel(this);
+    pane1_->setFixedWidth(QFontMetrics(pane1_->font()).horizontalAdvance(QStringLiteral("XXX.XX Seconds")));
+    statusBar()->addWidget(pane0_, 1);
+    statusBar()->addWidget(pane1_);
+    statusBar()->setSizeGripEnabled(false);
+}
+
+QString CMainFrame::pane_text(int pane) const { return pane == 0 ? pane0_->text() : pane1_->text(); }
+
+// Menu prompts fill pane 0 only while nothing runs; otherwise it keeps
+// "Recording..." or "Playing...".
+bool CMainFrame::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        if (prompts_allowed_) {
+            const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+            pane0_->setText(tip.isEmpty() ? IDLE_TEXT : tip);
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::post_command(int id)
+{
+    QTimer::singleShot(0, this, [this, id] { command(id); });
+}
+
+void CMainFrame::command(int id)
+{
+    if (id >= RECENT_FIRST && id < RECENT_FIRST + RecentFiles::CAPACITY) {
+        const int index = id - RECENT_FIRST;
+        if (index < recent_.paths().size())
+            open_document(recent_.paths()[index]);
+        return;
+    }
+    if (find_choice(TIME_LIMITS, id)) {
+        set_time_limit(id);
+        return;
+    }
+    if (find_choice(QUALITIES, id)) {
+        set_quality(id);
+        return;
+    }
+    switch (id) {
+    case CMD_RECORD: view_->on_record(); break;
+    case CMD_PLAY: view_->on_play(); break;
+    case CMD_STOP: view_->on_stop(); break;
+    case CMD_OPEN_BUTTON: post_command(CMD_FILE_OPEN); break;
+    case CMD_FILE_OPEN:
+        if (const QString path = ask_open_path(this); !path.isEmpty())
+            open_document(path);
+        break;
+    case CMD_FILE_NEW: new_document(); break;
+    case CMD_FILE_SAVE: save(); break;
+    case CMD_FILE_SAVE_AS: save_as(); break;
+    case CMD_APP_EXIT: close(); break;
+    case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
+    case CMD_HELP_INDEX: show_help_topics(); break;
+    case CMD_HELP_CONTEXT: QWhatsThis::enterWhatsThisMode(); break;
+    default: break;
+    }
+}
+
+void CMainFrame::check_in_group(int command)
+{
+    if (QAction *chosen = action(command); chosen && !chosen->isChecked())
+        chosen->setChecked(true);  // the exclusive group unchecks the others
+}
+
+void CMainFrame::set_time_limit(int command)
+{
+    check_in_group(command);
+    const int seconds = find_choice(TIME_LIMITS, command)->value;
+    document_.set_time_limit(seconds * 1000);
+    view_->set_time_range(seconds);
+}
+
+void CMainFrame::set_quality(int command)
+{
+    check_in_group(command);
+    document_.set_quality(find_choice(QUALITIES, command)->value);
+}
+
+bool CMainFrame::new_document()
+{
+    if (!save_modified())
+        return false;
+    document_.new_document();
+    return true;
+}
+
+// Asks before an unsaved recording is lost; false when the user cancels.
+bool CMainFrame::save_modified()
+{
+    if (!document_.is_modified())
+        return true;
+    const auto answer = QMessageBox::question(this, APP_TITLE,
+                                              QStringLiteral("Save changes to %1?").arg(document_.title()),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer == QMessageBox::No || save();
+}
+
+bool CMainFrame::save()
+{
+    if (document_.path_name().isEmpty())
+        return save_as();
+    return document_.save(document_.path_name());
+}
+
+bool CMainFrame::save_as()
+{
+    const QString path = ask_save_path(this, document_.title());
+    if (path.isEmpty() || !document_.save(path))
+        return false;
+    recent_.add(path);
+    fill_recent_menu();
+    return true;
+}
+
+bool CMainFrame::open_document(const QString &path)
+{
+    if (!save_modified())
+        return false;
+    if (!document_.open(path))
+        return false;
+    recent_.add(path);
+    fill_recent_menu();
+    return true;
+}
+
+void CMainFrame::open_handed_over(const QString &path)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!path.isEmpty() && open_document(path))
+        post_command(CMD_PLAY);
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    if (save_modified())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMainFrame::show_help_topics()
+{
+    QMessageBox::information(
+        this, APP_TITLE,
+        QStringLiteral("Record: records a voice message up to the time limit chosen under "
+                       "Recording-Options.\nPlay: plays the recording or the opened file.\n"
+                       "Stop: ends the recording or playback.\nFile Open: opens an LBR, MPEG or WAV "
+                       "file to play.\nSave keeps the recording as an LBR file."));
+}
+
+void CMainFrame::update_title() { setWindowTitle(APP_TITLE + QStringLiteral(" - ") + document_.title()); }
+
+}  // namespace hlrec

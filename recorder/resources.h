@@ -1,0 +1,57 @@
+// Command ids, control ids and the program's own strings.
+#pragma once
+
+#include <QString>
+
+namespace hlrec {
+
+enum Command : int {
+    CMD_RECORD = 8000,
+    CMD_PLAY = 8001,
+    CMD_STOP = 8002,
+    CMD_OPEN_BUTTON = 105,
+    CMD_LIMIT_20 = 109,
+    CMD_LIMIT_30 = 110,
+    CMD_LIMIT_45 = 111,
+    CMD_LIMIT_60 = 112,
+    CMD_QUALITY_LOW = 113,
+    CMD_QUALITY_GOOD = 114,
+    CMD_QUALITY_RADIO = 115,
+    CMD_QUALITY_VERY_GOOD = 117,
+    CMD_FILE_NEW = 57600,
+    CMD_FILE_OPEN = 57601,
+    CMD_FILE_SAVE = 57603,
+    CMD_FILE_SAVE_AS = 57604,
+    CMD_RECENT_FILE = 57616,
+    CMD_APP_EXIT = 57665,
+    CMD_APP_ABOUT = 57664,
+    CMD_HELP_CONTEXT = 57668,
+    CMD_HELP_INDEX = 57669,
+    CMD_WHAT_DOES_IT_DO = 32792,
+};
+
+// Child window ids of the view, answered by the help hit test.
+enum ControlId : int {
+    ID_TIME_BAR = 30,
+    ID_PANEL = 106,
+};
+
+// Messages the view's platform window accepts.
+enum Message : unsigned {
+    WM_RECORDER_DONE = 1026,  // wParam 1: recording ended, 256: playback ended
+    WM_RECORDER_PING = 1027,
+    WM_RECORDER_OPEN = 1028,
+    WM_RECORDER_START_AT = 1030,  // lParam: numerator << 16 | denominator
+};
+
+enum : unsigned { DONE_RECORDING = 1, DONE_PLAYING = 256 };
+
+inline const QString APP_TITLE = QStringLiteral("The Harborlark Recorder");
+inline const QString DOC_NAME = QStringLiteral("ZidIviz");
+inline const QString MAIN_WINDOW_CLASS = QStringLiteral("ClassHarborlarkRecorder");
+inline const QString IDLE_TEXT = QStringLiteral("Ready");
+
+// The status-bar prompt of a command, empty where it has none.
+QString command_prompt(int command);
+
+}  // namespace hlrec

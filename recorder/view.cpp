@@ -1,0 +1,273 @@
+#include "recorder/view.h"
+
+#include "common/status.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "recorder/bitmap_button.h"
+#include "recorder/document.h"
+#include "recorder/resources.h"
+#include "recorder/time_gauge.h"
+
+#include <cmath>
+
+namespace hlrec {
+
+namespace {
+
+constexpr UINT VIEW_TIMER = 1;
+constexpr UINT TIMER_PERIOD_MS = 100;
+constexpr int HELP_CHILD_BASE = 65536;
+constexpr int HELP_VIEW = 131074;
+const char *const VIEW_CLASS = "HlrecView";
+
+BitmapButton *make_button(QWidget *parent, const QString &title, int command, QRect first)
+{
+    auto *button = new BitmapButton(title, command, parent);
+    button->setGeometry(first);
+    return button;
+}
+
+QRect from_edges(int left, int top, int right, int bottom) { return {QPoint(left, top), QPoint(right - 1, bottom - 1)}; }
+
+}  // namespace
+
+CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), document_(document)
+{
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(grey);
+
+    play_ = make_button(this, QStringLiteral("Play"), CMD_PLAY, from_edges(10, 30, 160, 50));
+    stop_ = make_button(this, QStringLiteral("Stop"), CMD_STOP, from_edges(40, 30, 240, 50));
+    record_ = make_button(this, QStringLiteral("Record"), CMD_RECORD, from_edges(70, 30, 80, 50));
+    lay_out();
+
+    connect(record_, &QAbstractButton::clicked, this, &CHlrecView::on_record);
+    connect(play_, &QAbstractButton::clicked, this, &CHlrecView::on_play);
+    connect(stop_, &QAbstractButton::clicked, this, &CHlrecView::on_stop);
+    connect(open_, &QAbstractButton::clicked, this, &CHlrecView::open_requested);
+    create_platform_window();
+}
+
+CHlrecView::~CHlrecView()
+{
+    stop_timer();
+    DestroyWindow(window_);
+}
+
+// The hidden panel only gives the layout its size.
+void CHlrecView::lay_out()
+{
+    panel_ = make_button(this, QString(), ID_PANEL, from_edges(145, 10, 240, 50));
+    panel_->hide();
+    const QPixmap panel_bitmap = resource_bitmap(127);
+    panel_->resize(panel_bitmap.size());
+    const int p = panel_->geometry().right() + 1;
+
+    open_ = make_button(this, QStringLiteral("File Open"), CMD_OPEN_BUTTON, from_edges(p - 25, 30, p, 50));
+    time_bar_ = new TimeGauge(this);
+    time_bar_->setGeometry(from_edges(10, 15, p, 26));
+
+    record_->load_bitmaps({119, 131, 119, 121});
+    play_->load_bitmaps({122, 126, 122, 123});
+    stop_->load_bitmaps({124, 132, 124, 125});
+    open_->load_bitmaps({128, 130, 128, 129});
+
+    const int text_height = QFontMetrics(font()).height();
+    setFixedSize(p + 12, panel_->geometry().bottom() + 1 + text_height);
+}
+
+void CHlrecView::create_platform_window()
+{
+    static const bool registered = [] {
+        WNDCLASS window_class{};
+        window_class.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+        window_class.lpfnWndProc = &CHlrecView::window_procedure;
+        window_class.cbWndExtra = sizeof(LONG_PTR);
+        window_class.lpszClassName = VIEW_CLASS;
+        return RegisterClass(&window_class) != 0;
+    }();
+    Q_ASSERT(registered);
+    window_ = CreateWindow(VIEW_CLASS, "", WS_CHILD, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    SetWindowLong(window_, 0, reinterpret_cast<LONG_PTR>(this));
+}
+
+LRESULT CHlrecView::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    auto *view = reinterpret_cast<CHlrecView *>(GetWindowLong(window, 0));
+    if (!view)
+        return DefWindowProc(window, message, wparam, lparam);
+    return view->on_message(message, wparam, lparam);
+}
+
+LRESULT CHlrecView::on_message(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_RECORDER_DONE:
+        on_done(wparam);
+        return 0;
+    case WM_RECORDER_PING:
+        return 1;
+    case WM_RECORDER_START_AT: {
+        const auto value = static_cast<DWORD>(lparam);
+        document_.set_start_position(HIWORD(value), LOWORD(value));
+        return 0;
+    }
+    case WM_TIMER:
+        if (wparam == VIEW_TIMER)
+            on_timer();
+        return 0;
+    default:
+        return DefWindowProc(window_, message, wparam, lparam);
+    }
+}
+
+void CHlrecView::on_update(int hint)
+{
+    if (hint == HINT_OPENED) {
+        handle(Event::Opened);
+    } else if (hint == HINT_NONE && !document_.has_entry()) {
+        document_.create_entry(window_);
+        state_ = ViewState::Empty;
+        refresh();
+    }
+}
+
+void CHlrecView::on_record() { handle(Event::Record); }
+void CHlrecView::on_play() { handle(Event::Play); }
+void CHlrecView::on_stop() { handle(Event::Stop); }
+
+void CHlrecView::handle(Event event)
+{
+    switch (next_action(state_, event)) {
+    case Action::Nothing:
+        break;
+    case Action::Refresh:
+        refresh();
+        break;
+    case Action::StartRecording:
+        start_recording();
+        break;
+    case Action::StartPlayback:
+        start_playback();
+        break;
+    case Action::StopRecording:
+        document_.record(false);
+        break;
+    case Action::StopPlayback:
+        document_.play(false);
+        break;
+    case Action::StopTimerRefresh:
+        stop_timer();
+        refresh();
+        break;
+    case Action::FinishToReady:
+        stop_timer();
+        state_ = ViewState::Ready;
+        refresh();
+        break;
+    }
+}
+
+void CHlrecView::start_recording()
+{
+    if (new_document && !new_document())
+        return;
+    if (document_.record(true) != STATUS_OK) {
+        show_message(this, QStringLiteral("Sorry! I Could Not Start Recording\nIs another application recording?"),
+                     APP_TITLE);
+        return;
+    }
+    start_timer();
+    state_ = ViewState::Recording;
+    refresh();
+}
+
+void CHlrecView::start_playback()
+{
+    if (document_.play(true) != STATUS_OK) {
+        show_message(this, QStringLiteral("Sorry! I Could Not Play the Sound\nIs some other Audio Playing?"),
+                     APP_TITLE);
+        return;
+    }
+    start_timer();
+    state_ = ViewState::Playing;
+    refresh();
+}
+
+void CHlrecView::start_timer()
+{
+    start_time_ = timeGetTime();
+    timer_running_ = SetTimer(window_, VIEW_TIMER, TIMER_PERIOD_MS, nullptr) != 0;
+}
+
+void CHlrecView::stop_timer()
+{
+    if (timer_running_)
+        KillTimer(window_, VIEW_TIMER);
+    timer_running_ = false;
+}
+
+// Runs every 100 ms but redraws only when the whole second changes.
+void CHlrecView::on_timer()
+{
+    const int elapsed = static_cast<int>((timeGetTime() - start_time_) / 1000);
+    if (elapsed != elapsed_) {
+        elapsed_ = elapsed;
+        time_bar_->set_position(elapsed_);
+    }
+}
+
+void CHlrecView::on_done(WPARAM what)
+{
+    if (what == DONE_RECORDING) {
+        stop_timer();
+        handle(Event::RecordingEnded);
+    } else if (what == DONE_PLAYING) {
+        handle(Event::PlaybackEnded);
+    } else {
+        return;
+    }
+    if (elapsed_ != 0) {
+        elapsed_ = 0;
+        time_bar_->set_position(0);
+    }
+}
+
+void CHlrecView::set_time_range(int seconds)
+{
+    time_bar_->set_range(seconds);
+    time_bar_->update();
+}
+
+void CHlrecView::refresh()
+{
+    const bool busy = state_ == ViewState::Recording || state_ == ViewState::Playing;
+    play_->setEnabled(state_ == ViewState::Ready);
+    record_->setEnabled(!busy);
+    stop_->setEnabled(busy);
+
+    QString pane0 = IDLE_TEXT;
+    if (state_ == ViewState::Recording)
+        pane0 = QStringLiteral("Recording...");
+    else if (state_ == ViewState::Playing)
+        pane0 = QStringLiteral("Playing...");
+
+    const int32_t time_ms = state_ == ViewState::Recording ? document_.time_limit_ms() : document_.play_time_ms();
+    time_bar_->set_range(static_cast<int32_t>(std::floor(time_ms * 0.001 + 0.5)));
+    time_bar_->update();
+    emit status_changed(pane0, QString::asprintf("%.2f Seconds", time_ms / 1000.0), !busy);
+}
+
+int CHlrecView::help_hit_test(QPoint pos) const
+{
+    const QWidget *child = childAt(pos);
+    if (child == time_bar_)
+        return HELP_CHILD_BASE + ID_TIME_BAR;
+    if (const auto *button = qobject_cast<const BitmapButton *>(child))
+        return HELP_CHILD_BASE + button->command();
+    return HELP_VIEW;
+}
+
+}  // namespace hlrec

@@ -1,0 +1,80 @@
+// CHlrecView: the four bitmap buttons and the time bar, the display of the
+// workflow's state, and the platform window that receives the media library's
+// stop messages and the view's 100 ms timer.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/types.h"
+#include "recorder/state_table.h"
+
+namespace hlrec {
+
+class BitmapButton;
+class CHlrecDoc;
+class TimeGauge;
+
+class CHlrecView : public QWidget {
+    Q_OBJECT
+public:
+    CHlrecView(CHlrecDoc &document, QWidget *parent = nullptr);
+    ~CHlrecView() override;
+
+    // The framework's update notification (hint 0 at start-up, 1 after an open).
+    void on_update(int hint);
+
+    void on_record();
+    void on_play();
+    void on_stop();
+    void set_time_range(int seconds);
+
+    ViewState state() const { return state_; }
+    HWND window_handle() const { return window_; }
+    TimeGauge &time_bar() const { return *time_bar_; }
+    BitmapButton &record_button() const { return *record_; }
+    BitmapButton &play_button() const { return *play_; }
+    BitmapButton &stop_button() const { return *stop_; }
+    BitmapButton &open_button() const { return *open_; }
+
+    // Context help: 65536 + the id of the child under pos, else 131074.
+    int help_hit_test(QPoint pos) const;
+
+    // Asked before a new recording replaces the document; false keeps it.
+    std::function<bool()> new_document;
+
+signals:
+    // Pane texts; prompts_allowed is false while a recording or playback runs.
+    void status_changed(const QString &pane0, const QString &pane1, bool prompts_allowed);
+    void open_requested();
+
+private:
+    static LRESULT window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
+    void create_platform_window();
+    void lay_out();
+    void handle(Event event);
+    void start_recording();
+    void start_playback();
+    void start_timer();
+    void stop_timer();
+    void on_timer();
+    void on_done(WPARAM what);
+    void refresh();
+
+    CHlrecDoc &document_;
+    BitmapButton *record_;
+    BitmapButton *play_;
+    BitmapButton *stop_;
+    BitmapButton *panel_;
+    BitmapButton *open_;
+    TimeGauge *time_bar_;
+    HWND window_ = 0;
+    ViewState state_ = ViewState::Empty;
+    DWORD start_time_ = 0;
+    int elapsed_ = 0;
+    bool timer_running_ = false;
+};
+
+}  // namespace hlrec
