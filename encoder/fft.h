@@ -1,0 +1,28 @@
+// Fixed-point 256-point real FFT for the psychoacoustic analysis.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace hl::lbrenc {
+
+inline constexpr int kFftSize = 256;
+inline constexpr int kFftLines = kFftSize / 2;
+
+class RealFft {
+public:
+    RealFft();
+
+    // re[k], im[k] for k = 0..127 receive 2 X_k, twice the DFT of `in` (|in| < 2^16).
+    void transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines], int32_t (&im)[kFftLines]) const;
+
+private:
+    static constexpr int kHalf = kFftSize / 2;  // the complex FFT that does the work
+    std::array<int32_t, kHalf / 2> cos_;       // cos(2 pi k / 128) in Q15, k < 64
+    std::array<int32_t, kHalf / 2> sin_;
+    std::array<int32_t, kFftLines> split_cos_;  // cos(2 pi k / 256) in Q15
+    std::array<int32_t, kFftLines> split_sin_;
+    std::array<uint8_t, kHalf> bit_reverse_;
+};
+
+}  // namespace hl::lbrenc

@@ -1,0 +1,185 @@
+#include "encoder/frame_coder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "encoder/bit_writer.h"
+
+namespace hl::lbrenc {
+
+namespace {
+
+constexpr int kClasses = 8;  // none, 3, 5, 7, 9, 15, 31 and 63 levels
+constexpr int kLevels[kClasses] = {0, 3, 5, 7, 9, 15, 31, 63};
+// Signal-to-noise ratio of each class in 1/100 dB, and its bits per band and frame (twelve
+// samples and a 5-bit scale factor; the 3-level entry is an estimate of its variable code).
+constexpr int kClassSnr[kClasses] = {0, 700, 1100, 1600, 2084, 2528, 3159, 3775};
+constexpr int kClassBits[kClasses] = {0, 22, 33, 41, 45, 53, 67, 77};
+constexpr int kPlainBits[kClasses] = {0, 0, 0, 3, 0, 4, 5, 6};
+constexpr int kStepCostNever = 29999;
+
+constexpr int kFirstCodedBand = 1;
+constexpr int kLastCodedBand = 25;
+constexpr int kWideAllocationBands = 7;  // bands 0..6: 3-bit allocation, codes up to 7
+constexpr int kFrameOverheadBits = 64;
+constexpr int kScaleIndexLimit = 47;
+constexpr int kMaxScaleBase = 31;
+constexpr int16_t kFinished = 32000;
+constexpr int16_t kEnoughAboveMask = 1000;
+
+constexpr int kAllocationTop[2] = {3, 7};
+constexpr int kBiasTable[12] = {0, 0, 100, 200, 400, 400, 400, 400, 600, 600, 600, 600};
+constexpr int kBiasHighBands = 1000;
+
+int top_code(int band) { return band < kWideAllocationBands ? kAllocationTop[1] : kAllocationTop[0]; }
+
+struct ClassTables {
+    int64_t threshold[64];              // T(i) = round(2^28 2^(-i/3)), T(63) = -1
+    unsigned __int128 reciprocal[63];   // ceil(2^64 / (2 T(i)))
+    uint8_t triple_code[27];            // variable-length code of the 3-level triples
+    uint8_t triple_length[27];
+
+    ClassTables() {
+        for (int i = 0; i < 63; ++i) {
+            threshold[i] = std::llround(std::ldexp(std::exp2(-i / 3.0), 28));
+            unsigned __int128 d = 2 * static_cast<unsigned __int128>(threshold[i]);
+            reciprocal[i] = ((static_cast<unsigned __int128>(1) << 64) / d) + 1;
+        }
+        threshold[63] = -1;
+        // code words in time order of the three values (-1, 0, +1), listed as in the format
+        struct Word { uint8_t code, length; int8_t v0, v1, v2; };
+        constexpr Word kWords[27] = {
+            {0b00, 2, 0, 0, 0},       {0b01000, 5, 0, 0, 1},   {0b01001, 5, 1, 0, 0},
+            {0b01010, 5, -1, 0, 0},   {0b01011, 5, 0, -1, 0},  {0b01100, 5, 0, 0, -1},
+            {0b01101, 5, 0, 1, 0},    {0b01110, 5, -1, 0, 1},  {0b01111, 5, 1, 0, -1},
+            {0b10000, 5, 1, -1, 0},   {0b10001, 5, 0, -1, 1},  {0b10010, 5, 0, 1, 1},
+            {0b10011, 5, -1, -1, 0},  {0b10100, 5, -1, 1, 0},  {0b10101, 5, 1, 1, 0},
+            {0b10110, 5, 1, -1, 1},   {0b10111, 5, -1, 1, -1}, {0b11000, 5, 0, 1, -1},
+            {0b11001, 5, 0, -1, -1},  {0b11010, 5, -1, -1, -1}, {0b11011, 5, 1, 1, 1},
+            {0b11100, 5, -1, 0, -1},  {0b11101, 5, 1, 0, 1},   {0b111100, 6, 1, 1, -1},
+            {0b111101, 6, -1, 1, 1},  {0b111110, 6, 1, -1, -1}, {0b111111, 6, -1, -1, 1},
+        };
+        for (const Word &w : kWords) {
+            int t = (w.v0 + 1) + 3 * (w.v1 + 1) + 9 * (w.v2 + 1);
+            triple_code[t] = w.code;
+            triple_length[t] = w.length;
+        }
+    }
+};
+
+const ClassTables kClassTables;
+
+// Quantised value of x in a band of `levels` levels and scale index k: round(levels x / 2T)
+// with halves away from zero, limited to the class's range.
+int quantise(int32_t x, int levels, int k) {
+    uint64_t magnitude = static_cast<uint64_t>(std::abs(static_cast<int64_t>(x)));
+    uint64_t numerator = levels * magnitude + static_cast<uint64_t>(kClassTables.threshold[k]);
+    auto q = static_cast<int>(std::min<uint64_t>((numerator * kClassTables.reciprocal[k]) >> 64, (levels - 1) / 2));
+    return x < 0 ? -q : q;
+}
+
+}  // namespace
+
+void FrameCoder::configure(int kbps, int sf_spread) {
+    int rate = std::clamp(kbps, 4, 32);
+    budget_bytes_ = kbps * 6;
+    coded_bands_ = rate <= 10 ? 21 : std::min(rate + 11, 26);
+    sf_spread_ = std::clamp(sf_spread, 0, 31);
+    int factor = std::clamp(16 - rate, 0, 8);
+    for (int b = 0; b < kSubbands; ++b) bias_[b] = static_cast<int16_t>(factor * (b < 12 ? kBiasTable[b] : kBiasHighBands) / 8);
+    filter_bank_.reset();
+    measure_.reset();
+}
+
+bool FrameCoder::load_tables(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file) {
+    return measure_.build(partition_file, threshold_file);
+}
+
+int FrameCoder::code(const int16_t *samples) {
+    filter_bank_.analyse(samples + kFilterOffset, subband_);
+    scale_factors();
+    int16_t smr[kBands];
+    measure_.measure(samples, smr);
+    smr[0] = kNoEnergy;
+    allocate(smr);
+    return pack();
+}
+
+void FrameCoder::scale_factors() {
+    const int64_t *t = kClassTables.threshold;
+    for (int b = 0; b < coded_bands_; ++b) {
+        int64_t m = 0;
+        for (auto &slot : subband_) m = std::max(m, std::abs(static_cast<int64_t>(slot[b])));
+        // the smallest k with T(k + 1) <= m
+        const int64_t *first_not_above = std::partition_point(t + 1, t + 63, [m](int64_t v) { return v > m; });
+        scale_index_[b] = static_cast<uint8_t>(first_not_above - (t + 1));
+    }
+}
+
+void FrameCoder::allocate(const int16_t (&smr)[kBands]) {
+    code_.fill(0);
+    int16_t value[kSubbands];
+    std::copy(smr, smr + coded_bands_, value);
+    int budget = 8 * budget_bytes_ - 8 - kFrameOverheadBits;
+    for (;;) {
+        int best = 0;
+        for (int b = 1; b < coded_bands_; ++b)
+            if (value[b] < value[best]) best = b;
+        int16_t chosen = value[best];
+        int current = code_[best];
+        int cost = current < top_code(best) ? kClassBits[current + 1] - kClassBits[current] : kStepCostNever;
+        budget -= cost;
+        if (budget < 0) {
+            budget += cost;
+            if (budget < 4 || chosen >= kFinished) break;
+            value[best] = kFinished;
+            continue;
+        }
+        if (chosen > kEnoughAboveMask) break;
+        code_[best] = static_cast<uint8_t>(current + 1);
+        value[best] = static_cast<int16_t>(chosen + kClassSnr[current + 1] - kClassSnr[current] + bias_[best]);
+    }
+    code_[0] = 0;
+}
+
+int FrameCoder::pack() {
+    int base = 99;
+    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b)
+        if (code_[b] != 0) base = std::min<int>(base, scale_index_[b]);
+    base = std::min(base, kMaxScaleBase);
+    int limit = std::min(base + sf_spread_, kScaleIndexLimit);
+    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b)
+        if (code_[b] != 0 && scale_index_[b] > limit) code_[b] = 0;
+
+    BitWriter out(frame_.data() + 1, frame_.size() - 1);
+    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b) out.put(code_[b], b < kWideAllocationBands ? 3 : 2);
+    out.put(static_cast<uint32_t>(base), 5);
+    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b)
+        if (code_[b] != 0) out.put(static_cast<uint32_t>(scale_index_[b] - base), 5);
+    for (int granule = 0; granule < kSlots / 3; ++granule) {
+        for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b) {
+            int cls = code_[b];
+            if (cls == 0) continue;
+            int levels = kLevels[cls];
+            int half = (levels - 1) / 2;
+            int c[3];
+            for (int s = 0; s < 3; ++s) c[s] = quantise(subband_[3 * granule + s][b], levels, scale_index_[b]) + half;
+            switch (levels) {
+            case 3: {
+                int t = c[0] + 3 * c[1] + 9 * c[2];
+                out.put(kClassTables.triple_code[t], kClassTables.triple_length[t]);
+                break;
+            }
+            case 5: out.put(static_cast<uint32_t>(c[0] + 5 * c[1] + 25 * c[2]), 7); break;
+            case 9: out.put(static_cast<uint32_t>(c[0] + 9 * c[1] + 81 * c[2]), 10); break;
+            default:
+                for (int v : c) out.put(static_cast<uint32_t>(v), kPlainBits[cls]);
+            }
+        }
+    }
+    int length = 1 + static_cast<int>(out.finish());
+    frame_[0] = static_cast<uint8_t>(length);
+    return length;
+}
+
+}  // namespace hl::lbrenc

@@ -1,0 +1,318 @@
+#include "encoder/psychoacoustic.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <vector>
+
+namespace hl::lbrenc {
+
+namespace {
+
+constexpr int kAnalysisStep = 192;
+constexpr int kLines = 128;
+constexpr double kStepsPerDb = 14.222222;  // steps of 0.0703125 dB
+constexpr int32_t kNoiseSnrSteps = 78;     // 5.5 dB
+constexpr int32_t kNoiseSnrScaled = 80099; // 5.5 dB in steps, times 1024
+constexpr int32_t kMaxSnrSteps = 511;      // below 36 dB
+constexpr uint32_t kSaturated = 0xFFFFFFFFu;
+constexpr int32_t kRatioSteps = 256;       // resolution of the small/large component ratio
+
+// Tables that depend on nothing but arithmetic, built once when the library loads.
+struct FixedTables {
+    int32_t hann[kFftSize];
+    int32_t tonality[256];
+    int32_t attenuation[kMaxSnrSteps + 1];
+    int32_t log_mantissa[128];
+    int32_t cos256[256];  // Q14
+    int32_t sin256[256];
+    int32_t magnitude_correction[kRatioSteps + 1];  // Q15: (sqrt(1 + t^2) - 1) / t
+    uint8_t arctangent[kRatioSteps + 1];            // atan(t) in 256ths of a turn
+
+    FixedTables() {
+        using std::numbers::pi;
+        for (int n = 0; n < kFftSize; ++n) hann[n] = static_cast<int32_t>(std::lround(128 * (1 - std::cos(2 * pi * (n + 0.5) / 256))));
+        for (int i = 0; i < 256; ++i) {
+            double t = std::clamp(-0.299 - 0.43 * std::log((i + 0.5) / 512), 0.0, 1.0);
+            tonality[i] = static_cast<int32_t>(std::lround(1024 * t));
+        }
+        for (int i = 0; i <= kMaxSnrSteps; ++i) attenuation[i] = static_cast<int32_t>(std::lround(8192 * std::pow(10.0, -(i + 0.5) * 0.0703125 / 10)));
+        for (int m = 128; m < 256; ++m) log_mantissa[m - 128] = static_cast<int32_t>(std::floor(1000 * std::log10(m / 256.0)));
+        for (int i = 0; i < 256; ++i) {
+            cos256[i] = static_cast<int32_t>(std::lround(16384 * std::cos(2 * pi * i / 256)));
+            sin256[i] = static_cast<int32_t>(std::lround(16384 * std::sin(2 * pi * i / 256)));
+        }
+        magnitude_correction[0] = 0;
+        for (int j = 0; j <= kRatioSteps; ++j) {
+            double t = static_cast<double>(j) / kRatioSteps;
+            if (j > 0) magnitude_correction[j] = static_cast<int32_t>(std::lround(32768 * (std::sqrt(1 + t * t) - 1) / t));
+            arctangent[j] = static_cast<uint8_t>(std::lround(std::atan(t) * 256 / (2 * pi)));
+        }
+    }
+};
+
+const FixedTables kTables;
+
+uint16_t read16(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+float read_float(std::span<const uint8_t> bytes, size_t at) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    return std::bit_cast<float>(bits);
+}
+
+int32_t to_steps(double db) { return static_cast<int32_t>(std::lround(db * kStepsPerDb)); }
+
+uint32_t saturate32(uint64_t v) { return v > kSaturated ? kSaturated : static_cast<uint32_t>(v); }
+
+int16_t saturate16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
+}  // namespace
+
+int32_t log1000(uint64_t v) {
+    int32_t base = 9633;
+    if (v > kSaturated) {
+        v >>= 4;
+        base = 10837;
+        if (v > kSaturated) v = kSaturated;
+    }
+    auto v32 = static_cast<uint32_t>(v);
+    int zeros = std::countl_zero(v32);
+    uint32_t top = (v32 << zeros) >> 24;
+    return base - 301 * zeros + kTables.log_mantissa[top - 128];
+}
+
+bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file) {
+    partitions_ = 0;
+    if (partition_file.size() != kPartitionFileSize || threshold_file.size() != kThresholdFileSize) return false;
+
+    int declared = read16(partition_file, 0);
+    if (declared < 1 || declared > kMaxPartitions) return false;
+    std::array<double, kMaxPartitions> bark{};
+    int count = 0;
+    int next_line = 0;
+    for (int p = 0; p < declared; ++p) {
+        auto first = static_cast<int16_t>(read16(partition_file, 4 + 4 * p));
+        auto last = static_cast<int16_t>(read16(partition_file, 6 + 4 * p));
+        if (first > kLines) break;
+        last = std::min<int16_t>(last, kLines);
+        if (first != next_line || last < first) return false;
+        double z = read_float(partition_file, 244 + 4 * p);
+        double minimum = read_float(partition_file, 484 + 4 * p);
+        double tonal = read_float(partition_file, 724 + 4 * p);
+        if (!std::isfinite(z) || !std::isfinite(minimum) || !std::isfinite(tonal)) return false;
+        if (std::fabs(minimum) > 1000 || std::fabs(tonal) > 1000) return false;
+        int width = last - first + 1;
+        first_line_[count] = static_cast<uint8_t>(std::min(first, static_cast<int16_t>(kLines)));
+        width_[count] = static_cast<uint8_t>(std::min(last, static_cast<int16_t>(kLines - 1)) - first + 1);
+        inverse_width_[count] = static_cast<int32_t>(std::lround(8192.0 / width));
+        // Clamped so that the required SNR stays within the attenuation table.
+        minimum_snr_[count] = std::clamp(to_steps(minimum), 0, kMaxSnrSteps);
+        tonal_snr_[count] = std::clamp(to_steps(tonal - 5.5), -kNoiseSnrSteps, kMaxSnrSteps - kNoiseSnrSteps);
+        bark[count] = z;
+        ++count;
+        next_line = last + 1;
+    }
+    if (count == 0 || next_line < kLines) return false;
+
+    // Spreading: one row per masked partition j, one column per masking partition i; each row
+    // normalised to 4096 and packed as its run of non-zero weights.
+    std::vector<double> row(count);
+    int stored = 0;
+    for (int j = 0; j < count; ++j) {
+        double sum = 0;
+        for (int i = 0; i < count; ++i) {
+            double d = 1.05 * (bark[j] - bark[i]);
+            double e = d - 0.5;
+            double x = (e > 0 && e < 2) ? 8 * e * (e - 2) : 0.0;
+            double f = d + 0.474;
+            double y = 15.811389 + 7.5 * f - 17.5 * std::sqrt(1 + f * f);
+            row[i] = y >= -100 ? std::pow(10.0, (x + y) / 10) : 0.0;
+            sum += row[i];
+        }
+        if (!(sum > 0) || !std::isfinite(sum)) return false;
+        int lo = -1, hi = -1;
+        for (int i = 0; i < count; ++i) {
+            row[i] = std::round(row[i] / sum * 4096);
+            if (row[i] != 0) {
+                if (lo < 0) lo = i;
+                hi = i;
+            }
+        }
+        int run = lo < 0 ? 0 : hi - lo + 1;
+        if (stored + run + 2 * (j + 1) > kMaxSpreadWeights) return false;
+        spread_first_[j] = static_cast<uint16_t>(std::max(lo, 0));
+        spread_count_[j] = static_cast<uint16_t>(run);
+        spread_start_[j] = static_cast<uint16_t>(stored);
+        for (int i = 0; i < run; ++i) spread_weight_[stored + i] = static_cast<int32_t>(row[lo + i]);
+        stored += run;
+    }
+
+    std::array<double, 512> quiet{};
+    for (size_t k = 0; k < quiet.size(); ++k) {
+        quiet[k] = read_float(threshold_file, 4 * k);
+        if (!std::isfinite(quiet[k]) || quiet[k] < 0) return false;
+    }
+    for (int k = 0; k < kFftLines; ++k) quiet_threshold_[k] = static_cast<uint32_t>(std::min(quiet[k] * 16, 4294967295.0));
+    for (int b = 0; b < kMeasuredBands; ++b) {
+        const double *entries = &quiet[16 * static_cast<size_t>(b)];
+        double v = b < 12 ? 16 * *std::min_element(entries, entries + 16) : std::accumulate(entries, entries + 16, 0.0);
+        // A zero entry has no logarithm; below one energy unit it cannot matter anyway.
+        double level = v > 0 ? 1000 * std::log10(v) : -20000.0;
+        fallback_threshold_[b] = static_cast<int16_t>(std::clamp(std::trunc(level), -20000.0, 20000.0));
+    }
+    partitions_ = count;
+    reset();
+    return true;
+}
+
+void PsychoacousticMeasure::reset() {
+    magnitude1_.fill(0);
+    magnitude2_.fill(0);
+    phase1_.fill(0);
+    phase2_.fill(0);
+}
+
+void PsychoacousticMeasure::measure(const int16_t *samples, int16_t (&out)[kBands]) {
+    int16_t second[kBands];
+    analyse(samples, out);
+    analyse(samples + kAnalysisStep, second);
+    for (int b = 0; b < kMeasuredBands; ++b) out[b] = std::min(out[b], second[b]);
+    for (int b = kMeasuredBands; b < kBands; ++b) out[b] = kNoEnergy;
+}
+
+void PsychoacousticMeasure::line_spectrum(const int16_t *samples) {
+    int32_t windowed[kFftSize];
+    for (int n = 0; n < kFftSize; ++n) windowed[n] = (samples[n] * kTables.hann[n]) >> 8;
+    int32_t re[kFftLines];
+    int32_t im[kFftLines];
+    fft_.transform(windowed, re, im);
+
+    for (int k = 0; k < kAnalysedLines; ++k) {
+        int32_t x = (re[k] + 1024) >> 11;
+        int32_t y = (im[k] + 1024) >> 11;
+        int32_t ax = std::abs(x);
+        int32_t ay = std::abs(y);
+        int32_t hi = std::max(ax, ay);
+        int32_t lo = std::min(ax, ay);
+        if (hi == 0) {
+            magnitude_[k] = 0;
+            phase_[k] = 0;
+            energy_[k] = 0;
+            continue;
+        }
+        int32_t ratio = (lo * kRatioSteps + hi / 2) / hi;
+        int32_t r = hi + ((lo * kTables.magnitude_correction[ratio] + 16384) >> 15);
+        int32_t angle = kTables.arctangent[ratio];
+        if (ay > ax) angle = 64 - angle;
+        if (x < 0) angle = 128 - angle;
+        if (y < 0) angle = 256 - angle;
+        magnitude_[k] = r;
+        phase_[k] = static_cast<uint8_t>(angle);
+        // Coarser magnitudes for the large energies, as a table of squares up to 1023 would.
+        int32_t coarse = r < 1024 ? r : r < 8192 ? (r + 4) & ~7 : (r + 32) & ~63;
+        energy_[k] = static_cast<uint32_t>(coarse) * static_cast<uint32_t>(coarse);
+    }
+    for (int k = kAnalysedLines; k < kFftLines; ++k) {
+        magnitude_[k] = 0;
+        phase_[k] = 0;
+        energy_[k] = 0;
+    }
+
+    // Unpredictability: distance of each line from its linear prediction out of the two
+    // previous analyses, relative to the magnitudes involved.
+    for (int k = 0; k < kFftLines; ++k) {
+        int32_t r = magnitude_[k];
+        int32_t predicted = 2 * magnitude1_[k] - magnitude2_[k];
+        int predicted_phase = (2 * phase1_[k] - phase2_[k]) & 255;
+        int32_t dx = ((r * kTables.cos256[phase_[k]]) >> 14) - ((predicted * kTables.cos256[predicted_phase]) >> 14);
+        int32_t dy = ((r * kTables.sin256[phase_[k]]) >> 14) - ((predicted * kTables.sin256[predicted_phase]) >> 14);
+        int32_t adx = std::abs(dx);
+        int32_t ady = std::abs(dy);
+        int32_t distance = std::max(adx, ady) + ((3 * std::min(adx, ady)) >> 3);
+        int32_t denominator = r + std::abs(predicted);
+        unpredictability_[k] = distance >= denominator
+                                   ? 1024u
+                                   : static_cast<uint32_t>((distance * 1024 + denominator / 2) / denominator);
+    }
+    magnitude2_ = magnitude1_;
+    phase2_ = phase1_;
+    magnitude1_ = magnitude_;
+    phase1_ = phase_;
+}
+
+void PsychoacousticMeasure::partition_energies() {
+    for (int p = 0; p < partitions_; ++p) {
+        uint64_t e = 0;
+        uint64_t c = 0;
+        for (int k = first_line_[p], end = first_line_[p] + width_[p]; k < end; ++k) {
+            e += energy_[k];
+            c += (static_cast<uint64_t>(energy_[k]) * unpredictability_[k] + 512) >> 10;
+        }
+        eb_[p] = saturate32(e);
+        cb_[p] = saturate32(c);
+    }
+}
+
+void PsychoacousticMeasure::line_thresholds() {
+    for (int j = 0; j < partitions_; ++j) {
+        const int32_t *weight = &spread_weight_[spread_start_[j]];
+        const uint64_t *eb = &eb_[spread_first_[j]];
+        const uint64_t *cb = &cb_[spread_first_[j]];
+        uint64_t ecb = 0;
+        uint64_t ctb = 0;
+        for (int i = 0, n = spread_count_[j]; i < n; ++i) {
+            ecb += static_cast<uint64_t>(weight[i]) * eb[i];
+            ctb += static_cast<uint64_t>(weight[i]) * cb[i];
+        }
+        ecb = (ecb + 2048) >> 12;
+        ctb = (ctb + 2048) >> 12;
+        int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
+        int32_t snr;
+        if (tonality_index >= 256) {
+            snr = std::max(minimum_snr_[j], kNoiseSnrSteps);
+        } else {
+            snr = (kTables.tonality[tonality_index] * tonal_snr_[j] + kNoiseSnrScaled) / 1024;
+            snr = std::max(snr, minimum_snr_[j]);
+        }
+        uint64_t product = ecb * static_cast<uint64_t>(kTables.attenuation[snr]);
+        partition_threshold_[j] = product >= (uint64_t{1} << 41) ? kSaturated : static_cast<uint32_t>(product >> 9);
+    }
+    for (int p = 0; p < partitions_; ++p) {
+        uint32_t nb = partition_threshold_[p];
+        uint32_t per_line = width_[p] == 1 ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * inverse_width_[p] + 4096) >> 13);
+        for (int k = first_line_[p], end = first_line_[p] + width_[p]; k < end; ++k) line_threshold_[k] = std::max(per_line, quiet_threshold_[k]);
+    }
+}
+
+void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBands]) {
+    line_spectrum(samples);
+    partition_energies();
+    line_thresholds();
+    for (int b = 0; b < kMeasuredBands; ++b) {
+        const uint32_t *thr = &line_threshold_[4 * b];
+        const uint32_t *e = &energy_[4 * b];
+        uint64_t energy = uint64_t{e[0]} + e[1] + e[2] + e[3];
+        if (energy == 0) {
+            out[b] = kNoEnergy;
+            continue;
+        }
+        int32_t threshold;
+        if (b < 12) {
+            uint32_t smallest = std::min(std::min(thr[0], thr[1]), std::min(thr[2], thr[3]));
+            threshold = smallest == 0 ? fallback_threshold_[b] : log1000(smallest);
+        } else {
+            uint64_t sum = uint64_t{thr[0]} + thr[1] + thr[2] + thr[3];
+            threshold = sum == 0 ? fallback_threshold_[b] : log1000(sum) - 1204;
+        }
+        out[b] = saturate16(threshold - log1000(energy));
+    }
+}
+
+}  // namespace hl::lbrenc

@@ -1,0 +1,79 @@
+// The psychoacoustic measure: per subband, the masking threshold minus the signal energy, in
+// hundredths of a decibel, after psychoacoustic model 2 adapted to 8000 Hz and a 256-point FFT.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "encoder/fft.h"
+
+namespace hl::lbrenc {
+
+inline constexpr int kBands = 32;
+inline constexpr int kMeasuredBands = 26;
+inline constexpr int16_t kNoEnergy = 9999;
+// Samples one measure reads from its start position: two analyses 192 samples apart.
+inline constexpr int kMeasureSpan = 192 + kFftSize;
+
+inline constexpr size_t kPartitionFileSize = 964;
+inline constexpr size_t kThresholdFileSize = 2048;
+
+class PsychoacousticMeasure {
+public:
+    // Builds the tables from the contents of "TCP32.BIN" and "TAT32.BIN". False when a file
+    // has the wrong size, holds values that make no table (partitions that do not tile lines
+    // 0..127, more than 60 of them, values that are not finite) or the packed spreading does
+    // not fit; the measure is then unusable until a build succeeds.
+    bool build(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file);
+
+    // Forgets the spectra of earlier analyses.
+    void reset();
+
+    // Measures the kMeasureSpan samples from `samples`; bands 26..31 of `out` are 9999.
+    void measure(const int16_t *samples, int16_t (&out)[kBands]);
+
+private:
+    static constexpr int kMaxPartitions = 60;
+    static constexpr int kMaxSpreadWeights = 1024;
+    static constexpr int kAnalysedLines = 120;  // lines 120..127 keep no magnitude
+
+    void analyse(const int16_t *samples, int16_t (&out)[kBands]);
+    void line_spectrum(const int16_t *samples);
+    void partition_energies();
+    void line_thresholds();
+
+    // Tables built by `build`.
+    int partitions_ = 0;
+    std::array<uint8_t, kMaxPartitions> first_line_{};
+    std::array<uint8_t, kMaxPartitions> width_{};       // lines of the partition below line 128
+    std::array<int32_t, kMaxPartitions> inverse_width_{};  // 8192 / width
+    std::array<int32_t, kMaxPartitions> tonal_snr_{};      // steps of 0.0703125 dB, less 5.5 dB
+    std::array<int32_t, kMaxPartitions> minimum_snr_{};
+    std::array<uint16_t, kMaxPartitions> spread_first_{};  // packed rows of the spreading weights
+    std::array<uint16_t, kMaxPartitions> spread_count_{};
+    std::array<uint16_t, kMaxPartitions> spread_start_{};
+    std::array<int32_t, kMaxSpreadWeights> spread_weight_{};
+    std::array<uint32_t, kFftLines> quiet_threshold_{};
+    std::array<int16_t, kMeasuredBands> fallback_threshold_{};
+
+    // Spectra of the current and the two previous analyses.
+    std::array<int32_t, kFftLines> magnitude_{};
+    std::array<uint8_t, kFftLines> phase_{};
+    std::array<int32_t, kFftLines> magnitude1_{}, magnitude2_{};
+    std::array<uint8_t, kFftLines> phase1_{}, phase2_{};
+
+    // Work of one analysis.
+    std::array<uint32_t, kFftLines> energy_{};
+    std::array<uint32_t, kFftLines> unpredictability_{};  // 1/1024
+    std::array<uint64_t, kMaxPartitions> eb_{}, cb_{};
+    std::array<uint32_t, kMaxPartitions> partition_threshold_{};
+    std::array<uint32_t, kFftLines> line_threshold_{};
+
+    RealFft fft_;
+};
+
+// 1000 log10(v) for v > 0, from a leading-zero count and a 128-entry table.
+int32_t log1000(uint64_t v);
+
+}  // namespace hl::lbrenc

@@ -1,0 +1,16 @@
+// The end-of-stream trailer: four 0xAA synchronisation bytes, the frame counter, the new
+// length and a checksum, appended to the last frame of a stream.
+#pragma once
+
+#include <cstdint>
+
+namespace hl::lbrenc {
+
+inline constexpr int kTrailerBytes = 8;
+inline constexpr int kEmptyFramePadding = 16;
+
+// Extends the frame at `frame` (room for its length + 8 bytes, or 24 for an empty frame) by
+// the trailer; returns the new length.
+int append_trailer(uint8_t *frame, uint16_t frame_counter);
+
+}  // namespace hl::lbrenc
