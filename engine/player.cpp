@@ -1,0 +1,224 @@
+#include "engine/player.h"
+
+#include <algorithm>
+
+#include "engine/hlsound.h"
+#include "platform/trace.h"
+
+namespace hl::engine {
+
+WavPlayer::~WavPlayer() { stop(); }
+
+Status WavPlayer::set_parameter(RecorderParameter *parameter) {
+    if (parameter == nullptr) return STATUS_NO_OBJECT;
+    switch (parameter->type) {
+    case PARAM_NOTIFY_MESSAGE:
+        notify_message_ = static_cast<uint16_t>(parameter->value);
+        return STATUS_OK;
+    case PARAM_START_POSITION:
+        if (!loaded()) return STATUS_FAILED;
+        if (parameter->value < 0 || static_cast<uint32_t>(parameter->value) > play_time_)
+            return STATUS_INVALID_PARAMETER_VALUE;
+        start_position_ = parameter->value;
+        return STATUS_OK;
+    default: return STATUS_OK;
+    }
+}
+
+Status WavPlayer::get_parameter(RecorderParameter *parameter) {
+    if (parameter == nullptr) return STATUS_NO_OBJECT;
+    switch (parameter->type) {
+    case PARAM_FORMAT: {
+        auto *format = static_cast<SoundFormat *>(parameter->pointer);
+        if (format == nullptr) return STATUS_NO_OBJECT;
+        *format = SoundFormat{format_.bits_per_sample, format_.channels, format_.samples_per_sec};
+        return STATUS_OK;
+    }
+    case PARAM_NOTIFY_MESSAGE: parameter->value = notify_message_; return STATUS_OK;
+    case PARAM_PLAY_TIME: parameter->value = static_cast<int32_t>(play_time_); return STATUS_OK;
+    case PARAM_STATE: return playing() ? STATUS_PLAYING : STATUS_IDLE;
+    default: return STATUS_INVALID_PARAMETER_TYPE;
+    }
+}
+
+Status WavPlayer::load(MediaLocator *source) {
+    if (source == nullptr) return STATUS_NO_OBJECT;
+    stop();  // the playing source is about to be replaced
+    flags_ &= static_cast<uint8_t>(~kLoaded);
+    start_position_ = 0;
+    if (source->kind != SOURCE_FILE || source->data == nullptr) return STATUS_INVALID_PARAMETER_VALUE;
+    name_ = static_cast<const char *>(source->data);
+    source_kind_ = SOURCE_FILE;
+    if (open_source(true) != STATUS_OK) return STATUS_OPEN_INPUT_FAILED;
+    Status status = read_header();
+    if (status == STATUS_OK && !calc_playtime()) status = STATUS_FAILED;
+    open_source(false);
+    if (status != STATUS_OK) return status;
+    flags_ |= kLoaded;
+    source->file_type = file_type();
+    return STATUS_OK;
+}
+
+Status WavPlayer::play() {
+    if (playing()) return STATUS_OK;
+    if (!loaded()) return STATUS_NOTHING_TO_PLAY;
+    if (open_source(true) != STATUS_OK) return STATUS_OPEN_INPUT_FAILED;
+    Status status = read_header();
+    bytes_read_ = 0;
+    if (status == STATUS_OK &&
+        (source_.seek(static_cast<int32_t>(data_start_), SEEK_SET) != static_cast<int32_t>(data_start_) ||
+         !seek(start_position_)))
+        status = STATUS_FAILED;
+    if (status == STATUS_OK && !open_device()) status = STATUS_SOUND_CARD_FAILED;
+    if (status == STATUS_OK) status = open_decoder(true);
+    if (status == STATUS_OK && !allocate_buffers()) status = STATUS_NO_MEMORY;
+    if (status != STATUS_OK) {
+        release_playback();
+        return status;
+    }
+
+    current_buffer_ = 0;
+    buffers_queued_ = 0;
+    waveOutPause(output_device_);
+    for (WaveBuffer &buffer : buffers_) {
+        int32_t n = fill_buffer(reinterpret_cast<uint8_t *>(buffer.header.lpData), buffer_size());
+        if (n < 0) status = STATUS_READ_FAILED;
+        if (n <= 0) break;
+        buffer.header.dwBufferLength = static_cast<uint32_t>(n);
+        if (waveOutWrite(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            status = STATUS_SOUND_CARD_FAILED;
+            break;
+        }
+        ++buffers_queued_;
+    }
+    waveOutRestart(output_device_);
+    if (status == STATUS_OK && buffers_queued_ > 0 && !start_timer(PLAYER_CALLBACK_PROC))
+        status = STATUS_NO_TIMER;
+    if (status != STATUS_OK) {
+        release_playback();
+        return status;
+    }
+    if (buffers_queued_ == 0) {
+        // Nothing to play from here: no buffer will ever complete, so end now.
+        release_playback();
+        notify(NOTIFY_PLAYBACK_ENDED);
+        return STATUS_OK;
+    }
+    flags_ |= kPlaying;
+    return STATUS_OK;
+}
+
+void WavPlayer::on_timer() {
+    WaveBuffer &buffer = buffers_[current_buffer_];
+    if (!playing() || !buffer.done()) return;
+    waveOutUnprepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR));
+    buffer.header.dwFlags = 0;
+    if (--buffers_queued_ <= 0) {
+        stop();
+        return;
+    }
+    int32_t n = fill_buffer(reinterpret_cast<uint8_t *>(buffer.header.lpData), buffer_size());
+    if (n < 0) {
+        stop();
+        return;
+    }
+    if (n > 0) {
+        buffer.header.dwBufferLength = static_cast<uint32_t>(n);
+        if (waveOutPrepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+            waveOutWrite(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            stop();
+            return;
+        }
+        ++buffers_queued_;
+    }
+    current_buffer_ ^= 1;
+}
+
+Status WavPlayer::stop() {
+    if (!playing()) return STATUS_OK;
+    kill_timer();
+    release_playback();
+    notify(NOTIFY_PLAYBACK_ENDED);
+    flags_ &= static_cast<uint8_t>(~kPlaying);
+    return STATUS_OK;
+}
+
+bool WavPlayer::open_device() {
+    uint16_t count = waveOutGetNumDevs();
+    for (uint16_t device = 0; device < count; ++device)
+        if (waveOutOpen(&output_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
+            return true;
+    output_device_ = 0;
+    return false;
+}
+
+bool WavPlayer::allocate_buffers() {
+    for (WaveBuffer &buffer : buffers_)
+        if (!buffer.allocate(buffer_size()) ||
+            waveOutPrepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return false;
+    return true;
+}
+
+void WavPlayer::release_playback() {
+    kill_timer();
+    if (output_device_ != 0) waveOutReset(output_device_);
+    for (WaveBuffer &buffer : buffers_) {
+        if (buffer.prepared()) waveOutUnprepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR));
+        buffer.release();
+    }
+    open_decoder(false);
+    open_source(false);
+    if (output_device_ != 0) waveOutClose(output_device_);
+    output_device_ = 0;
+}
+
+Status WavPlayer::read_header() {
+    WavLayout layout;
+    Status status = check_riff(source_, &layout);
+    if (status != STATUS_OK) return status;
+    format_ = layout.format;
+    data_size_ = layout.data_size;
+    data_start_ = layout.data_start;
+    return STATUS_OK;
+}
+
+Status WavPlayer::open_source(bool open) {
+    if (!open) {
+        source_.close();
+        return STATUS_OK;
+    }
+    MediaLocator locator{source_kind_, 0, name_.data(), static_cast<uint32_t>(name_.size())};
+    source_ = open_source_file(locator);
+    return source_.is_open() ? STATUS_OK : STATUS_OPEN_INPUT_FAILED;
+}
+
+Status WavPlayer::open_decoder(bool) { return STATUS_OK; }
+
+int32_t WavPlayer::fill_buffer(uint8_t *p, uint32_t room) {
+    uint32_t n = std::min(room, data_size_ - std::min(bytes_read_, data_size_));
+    if (n == 0) return 0;
+    bytes_read_ += n;
+    return source_.read(p, n);
+}
+
+bool WavPlayer::calc_playtime() {
+    // 64-bit: data size x 1000 overflows 32 bits beyond about 4 MB.
+    uint64_t ms = uint64_t{data_size_} * 1000 / format_.avg_bytes_per_sec;
+    play_time_ = static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+    hl::trace("WavPlayer::calc_playtime = %ld\n", static_cast<long>(play_time_));
+    return true;
+}
+
+bool WavPlayer::seek(int32_t milliseconds) {
+    if (milliseconds <= 0) return true;
+    uint64_t bytes = uint64_t(milliseconds) * format_.avg_bytes_per_sec / 1000;
+    uint64_t offset = bytes / format_.block_align * format_.block_align;
+    uint64_t target = data_start_ + offset;
+    if (target > INT32_MAX) return false;
+    // Fill counts from here, so that it still stops at the end of the data chunk.
+    bytes_read_ = static_cast<uint32_t>(offset);
+    return source_.seek(static_cast<int32_t>(target), SEEK_SET) == static_cast<int32_t>(target);
+}
+
+}  // namespace hl::engine

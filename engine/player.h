@@ -1,0 +1,104 @@
+// Players: WavPlayer plays RIFF WAVE PCM; MpegPlayer (MPEG audio Layer II) and LbrPlayer
+// decode one frame at a time. Each keeps two device buffers filled from a 55 ms poll.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/recording_files.h"
+#include "engine/sound_file.h"
+#include "engine/sound_object.h"
+#include "engine/wave_buffer.h"
+
+namespace hl::engine {
+
+class WavPlayer : public SoundObject {
+public:
+    WavPlayer(HWND notify_window, uint16_t user_value) : SoundObject(notify_window, user_value) {}
+    ~WavPlayer() override;
+    uint16_t file_type() const override { return FILE_WAV; }
+    Status set_parameter(RecorderParameter *parameter) override;
+    Status get_parameter(RecorderParameter *parameter) override;
+    virtual Status play();
+    virtual Status load(MediaLocator *source);
+    virtual Status stop();
+
+    void on_timer() override;
+    bool playing() const { return (flags_ & kPlaying) != 0; }
+    bool loaded() const { return (flags_ & kLoaded) != 0; }
+    uint32_t play_time() const { return play_time_; }
+    // A recorder owns this player; it alone destroys it.
+    bool owned() const { return owned_; }
+    void set_owned() { owned_ = true; }
+
+protected:
+    virtual Status read_header();
+    virtual uint32_t buffer_size() const { return 22000; }
+    virtual Status open_source(bool open);
+    virtual Status open_decoder(bool open);
+    // Bytes of PCM placed at p, 0 at the end of the data, -1 on a read error.
+    virtual int32_t fill_buffer(uint8_t *p, uint32_t room);
+    virtual bool calc_playtime();
+    virtual bool seek(int32_t milliseconds);
+
+    static constexpr uint8_t kPlaying = 2;
+    static constexpr uint8_t kLoaded = 8;
+
+    uint8_t flags_ = 0;
+    HWAVEOUT output_device_ = 0;
+    PcmWaveFormat format_{};
+    SoundFile source_;
+    uint32_t data_size_ = 0;
+    uint32_t data_start_ = 0;
+    int32_t start_position_ = 0;
+    std::string name_;
+    uint16_t source_kind_ = 2;  // none until loaded
+    std::array<WaveBuffer, 2> buffers_;
+    uint16_t current_buffer_ = 0;
+    uint32_t play_time_ = 0;
+    uint32_t bytes_read_ = 0;
+    int32_t buffers_queued_ = 0;
+
+private:
+    bool open_device();
+    bool allocate_buffers();
+    // Releases a playback's device, buffers, decoder and source, in that order.
+    void release_playback();
+    bool owned_ = false;
+};
+
+class MpegPlayer : public WavPlayer {
+public:
+    using WavPlayer::WavPlayer;
+    ~MpegPlayer() override;
+    uint16_t file_type() const override { return FILE_MPEG; }
+
+protected:
+    Status read_header() override;
+    uint32_t buffer_size() const override { return 46080; }
+    Status open_decoder(bool open) override;
+    int32_t fill_buffer(uint8_t *p, uint32_t room) override;
+    bool calc_playtime() override;
+    bool seek(int32_t milliseconds) override;
+
+private:
+    std::array<uint8_t, 4> first_header_{};
+    std::vector<uint8_t> frame_;
+};
+
+class LbrPlayer : public WavPlayer {
+public:
+    using WavPlayer::WavPlayer;
+    ~LbrPlayer() override;
+    uint16_t file_type() const override { return FILE_LBR; }
+
+protected:
+    Status read_header() override;
+    uint32_t buffer_size() const override { return 16128; }
+    int32_t fill_buffer(uint8_t *p, uint32_t room) override;
+    bool calc_playtime() override;
+    bool seek(int32_t milliseconds) override;
+};
+
+}  // namespace hl::engine

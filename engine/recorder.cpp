@@ -1,0 +1,388 @@
+#include "engine/recorder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "engine/hlsound.h"
+#include "engine/recording_files.h"
+#include "platform/files.h"
+#include "platform/trace.h"
+
+namespace hl::engine {
+
+namespace {
+
+// The largest recording whose sizes still fit a RIFF file.
+constexpr uint64_t kMaxRecordingBytes = 0xFFFFFFFFull - 0xFFFF;
+
+RecorderParameter notify_parameter(uint16_t message) {
+    RecorderParameter parameter{};
+    parameter.type = PARAM_NOTIFY_MESSAGE;
+    parameter.value = message;
+    return parameter;
+}
+
+}  // namespace
+
+WavRecorder::WavRecorder(HWND notify_window, uint16_t user_value) : SoundObject(notify_window, user_value) {
+    SoundFormat format{16, 1, 8000};
+    RecorderParameter parameter{};
+    parameter.type = PARAM_FORMAT;
+    parameter.pointer = &format;
+    set_parameter(&parameter);
+    parameter.type = PARAM_TIME_LIMIT;
+    parameter.value = 10000;
+    set_parameter(&parameter);
+    parameter = notify_parameter(0);
+    set_parameter(&parameter);
+}
+
+WavRecorder::~WavRecorder() {
+    end_recording();
+    destroy_player();
+    discard_store();
+    if (!store_name_.empty()) ::unlink(store_name_.c_str());
+}
+
+void WavRecorder::end_recording() {
+    if (recording()) stop_recording();
+}
+
+Status WavRecorder::set_parameter(RecorderParameter *parameter) {
+    if (parameter == nullptr) return STATUS_NO_OBJECT;
+    switch (parameter->type) {
+    case PARAM_FORMAT: {
+        auto *format = static_cast<const SoundFormat *>(parameter->pointer);
+        if (format == nullptr) return STATUS_NO_OBJECT;
+        if (format->bits_per_sample != 16 || format->channels != 1 || format->samples_per_sec != 8000)
+            return STATUS_INVALID_PARAMETER_VALUE;
+        format_.format_tag = WAVE_FORMAT_PCM;
+        format_.channels = format->channels;
+        format_.samples_per_sec = format->samples_per_sec;
+        format_.bits_per_sample = format->bits_per_sample;
+        format_.block_align = static_cast<uint16_t>(format->bits_per_sample / 8 * format->channels);
+        format_.avg_bytes_per_sec = format->samples_per_sec * format_.block_align;
+        update_byte_limit();
+        return STATUS_OK;
+    }
+    case PARAM_TIME_LIMIT:
+        if (parameter->value < 0) return STATUS_INVALID_PARAMETER_VALUE;
+        time_limit_ = parameter->value;
+        update_byte_limit();
+        return STATUS_OK;
+    case PARAM_NOTIFY_MESSAGE:
+        notify_message_ = static_cast<uint16_t>(parameter->value);
+        return STATUS_OK;
+    default: {
+        WavPlayer *player = owned_player();
+        return player != nullptr ? player->set_parameter(parameter) : STATUS_INVALID_PARAMETER_TYPE;
+    }
+    }
+}
+
+Status WavRecorder::get_parameter(RecorderParameter *parameter) {
+    if (parameter == nullptr) return STATUS_NO_OBJECT;
+    WavPlayer *player = owned_player();
+    switch (parameter->type) {
+    case PARAM_FORMAT: {
+        auto *format = static_cast<SoundFormat *>(parameter->pointer);
+        if (format == nullptr) return STATUS_INVALID_PARAMETER_VALUE;
+        *format = SoundFormat{format_.bits_per_sample, format_.channels, format_.samples_per_sec};
+        return STATUS_OK;
+    }
+    case PARAM_TIME_LIMIT: parameter->value = time_limit_; return STATUS_OK;
+    case PARAM_NOTIFY_MESSAGE: parameter->value = notify_message_; return STATUS_OK;
+    case PARAM_PLAY_TIME: return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
+    case PARAM_STATE:
+        if (recording()) return STATUS_RECORDING;
+        return player != nullptr ? player->get_parameter(parameter) : STATUS_IDLE;
+    default: return STATUS_INVALID_PARAMETER_TYPE;
+    }
+}
+
+Status WavRecorder::play(bool on) {
+    if (recording()) return STATUS_RECORDING;
+    WavPlayer *player = owned_player();
+    if (on) return player != nullptr ? player->play() : STATUS_NOTHING_TO_PLAY;
+    return player != nullptr ? player->stop() : STATUS_OK;
+}
+
+Status WavRecorder::record() {
+    if (recording()) return STATUS_RECORDING;
+    write_status_ = STATUS_OK;
+    if (open_store(true) != STATUS_OK) return STATUS_OPEN_OUTPUT_FAILED;
+    Status status = write_header();
+    if (status != STATUS_OK) return abandon_start(status);
+    if (!open_device()) return abandon_start(STATUS_SOUND_CARD_FAILED);
+    status = open_codec(true);
+    if (status != STATUS_OK) return abandon_start(status);
+    codec_open_ = true;
+
+    // At least one buffer, and no more than the byte limit needs.
+    for (int i = 0; i < kBuffers; ++i) {
+        WaveBuffer &buffer = buffers_[i];
+        if (!buffer.allocate(buffer_size()) ||
+            waveInPrepareHeader(input_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return abandon_start(STATUS_NO_MEMORY);
+        buffer_count_ = i + 1;
+        if (uint64_t(i + 1) * buffer_size() >= byte_limit_) break;
+    }
+    status = queue_buffers();
+    if (status != STATUS_OK) return abandon_start(status);
+    if (!start_timer(RECORDER_CALLBACK_PROC)) return abandon_start(STATUS_NO_TIMER);
+    if (waveInStart(input_device_) != MMSYSERR_NOERROR) return abandon_start(STATUS_SOUND_CARD_FAILED);
+    commit_store();
+    flags_ |= kRecording;
+    return STATUS_OK;
+}
+
+Status WavRecorder::queue_buffers() {
+    bytes_queued_ = 0;
+    bytes_recorded_ = 0;
+    current_buffer_ = 0;
+    for (int i = 0; i < buffer_count_; ++i) {
+        uint64_t length = std::min<uint64_t>(buffer_size(), byte_limit_ - bytes_queued_);
+        if (length == 0) break;
+        buffers_[i].header.dwBufferLength = static_cast<uint32_t>(length);
+        if (waveInAddBuffer(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return STATUS_FAILED;
+        bytes_queued_ += length;
+    }
+    return STATUS_OK;
+}
+
+void WavRecorder::on_timer() {
+    if (!recording()) return;
+    WaveBuffer &buffer = buffers_[current_buffer_];
+    if (!buffer.done()) return;
+    WAVEHDR &header = buffer.header;
+    hl::trace("in - bytes recorded = %lx %ld %ld %ld %ld\n", static_cast<unsigned long>(header.dwFlags),
+              static_cast<long>(header.dwBytesRecorded), static_cast<long>(bytes_queued_),
+              static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
+    waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
+    header.dwFlags = 0;
+    write_status_ = write_data(reinterpret_cast<const uint8_t *>(header.lpData), header.dwBytesRecorded);
+    if (write_status_ != STATUS_OK) {
+        stop_recording_now();
+        return;
+    }
+    bytes_recorded_ += header.dwBytesRecorded;
+    hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
+              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_),
+              static_cast<long>(byte_limit_));
+    if (bytes_recorded_ >= byte_limit_) {
+        stop_recording_now();
+        return;
+    }
+    if (bytes_queued_ < byte_limit_) {
+        uint64_t length = std::min<uint64_t>(buffer_size(), byte_limit_ - bytes_queued_);
+        header.dwBufferLength = static_cast<uint32_t>(length);
+        header.dwBytesRecorded = 0;
+        if (waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
+            waveInAddBuffer(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            stop_recording_now();
+            return;
+        }
+        bytes_queued_ += length;
+    }
+    current_buffer_ = static_cast<uint16_t>((current_buffer_ + 1) % buffer_count_);
+}
+
+Status WavRecorder::stop_recording() {
+    if (recording()) stop_recording_now();
+    return std::exchange(write_status_, STATUS_OK);
+}
+
+void WavRecorder::stop_recording_now() {
+    kill_timer();
+    waveInReset(input_device_);
+    // Every completed buffer, in the order the device filled them.
+    for (int k = 0; k < buffer_count_; ++k) {
+        WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
+        if (write_status_ != STATUS_OK || !buffer.prepared() || !buffer.done()) continue;
+        write_status_ = write_data(reinterpret_cast<const uint8_t *>(buffer.header.lpData),
+                                   buffer.header.dwBytesRecorded);
+    }
+    release_buffers();
+    Status closed = open_codec(false);
+    codec_open_ = false;
+    if (write_status_ == STATUS_OK) write_status_ = closed;
+    open_store(false);
+    waveInClose(input_device_);
+    input_device_ = 0;
+    replace_player();
+    notify(NOTIFY_RECORDING_ENDED);
+    flags_ &= static_cast<uint8_t>(~kRecording);
+}
+
+Status WavRecorder::abandon_start(Status status) {
+    kill_timer();
+    if (input_device_ != 0) waveInReset(input_device_);
+    release_buffers();
+    if (codec_open_) open_codec(false);
+    codec_open_ = false;
+    discard_store();
+    if (input_device_ != 0) waveInClose(input_device_);
+    input_device_ = 0;
+    return status;
+}
+
+void WavRecorder::release_buffers() {
+    for (WaveBuffer &buffer : buffers_) {
+        if (buffer.prepared()) waveInUnprepareHeader(input_device_, &buffer.header, sizeof(WAVEHDR));
+        buffer.release();
+    }
+    buffer_count_ = 0;
+}
+
+bool WavRecorder::open_device() {
+    uint16_t count = waveInGetNumDevs();
+    for (uint16_t device = 0; device < count; ++device)
+        if (waveInOpen(&input_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
+            return true;
+    input_device_ = 0;
+    return false;
+}
+
+Status WavRecorder::save_as(MediaLocator *target) {
+    if (target == nullptr) return STATUS_INVALID_PARAMETER_VALUE;
+    if (store_name_.empty()) return STATUS_NOTHING_TO_SAVE;
+    if (recording()) return STATUS_RECORDING;
+    Status status;
+    switch (target->kind) {
+    case SAVE_FILE: {
+        if (target->data == nullptr) return STATUS_OPEN_OUTPUT_FAILED;
+        uint32_t copied = 0;
+        status = copy_recording_to_file(store_name_, static_cast<const char *>(target->data), &copied);
+        if (status == STATUS_OK) target->size = copied;
+        break;
+    }
+    case SAVE_MEMORY: {
+        void *block = nullptr;
+        uint32_t size = 0;
+        status = copy_recording_to_memory(store_name_, &block, &size);
+        target->data = block;
+        target->size = size;
+        break;
+    }
+    default: return STATUS_INVALID_PARAMETER_TYPE;
+    }
+    if (status == STATUS_OK) target->file_type = file_type();
+    return status;
+}
+
+Status WavRecorder::attach_player(uint16_t handle) {
+    if (handle == 0) return STATUS_INVALID_PARAMETER_VALUE;
+    if (recording()) return STATUS_RECORDING;
+    WavPlayer *player = find_as<WavPlayer>(handle);
+    // A player has one owner: a second would destroy it under the first.
+    if (player == nullptr || (player->owned() && handle != player_)) return STATUS_INVALID_PARAMETER_VALUE;
+    if (handle != player_) {
+        destroy_player();
+        player_ = handle;
+        player->set_owned();
+    }
+    RecorderParameter parameter = notify_parameter(notify_message_);
+    player->set_parameter(&parameter);
+    return STATUS_OK;
+}
+
+WavPlayer *WavRecorder::owned_player() { return player_ != 0 ? find_as<WavPlayer>(player_) : nullptr; }
+
+void WavRecorder::destroy_player() {
+    if (player_ != 0) destroy_object(std::exchange(player_, 0));
+}
+
+void WavRecorder::replace_player() {
+    destroy_player();
+    std::unique_ptr<WavPlayer> made = make_player();
+    if (!made) return;
+    uint16_t handle = register_object(std::move(made));
+    WavPlayer *player = find_as<WavPlayer>(handle);
+    if (player == nullptr) return;
+    MediaLocator source{SOURCE_FILE, 0, store_name_.data(), static_cast<uint32_t>(store_name_.size())};
+    if (player->load(&source) != STATUS_OK) {
+        destroy_object(handle);
+        return;
+    }
+    player->set_owned();
+    player_ = handle;
+    RecorderParameter parameter = notify_parameter(notify_message_);
+    player->set_parameter(&parameter);
+}
+
+std::unique_ptr<WavPlayer> WavRecorder::make_player() {
+    try {
+        return std::make_unique<WavPlayer>(notify_window(), user_value());
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+Status WavRecorder::write_header() {
+    auto header = wav_header(format_);
+    riff_size_position_ = kWavRiffSizeOffset;
+    data_size_position_ = kWavDataSizeOffset;
+    return store_.write(header.data(), header.size()) ? STATUS_OK : STATUS_WRITE_FAILED;
+}
+
+void WavRecorder::update_byte_limit() {
+    // 64-bit: bytes per second x a long limit overflows 32 bits.
+    uint64_t limit = uint64_t{format_.avg_bytes_per_sec} * static_cast<uint64_t>(std::max(time_limit_, 0)) / 1000;
+    byte_limit_ = std::min(limit, kMaxRecordingBytes);
+}
+
+Status WavRecorder::open_store(bool open) {
+    if (!open) {
+        store_.close();
+        return STATUS_OK;
+    }
+    // Each recording goes to a new file, which replaces the previous recording only once the
+    // recording has started: a failed start leaves the previous one intact.
+    char name[OFS_MAXPATHNAME];
+    if (GetTempFileName(0, "HBL", 0, name, sizeof name) == 0) return STATUS_OPEN_OUTPUT_FAILED;
+    new_store_name_ = name;
+    store_ = SoundFile::create(new_store_name_);
+    if (!store_.is_open()) {
+        discard_store();
+        return STATUS_OPEN_OUTPUT_FAILED;
+    }
+    return STATUS_OK;
+}
+
+void WavRecorder::commit_store() {
+    if (store_name_.empty()) {
+        store_name_ = std::move(new_store_name_);
+    } else if (std::rename(new_store_name_.c_str(), store_name_.c_str()) != 0) {
+        ::unlink(store_name_.c_str());
+        store_name_ = std::move(new_store_name_);
+    }
+    new_store_name_.clear();
+}
+
+void WavRecorder::discard_store() {
+    store_.close();
+    if (!new_store_name_.empty()) ::unlink(new_store_name_.c_str());
+    new_store_name_.clear();
+}
+
+Status WavRecorder::open_codec(bool open) {
+    if (open) return STATUS_OK;
+    return patch_wav_sizes(store_, riff_size_position_, data_size_position_);
+}
+
+Status WavRecorder::write_data(const uint8_t *p, uint32_t length) {
+    while (length > 0) {
+        uint32_t piece = std::min(length, kCopyPiece);
+        if (!store_.write(p, piece)) return STATUS_WRITE_FAILED;
+        p += piece;
+        length -= piece;
+    }
+    return STATUS_OK;
+}
+
+}  // namespace hl::engine

@@ -1,0 +1,108 @@
+// Recorders: WavRecorder records 8000 Hz 16-bit mono PCM into a RIFF WAVE file, LbrRecorder
+// into an LBR file through the encoder. Each records into its own temporary file, polls up to
+// four device buffers from a 55 ms timer, and owns at most one player.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/player.h"
+#include "engine/sound_file.h"
+#include "engine/sound_object.h"
+#include "engine/wave_buffer.h"
+
+namespace hl::engine {
+
+class WavRecorder : public SoundObject {
+public:
+    WavRecorder(HWND notify_window, uint16_t user_value);
+    ~WavRecorder() override;
+    uint16_t file_type() const override { return FILE_WAV; }
+    Status set_parameter(RecorderParameter *parameter) override;
+    Status get_parameter(RecorderParameter *parameter) override;
+    virtual Status play(bool on);
+
+    Status record();
+    // 0, or how the recording's writing failed (also once after it stopped on its own).
+    Status stop_recording();
+    Status save_as(MediaLocator *target);
+    Status attach_player(uint16_t player);
+    void on_timer() override;
+
+    bool recording() const { return (flags_ & kRecording) != 0; }
+    uint16_t player() const { return player_; }
+    const std::string &store_name() const { return store_name_; }
+
+protected:
+    virtual Status write_header();
+    virtual void update_byte_limit();
+    virtual uint32_t buffer_size() const { return 2000; }
+    virtual Status open_store(bool open);
+    virtual Status open_codec(bool open);
+    virtual Status write_data(const uint8_t *p, uint32_t length);
+    virtual std::unique_ptr<WavPlayer> make_player();
+
+    // Ends an active recording with the object's own operations; for destructors.
+    void end_recording();
+
+    SoundFile store_;
+
+private:
+    static constexpr uint8_t kRecording = 2;
+    static constexpr int kBuffers = 4;
+
+    WavPlayer *owned_player();
+    void destroy_player();
+    bool open_device();
+    Status queue_buffers();
+    // Undoes a start that failed: device, buffers, codec, the new temporary file.
+    Status abandon_start(Status status);
+    void release_buffers();
+    // Finishes the file, releases the device and makes the player for the recording.
+    void stop_recording_now();
+    // The new recording replaces the previous one under the store name.
+    void commit_store();
+    void discard_store();
+    void replace_player();
+
+    uint16_t player_ = 0;
+    uint8_t flags_ = 0;
+    HWAVEIN input_device_ = 0;
+    PcmWaveFormat format_{};
+    std::string store_name_;
+    std::string new_store_name_;  // the file the current recording goes to
+    std::array<WaveBuffer, kBuffers> buffers_;
+    int buffer_count_ = 0;
+    uint16_t current_buffer_ = 0;
+    int32_t time_limit_ = 10000;
+    uint64_t byte_limit_ = 0;
+    uint64_t bytes_queued_ = 0;
+    uint64_t bytes_recorded_ = 0;
+    uint32_t data_size_position_ = 0;
+    uint32_t riff_size_position_ = 0;
+    bool codec_open_ = false;
+    Status write_status_ = STATUS_OK;  // first write failure of the last recording
+};
+
+class LbrRecorder : public WavRecorder {
+public:
+    LbrRecorder(HWND notify_window, uint16_t user_value);
+    ~LbrRecorder() override;
+    uint16_t file_type() const override { return FILE_LBR; }
+    Status set_parameter(RecorderParameter *parameter) override;
+    Status get_parameter(RecorderParameter *parameter) override;
+
+protected:
+    Status write_header() override;
+    uint32_t buffer_size() const override { return 7680; }
+    Status open_codec(bool open) override;
+    Status write_data(const uint8_t *p, uint32_t length) override;
+    std::unique_ptr<WavPlayer> make_player() override;
+
+private:
+    uint16_t sf_spread_ = 21;
+    uint16_t kbps_ = 8;
+};
+
+}  // namespace hl::engine
