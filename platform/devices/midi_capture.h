@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/types.h"
+
 namespace hl::devices::midi_capture {
 
 struct Device {
@@ -35,8 +37,8 @@ struct Event {
 // Makes capture the process's MIDI backend, whatever HARBORLARK_MIDI says,
 // replaces the devices and forgets every recorded event. Configure between tests,
 // with every device closed.
-void configure(const Config &config);
-std::vector<Event> events();
-void clear();
+HL_PLATFORM_API void configure(const Config &config);
+HL_PLATFORM_API std::vector<Event> events();
+HL_PLATFORM_API void clear();
 
 }  // namespace hl::devices::midi_capture

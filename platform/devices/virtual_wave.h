@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "platform/types.h"
 
 namespace hl::devices::virtual_wave {
 
@@ -40,16 +41,16 @@ struct Source {
     PcmWaveFormat format{};        // of pcm
     std::vector<uint8_t> pcm;      // played once, then silence
 };
-Source silence();
-Source tone(double hz);  // a sine at half of full scale
+HL_PLATFORM_API Source silence();
+HL_PLATFORM_API Source tone(double hz);  // a sine at half of full scale
 // The samples of a PCM WAV file; throws std::runtime_error when it cannot be read.
-Source wav_file(const std::string &path);
+HL_PLATFORM_API Source wav_file(const std::string &path);
 
 // Makes this backend the process's wave backend, whatever HARBORLARK_AUDIO says,
 // replaces every device and forgets what outputs kept. Configure between tests,
 // with every device closed.
-void configure(const Config &config);
-void set_input_source(Source source);
+HL_PLATFORM_API void configure(const Config &config);
+HL_PLATFORM_API void set_input_source(Source source);
 
 // What an output device was given since configure(): the format of its last
 // open, and every byte written to it, in play order (loops repeated).
@@ -57,17 +58,17 @@ struct Played {
     PcmWaveFormat format{};
     std::vector<uint8_t> bytes;
 };
-Played played(uint16_t output_device);
-uint32_t volume(uint16_t output_device);
+HL_PLATFORM_API Played played(uint16_t output_device);
+HL_PLATFORM_API uint32_t volume(uint16_t output_device);
 
 // The device goes away: open handles fail from now on, and their pending buffers
 // are marked done.
-void unplug_input(uint16_t device);
-void unplug_output(uint16_t device);
+HL_PLATFORM_API void unplug_input(uint16_t device);
+HL_PLATFORM_API void unplug_output(uint16_t device);
 
 // Brings every open device up to the platform clock's time. The devices do this
 // themselves as the clock advances; a test calls it when it reads the clock
 // itself.
-void update();
+HL_PLATFORM_API void update();
 
 }  // namespace hl::devices::virtual_wave
