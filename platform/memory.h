@@ -23,9 +23,6 @@ enum : UINT {
 
 // Every block is zero-filled whatever the flags. Returns 0 when memory runs out.
 HL_PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, DWORD size);
-// Keeps the contents up to the smaller size; new bytes are zero. Returns the
-// same handle, or 0 on failure (the block is then unchanged).
-HL_PLATFORM_API HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD size, UINT flags);
 // Pointer to the block's bytes (stable for the block's life); counts a lock.
 // Null for an unknown handle.
 HL_PLATFORM_API void *GlobalLock(HGLOBAL block);

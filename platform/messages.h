@@ -243,9 +243,8 @@ HL_PLATFORM_API ATOM RegisterClass(const WNDCLASS *window_class);
 HL_PLATFORM_API BOOL UnregisterClass(const char *class_name, HINSTANCE instance);
 HL_PLATFORM_API BOOL GetClassInfo(HINSTANCE instance, const char *class_name, WNDCLASS *out);
 
-// Sends WM_NCCREATE and WM_CREATE (long parameter: the CREATESTRUCT); a
-// WM_CREATE result of -1 or a WM_NCCREATE result of 0 destroys the window and
-// gives 0. parent is the owner of a top-level window and the parent of a
+// Sends WM_CREATE (long parameter: the CREATESTRUCT); a result of -1
+// destroys the window and gives 0. parent is the owner of a top-level window and the parent of a
 // WS_CHILD one. WS_MINIMIZE starts the window minimized, WS_VISIBLE shown.
 HL_PLATFORM_API HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x,
                                   int16_t y, int16_t width, int16_t height, HWND parent, HMENU menu,
@@ -337,7 +336,8 @@ HL_PLATFORM_API void PostQuitMessage(int exit_code);
 // A timer of the window (window 0: a timer of the loop with a new id). Every
 // elapse ms on the platform clock it delivers WM_TIMER, to the procedure when
 // one is given, else to the window (or the loop). Setting an existing id
-// restarts it. Returns the id (never 0), 0 on failure.
+// restarts it. A window's timer needs a non-zero id. Returns the id (never 0),
+// 0 on failure.
 HL_PLATFORM_API UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure);
 HL_PLATFORM_API BOOL KillTimer(HWND window, UINT id);
 

@@ -26,7 +26,6 @@ enum : DWORD {
     MMIO_WRITE = 0x00000001,
     MMIO_READWRITE = 0x00000002,
     MMIO_CREATE = 0x00001000,     // create or truncate
-    MMIO_EXIST = 0x00004000,      // only check that the file exists
     MMIO_ALLOCBUF = 0x00010000,   // buffering is always on; accepted
     MMIO_FINDCHUNK = 0x0010,      // mmioDescend: the next chunk with the given id
     MMIO_FINDRIFF = 0x0020,       // mmioDescend: the next "RIFF" chunk with the given form type
@@ -37,7 +36,8 @@ enum : DWORD {
 };
 
 // Results of the operations that return a code; 0 is success (MMSYSERR_NOERROR
-// of the device headers).
+// of the device headers), 5 an unknown handle (MMSYSERR_INVALHANDLE) and 11 a
+// null record (MMSYSERR_INVALPARAM).
 enum : UINT {
     MMIOERR_BASE = 256,
     MMIOERR_FILENOTFOUND = MMIOERR_BASE + 1,
@@ -76,8 +76,9 @@ struct MMIOINFO {
 
 // Named file modes: MMIO_READ; MMIO_WRITE or MMIO_READWRITE (the file must
 // exist); with MMIO_CREATE the file is created or truncated. Memory files take
-// MMIO_READ or MMIO_READWRITE. Returns 0 on failure (info->wErrorRet says why).
-// MMIO_EXIST returns 0 either way and sets wErrorRet to 0 when the file exists.
+// MMIO_READ or MMIO_READWRITE; with MMIO_CREATE a memory file starts empty and
+// may grow up to its block's size. Returns 0 on failure (info->wErrorRet says
+// why).
 HL_PLATFORM_API HMMIO mmioOpen(const char *name, MMIOINFO *info, DWORD flags);
 
 // 0, or MMIOERR_CANNOTCLOSE (also for an unknown handle).

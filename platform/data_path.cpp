@@ -1,0 +1,52 @@
+// The search for the installation's data files.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace hl::platform {
+namespace {
+
+bool same_ignoring_case(const std::string &a, const std::string &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<std::filesystem::path> data_directories() {
+    std::vector<std::filesystem::path> dirs;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) dirs.push_back(program.parent_path());
+    if (const char *env = std::getenv("HARBORLARK_DATA_DIR"); env != nullptr && env[0] != '\0') dirs.emplace_back(env);
+    dirs.emplace_back(HL_DATA_INSTALL_DIR);
+    return dirs;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path &dir, const std::string &name) {
+    // The name is a file name, never a path that could leave dir.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(dir / name, error)) return dir / name;
+    std::optional<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (!same_ignoring_case(entry, name) || !it->is_regular_file(error)) continue;
+        if (!found || it->path() < *found) found = it->path();  // the same pick whatever the listing order
+    }
+    return found;
+}
+
+std::optional<std::filesystem::path> find_data_file(const std::string &name) {
+    for (const auto &dir : data_directories())
+        if (auto found = find_in_directory(dir, name)) return found;
+    return std::nullopt;
+}
+
+}  // namespace hl::platform

@@ -1,0 +1,101 @@
+// Global memory: every block is zero-filled and never moves, so a lock is only
+// counted and the page lock has nothing to do.
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "platform/guard.h"
+#include "platform/handle_table.h"
+#include "platform/memory.h"
+
+namespace hl::platform {
+namespace {
+
+struct block {
+    std::unique_ptr<std::byte[]> bytes;
+    DWORD size;
+    UINT locks = 0;
+};
+
+struct memory_state {
+    std::mutex mutex;
+    detail::handle_table<block> blocks;
+    std::unordered_map<const void *, HGLOBAL> by_address;
+};
+
+memory_state &memory() {
+    static memory_state instance;
+    return instance;
+}
+
+}  // namespace
+}  // namespace hl::platform
+
+using namespace hl::platform;
+
+extern "C" {
+
+HGLOBAL GlobalAlloc(UINT, DWORD size) {
+    return detail::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
+        // A zero-sized block still has an address of its own.
+        std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[size == 0 ? 1 : size]());
+        if (!bytes) return 0;
+        memory_state &s = memory();
+        std::lock_guard lock(s.mutex);
+        const void *address = bytes.get();
+        const HGLOBAL handle = s.blocks.insert(block{std::move(bytes), size});
+        if (handle != 0) s.by_address.emplace(address, handle);
+        return handle;
+    });
+}
+
+void *GlobalLock(HGLOBAL handle) {
+    memory_state &s = memory();
+    std::lock_guard lock(s.mutex);
+    block *b = s.blocks.find(handle);
+    if (b == nullptr) return nullptr;
+    ++b->locks;
+    return b->bytes.get();
+}
+
+BOOL GlobalUnlock(HGLOBAL handle) {
+    memory_state &s = memory();
+    std::lock_guard lock(s.mutex);
+    block *b = s.blocks.find(handle);
+    if (b == nullptr || b->locks == 0) return FALSE;
+    return --b->locks != 0 ? TRUE : FALSE;
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) {
+    memory_state &s = memory();
+    std::lock_guard lock(s.mutex);
+    block *b = s.blocks.find(handle);
+    if (b == nullptr) return handle;
+    s.by_address.erase(b->bytes.get());
+    s.blocks.erase(handle);
+    return 0;
+}
+
+DWORD GlobalSize(HGLOBAL handle) {
+    memory_state &s = memory();
+    std::lock_guard lock(s.mutex);
+    const block *b = s.blocks.find(handle);
+    return b == nullptr ? 0 : b->size;
+}
+
+HGLOBAL GlobalHandle(const void *pointer) {
+    memory_state &s = memory();
+    std::lock_guard lock(s.mutex);
+    auto it = s.by_address.find(pointer);
+    return it == s.by_address.end() ? 0 : it->second;
+}
+
+UINT GlobalPageLock(HGLOBAL) { return 1; }
+UINT GlobalPageUnlock(HGLOBAL) { return 0; }
+
+BOOL GlobalFirst(GLOBALENTRY *, WORD) { return FALSE; }
+BOOL GlobalNext(GLOBALENTRY *, WORD) { return FALSE; }
+HMODULE ModuleFindHandle(MODULEENTRY *, HMODULE) { return 0; }
+
+}  // extern "C"
