@@ -1,0 +1,96 @@
+// The frame coder through the encoder's exports: filter bank, allocation, spread rule, sizes.
+#include <gtest/gtest.h>
+
+#include "encoder/filter_bank.h"
+#include "tests/encoder/encoder_fixture.h"
+
+namespace hl::lbrenc::test {
+namespace {
+
+TEST(FilterBank, FullScaleSineAtABandCentreReachesAbout2To27) {
+    AnalysisFilterBank bank;
+    bank.reset();
+    auto tone = sine(4 * kFrame, band_centre_hz(10) + 0.5, 32767);
+    int32_t out[kSlots][kSubbands];
+    int64_t peak = 0, leak = 0;
+    for (int f = 0; f < 4; ++f) {
+        bank.analyse(tone.data() + f * kFrame, out);
+        if (f < 2) continue;  // the filter's memory fills first
+        for (auto &slot : out) {
+            peak = std::max<int64_t>(peak, std::abs(int64_t{slot[10]}));
+            for (int b = 0; b < kSubbands; ++b)
+                if (b < 9 || b > 11) leak = std::max<int64_t>(leak, std::abs(int64_t{slot[b]}));
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(peak) / (1 << 27), 1.0, 0.05);
+    EXPECT_LT(leak, peak / 1000);  // 60 dB into bands that are not neighbours
+}
+
+TEST(FrameCoder, SteadyToneIsCodedInItsBandFromTheSecondFrame) {
+    for (int band : {3, 9, 17}) {
+        OpenEncoder enc(12);
+        auto frames = encode_frames(sine(8 * kFrame, band_centre_hz(band), 10000));
+        for (size_t f = 1; f < frames.size(); ++f) {
+            auto codes = allocation_of(frames[f].data());
+            EXPECT_GT(codes[band], 0) << "band " << band << " frame " << f;
+            int elsewhere = 0;
+            for (int b = 1; b <= 25; ++b)
+                if (std::abs(b - band) > 1) elsewhere += codes[b];
+            EXPECT_EQ(elsewhere, 0) << "band " << band << " frame " << f;
+        }
+    }
+}
+
+TEST(FrameCoder, BandLimitFollowsTheRate) {
+    struct Case {
+        int kbps;
+        int first_uncoded;
+    };
+    for (Case c : {Case{8, 21}, Case{9, 21}, Case{10, 21}, Case{12, 23}, Case{14, 25}, Case{16, 26}}) {
+        OpenEncoder enc(c.kbps);
+        auto frames = encode_frames(noise(20 * kFrame, 6000, 7));
+        int highest = 0;
+        for (auto &frame : frames) {
+            auto codes = allocation_of(frame.data());
+            for (int b = 1; b <= 25; ++b)
+                if (codes[b] != 0) highest = std::max(highest, b);
+        }
+        EXPECT_EQ(highest, c.first_uncoded - 1) << c.kbps << " kbit/s";
+    }
+}
+
+TEST(FrameCoder, FrameSizesKeepToTheBudget) {
+    for (int kbps : {8, 9, 10, 12, 14, 16}) {
+        OpenEncoder enc(kbps);
+        auto frames = encode_frames(noise(30 * kFrame, 5000, 3));
+        size_t budget = 6 * static_cast<size_t>(kbps);
+        size_t total = 0;
+        for (size_t f = 1; f < frames.size(); ++f) {
+            // over the budget only by what the 3-level estimate misses: 7 bits per coded band
+            EXPECT_LE(frames[f].size(), budget + 25) << kbps << " kbit/s, frame " << f;
+            EXPECT_GE(frames[f].size(), budget - budget / 4) << kbps << " kbit/s, frame " << f;
+            total += frames[f].size();
+        }
+        EXPECT_NEAR(static_cast<double>(total) / (frames.size() - 1), static_cast<double>(budget), budget * 0.1);
+    }
+}
+
+TEST(FrameCoder, SpreadRuleDropsBandsFarBelowTheLoudest) {
+    // a loud tone in band 4 and a quiet one in band 12, 60 dB (30 scale steps) apart
+    auto loud = sine(8 * kFrame, band_centre_hz(4), 20000);
+    auto quiet = sine(8 * kFrame, band_centre_hz(12), 20);
+    std::vector<int16_t> mix(loud.size());
+    for (size_t i = 0; i < mix.size(); ++i) mix[i] = static_cast<int16_t>(loud[i] + quiet[i]);
+    auto coded_band_12 = [&](int spread) {
+        OpenEncoder enc(16, spread);
+        auto frames = encode_frames(mix);
+        int coded = 0;
+        for (size_t f = 2; f < frames.size(); ++f) coded += allocation_of(frames[f].data())[12] != 0;
+        return coded;
+    };
+    EXPECT_GT(coded_band_12(31), 0);
+    EXPECT_EQ(coded_band_12(15), 0);
+}
+
+}  // namespace
+}  // namespace hl::lbrenc::test
