@@ -56,8 +56,8 @@ bool SingleInstance::hand_over(const QString &path, int timeout_ms) const
     socket.write(message);
     if (!socket.waitForBytesWritten(timeout_ms))
         return false;
-    // The running instance closes the connection once it has the path.
-    socket.waitForDisconnected(timeout_ms);
+    // What was written stays readable for the running instance after we close.
+    socket.disconnectFromServer();
     return true;
 }
 
