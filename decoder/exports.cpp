@@ -1,0 +1,77 @@
+// The exports of a decoder library, compiled once into each with
+// HL_DECODER_NAMESPACE naming it. No exception leaves an export.
+#include "decoder/decoder_front.h"
+#include "decoder/decode_settings.h"
+#include "decoder/header_fields.h"
+#include "decoder/library_front.h"
+
+using hl::decoder::library_front;
+
+namespace HL_DECODER_NAMESPACE {
+
+int16_t PREPSYNCSOUND(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
+    try {
+        return library_front().prepare(header, length, format, settings);
+    } catch (...) {
+        return DECODE_SETUP_FAILED;
+    }
+}
+
+int16_t DECODEANAUDIOFRAME(int32_t *report, const uint8_t *frame, void *output) {
+    try {
+        return library_front().decode_frame(report, frame, output);
+    } catch (...) {
+        if (report != nullptr) *report = 0;
+        return 0;
+    }
+}
+
+int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) { return hl::decoder::get_head_info(info, data); }
+
+void SETDECODE(DecodeSettings settings) {
+    try {
+        library_front().set_decode(settings);
+    } catch (...) {
+    }
+}
+
+int16_t GETSOUNDCAPS(SoundCaps *caps) {
+    try {
+        return library_front().sound_caps(caps);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings) {
+    if (path == nullptr || settings == nullptr) return;
+    try {
+        *settings = hl::decoder::read_settings_file(path);
+    } catch (...) {
+        *settings = hl::decoder::kDefaultSettings;
+    }
+}
+
+int16_t WEP(int16_t) { return 1; }
+
+}  // namespace HL_DECODER_NAMESPACE
+
+extern "C" {
+
+int16_t PREPSYNCSOUND(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
+    return HL_DECODER_NAMESPACE::PREPSYNCSOUND(header, length, format, settings);
+}
+int16_t DECODEANAUDIOFRAME(int32_t *report, const uint8_t *frame, void *output) {
+    return HL_DECODER_NAMESPACE::DECODEANAUDIOFRAME(report, frame, output);
+}
+int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) {
+    return HL_DECODER_NAMESPACE::GETHEADINFO(info, data);
+}
+void SETDECODE(DecodeSettings settings) { HL_DECODER_NAMESPACE::SETDECODE(settings); }
+int16_t GETSOUNDCAPS(SoundCaps *caps) { return HL_DECODER_NAMESPACE::GETSOUNDCAPS(caps); }
+void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings) {
+    HL_DECODER_NAMESPACE::GETDECODEINISETTINGS(path, settings);
+}
+int16_t WEP(int16_t exit_type) { return HL_DECODER_NAMESPACE::WEP(exit_type); }
+
+}  // extern "C"

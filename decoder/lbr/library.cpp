@@ -1,0 +1,13 @@
+// The one front of qsadlbr, started up on first use.
+#include "decoder/library_front.h"
+#include "decoder/lbr/lbr_codec.h"
+
+namespace hl::decoder {
+
+DecoderFront &library_front() {
+    static lbr::LbrCodec codec;
+    static DecoderFront front(codec, probe_output_devices());
+    return front;
+}
+
+}  // namespace hl::decoder

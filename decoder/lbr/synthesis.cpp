@@ -1,0 +1,107 @@
+#include "decoder/lbr/synthesis.h"
+
+#include "decoder/lbr/synthesis_window_table.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace hl::lbr {
+namespace {
+
+SynthesisTables g_tables{};
+
+// Offset of the constants of a half-size N in SynthesisTables::dct.
+constexpr int dct_offset(int half) { return 32 - 2 * half; }
+
+// Lee's recursion for a DCT of size M: even outputs from the DCT of the sums,
+// odd outputs as neighbour sums of the DCT of the scaled differences.
+template <int M>
+inline void lee_dct(const int32_t *in, int32_t *out) {
+    if constexpr (M == 1) {
+        out[0] = in[0];
+    } else {
+        constexpr int N = M / 2;
+        const int32_t *c = g_tables.dct + dct_offset(N);
+        int32_t sums[N], diffs[N];
+        for (int i = 0; i < N; ++i) {
+            sums[i] = in[i] + in[M - 1 - i];
+            // Arithmetic shift: rounds toward minus infinity.
+            diffs[i] = static_cast<int32_t>((int64_t{in[i] - in[M - 1 - i]} * c[i]) >> 16);
+        }
+        int32_t even[N], odd[N];
+        lee_dct<N>(sums, even);
+        lee_dct<N>(diffs, odd);
+        for (int k = 0; k < N - 1; ++k) {
+            out[2 * k] = even[k];
+            out[2 * k + 1] = odd[k] + odd[k + 1];
+        }
+        out[M - 2] = even[N - 1];
+        out[M - 1] = odd[N - 1];
+    }
+}
+
+// 16 window taps over the ring, all 32 output samples at once. Products and
+// sums wrap in 32 bits, so they are done unsigned.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void window_slot(const int32_t (*ring)[64], int newest, const int32_t *window, uint32_t *acc) {
+    for (int n = 0; n < 32; ++n) acc[n] = 0;
+    for (int j = 0; j < 8; ++j) {
+        const int32_t *even = ring[(newest + 2 * j) & 15];
+        const int32_t *odd = ring[(newest + 2 * j + 1) & 15] + 32;
+        const int32_t *w_even = window + 64 * j;
+        const int32_t *w_odd = window + 64 * j + 32;
+        for (int n = 0; n < 32; ++n) {
+            acc[n] += static_cast<uint32_t>(even[n]) * static_cast<uint32_t>(w_even[n]) +
+                      static_cast<uint32_t>(odd[n]) * static_cast<uint32_t>(w_odd[n]);
+        }
+    }
+}
+
+}  // namespace
+
+const SynthesisTables &synthesis_tables() { return g_tables; }
+
+void build_synthesis_tables() {
+    for (int half = 16; half >= 1; half /= 2) {
+        for (int k = 0; k < half; ++k) {
+            const double angle = std::numbers::pi * (2 * k + 1) / (4.0 * half);
+            g_tables.dct[dct_offset(half) + k] = static_cast<int32_t>(std::trunc(0.5 + 32768.0 / std::cos(angle)));
+        }
+    }
+    for (int i = 0; i < 512; ++i) {
+        // The coefficients are kept in single precision, as the format's tables are.
+        const float d = synthesis_window_coefficient(i);
+        g_tables.window[i] = -static_cast<int32_t>(std::lround(static_cast<double>(d) * 4096.0));
+    }
+}
+
+void dct32(const int16_t *subband, int32_t *out) {
+    int32_t in[32];
+    for (int i = 0; i < 32; ++i) in[i] = subband[i];
+    lee_dct<32>(in, out);
+}
+
+void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
+    int32_t x[32];
+    dct32(subband, x);
+
+    // The standard's V vector from the 32 DCT values: V[i] = X[16 + i] for
+    // i < 16, 0 at 16, then -X[48 - i] and -X[i - 48] by the cosine symmetry.
+    newest_ = (newest_ + 15) & 15;
+    int32_t *v = ring_[newest_];
+    for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
+    v[16] = 0;
+    for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
+    for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
+
+    uint32_t acc[32];
+    window_slot(ring_, newest_, g_tables.window, acc);
+    for (int n = 0; n < 32; ++n) {
+        const int32_t sample = static_cast<int32_t>(acc[n]) >> 12;
+        pcm[n] = static_cast<int16_t>(sample > 32767 ? 32767 : (sample < -32767 ? -32767 : sample));
+    }
+}
+
+}  // namespace hl::lbr
