@@ -16,4 +16,7 @@ enum ExitStatus : int {
 // Registers every subcommand; `status` receives the exit status of the one that runs.
 void add_commands(CLI::App &app, int &status);
 
+// harborlark sound FILE: a WAV or LBR file in the sound window, driven by keys.
+void add_sound_command(CLI::App &app, int &status);
+
 }  // namespace hl::cli
