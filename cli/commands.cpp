@@ -3,8 +3,9 @@
 namespace hl::cli {
 
 void add_commands(CLI::App &app, int &status) {
-    (void)app;
-    (void)status;
+    add_encode_command(app, status);
+    add_record_command(app, status);
+    add_play_command(app, status);
     add_sound_command(app, status);
 }
 

@@ -16,7 +16,13 @@ enum ExitStatus : int {
 // Registers every subcommand; `status` receives the exit status of the one that runs.
 void add_commands(CLI::App &app, int &status);
 
+// harborlark encode IN OUT [--kbps N] [--sf-spread N]
+void add_encode_command(CLI::App &app, int &status);
+
 // harborlark sound FILE: a WAV or LBR file in the sound window, driven by keys.
 void add_sound_command(CLI::App &app, int &status);
+
+void add_record_command(CLI::App &app, int &status);
+void add_play_command(CLI::App &app, int &status);
 
 }  // namespace hl::cli

@@ -1,0 +1,68 @@
+// harborlark play: plays a WAV, LBR or MPEG audio file on the default output.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/sound_session.h"
+#include "engine/hlsound.h"
+#include "platform/clock.h"
+
+namespace hl::cli {
+
+namespace {
+
+int play(const std::string &file, int32_t start_ms) {
+    InterruptToMessage interrupts;
+    MediaLocator source{SOURCE_FILE, 0, const_cast<char *>(file.c_str()), static_cast<uint32_t>(file.size())};
+    uint16_t player = CREATE_PLAYER(0, 0, &source);
+    if (player == 0) {
+        std::fprintf(stderr, "harborlark play: %s is not a WAV, LBR or MPEG audio file it can open\n", file.c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    uint16_t status = VIRT_PLAY_LOAD(player, &source);
+    RecorderParameter parameter{};
+    parameter.type = PARAM_PLAY_TIME;
+    VIRT_REC_GET_PARAM(player, &parameter);
+    int32_t play_time = parameter.value;
+    if (status == STATUS_OK) {
+        parameter.type = PARAM_START_POSITION;
+        parameter.value = start_ms;
+        if (VIRT_REC_SET_PARAM(player, &parameter) != STATUS_OK) {
+            std::fprintf(stderr, "harborlark play: --start must lie within the play time of %d ms\n", play_time);
+            VIRT_WAV_REC_DELETE(player);
+            return EXIT_USAGE;
+        }
+        parameter.type = PARAM_NOTIFY_MESSAGE;
+        parameter.value = kSoundStopped;
+        VIRT_REC_SET_PARAM(player, &parameter);
+        status = VIRT_REC_PLAY(player, 1);
+    }
+    if (status == STATUS_OK) {
+        DWORD started = timeGetTime();
+        auto show = [&] {
+            double at = std::min<double>(start_ms + (timeGetTime() - started), play_time) / 1000.0;
+            std::fprintf(stderr, "\r%s %6.1f / %.1f s (Ctrl+C stops)", file.c_str(), at, play_time / 1000.0);
+        };
+        run_until_stopped([&] { VIRT_REC_PLAY(player, 0); }, show);
+    }
+    VIRT_WAV_REC_DELETE(player);
+    if (status != STATUS_OK) {
+        std::fprintf(stderr, "harborlark play: %s\n", describe_status(status).c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+void add_play_command(CLI::App &app, int &status) {
+    static std::string file;
+    static int32_t start_ms = 0;
+    CLI::App *command = app.add_subcommand("play", "Play a WAV, LBR or MPEG audio (Layer II) file.");
+    command->add_option("FILE", file, "File to play")->required()->check(CLI::ExistingFile);
+    command->add_option("--start", start_ms, "Start position in milliseconds")->check(CLI::NonNegativeNumber);
+    command->footer("Example:\n  harborlark play message.lbr --start 1500");
+    command->callback([&status] { status = play(file, start_ms); });
+}
+
+}  // namespace hl::cli
