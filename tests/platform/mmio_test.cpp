@@ -1,0 +1,245 @@
+// Multimedia file I/O: every scenario runs on a file and on a memory image of
+// the same bytes, which must give the same results.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/mmio.h"
+#include "riff_bytes.h"
+#include "temp_dir.h"
+
+namespace {
+
+enum class source { file, memory };
+
+bytes wave_image() {
+    bytes fmt = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};
+    return riff("WAVE", {chunk("fmt ", fmt), chunk("odd ", {9, 9, 9}), chunk("data", {1, 2, 3, 4, 5, 6})});
+}
+
+class mmio_on : public testing::TestWithParam<source> {
+protected:
+    void TearDown() override {
+        if (handle_ != 0) mmioClose(handle_, 0);
+    }
+
+    // Opens bytes as the parameter's kind of source; the image stays alive for the test.
+    HMMIO open(const bytes &image, DWORD flags = MMIO_READ) {
+        if (handle_ != 0) mmioClose(handle_, 0);
+        if (GetParam() == source::file) {
+            std::ofstream(dir_.file("image"), std::ios::binary)
+                .write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+            handle_ = mmioOpen(dir_.file("image").c_str(), nullptr, flags);
+        } else {
+            memory_ = image;
+            MMIOINFO info{};
+            info.fccIOProc = FOURCC_MEM;
+            info.pchBuffer = reinterpret_cast<char *>(memory_.data());
+            info.cchBuffer = static_cast<LONG>(memory_.size());
+            handle_ = mmioOpen(nullptr, &info, flags);
+        }
+        return handle_;
+    }
+
+    // What the source holds now.
+    bytes contents() {
+        if (GetParam() == source::memory) return memory_;
+        std::ifstream in(dir_.file("image"), std::ios::binary);
+        return bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    temp_dir dir_;
+    bytes memory_;
+    HMMIO handle_ = 0;
+};
+
+TEST_P(mmio_on, wave_check_navigates_riff_chunks) {
+    const HMMIO h = open(wave_image());
+    ASSERT_NE(h, 0);
+    MMCKINFO form{};
+    form.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    ASSERT_EQ(mmioDescend(h, &form, nullptr, MMIO_FINDRIFF), 0u);
+    EXPECT_EQ(form.ckid, FOURCC_RIFF);
+    EXPECT_EQ(form.dwDataOffset, 8u);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 12);
+
+    MMCKINFO fmt{};
+    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    ASSERT_EQ(mmioDescend(h, &fmt, &form, MMIO_FINDCHUNK), 0u);
+    EXPECT_EQ(fmt.cksize, 16u);
+    EXPECT_EQ(fmt.dwDataOffset, 20u);
+    uint8_t tag[2];
+    EXPECT_EQ(mmioRead(h, tag, 2), 2);
+    EXPECT_EQ(tag[0], 1);
+    ASSERT_EQ(mmioAscend(h, &fmt, 0), 0u);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 36);
+
+    // The odd-sized chunk in between is skipped with its pad byte.
+    MMCKINFO data{};
+    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    ASSERT_EQ(mmioDescend(h, &data, &form, MMIO_FINDCHUNK), 0u);
+    EXPECT_EQ(data.cksize, 6u);
+    EXPECT_EQ(data.dwDataOffset, 56u);
+
+    // Reads come up short only at the end, then give 0.
+    uint8_t buffer[16];
+    EXPECT_EQ(mmioRead(h, buffer, 16), 6);
+    EXPECT_EQ(buffer[5], 6);
+    EXPECT_EQ(mmioRead(h, buffer, 16), 0);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 62);
+}
+
+TEST_P(mmio_on, searches_fail_cleanly_where_nothing_matches) {
+    const HMMIO h = open(wave_image());
+    MMCKINFO form{};
+    form.fccType = mmioFOURCC('A', 'V', 'I', ' ');
+    EXPECT_EQ(mmioDescend(h, &form, nullptr, MMIO_FINDRIFF), MMIOERR_CHUNKNOTFOUND);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 0) << "a failed search leaves the position";
+
+    form.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    ASSERT_EQ(mmioDescend(h, &form, nullptr, MMIO_FINDRIFF), 0u);
+    MMCKINFO missing{};
+    missing.ckid = mmioFOURCC('c', 'u', 'e', ' ');
+    EXPECT_EQ(mmioDescend(h, &missing, &form, MMIO_FINDCHUNK), MMIOERR_CHUNKNOTFOUND);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 12);
+}
+
+TEST_P(mmio_on, chunk_sizes_are_checked_against_what_is_there) {
+    struct damaged {
+        const char *what;
+        bytes image;
+    };
+    bytes data_too_long = wave_image();
+    data_too_long[52] = 0xFF;  // the data chunk's size low byte: runs past the end
+    bytes riff_too_long = wave_image();
+    riff_too_long[6] = 0x01;  // RIFF size 65536 + 54
+    bytes truncated = wave_image();
+    truncated.resize(40);  // ends inside the "odd " chunk header
+    bytes fmt_past_parent = riff("WAVE", {chunk("fmt ", bytes(16, 0))});
+    fmt_past_parent[4] = 4 + 8 + 8;  // the RIFF ends inside "fmt "
+    fmt_past_parent.insert(fmt_past_parent.end(), 16, 0);
+    const damaged cases[] = {
+        {"data chunk past the file's end", data_too_long},
+        {"RIFF chunk past the file's end", riff_too_long},
+        {"file cut inside a chunk header", truncated},
+        {"chunk past its parent's end", fmt_past_parent},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HMMIO h = open(c.image);
+        ASSERT_NE(h, 0);
+        MMCKINFO form{};
+        form.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+        UINT result = mmioDescend(h, &form, nullptr, MMIO_FINDRIFF);
+        for (const char *id : {"fmt ", "data"}) {
+            if (result != 0) break;
+            MMCKINFO inner{};
+            inner.ckid = mmioFOURCC(id[0], id[1], id[2], id[3]);
+            const LONG before = mmioSeek(h, 0, SEEK_CUR);
+            result = mmioDescend(h, &inner, &form, MMIO_FINDCHUNK);
+            if (result == 0) result = mmioAscend(h, &inner, 0);
+            else EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), before);
+        }
+        EXPECT_EQ(result, MMIOERR_CHUNKNOTFOUND);
+    }
+}
+
+TEST_P(mmio_on, seeks_report_positions_and_refuse_negative_ones) {
+    const HMMIO h = open(wave_image());
+    EXPECT_EQ(mmioSeek(h, 10, SEEK_SET), 10);
+    EXPECT_EQ(mmioSeek(h, -4, SEEK_CUR), 6);
+    EXPECT_EQ(mmioSeek(h, -2, SEEK_END), 60);
+    EXPECT_EQ(mmioSeek(h, -1, SEEK_SET), -1);
+    EXPECT_EQ(mmioSeek(h, 0, 7), -1);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 60) << "a refused seek leaves the position";
+    EXPECT_EQ(mmioSeek(h, 100, SEEK_SET), 100);
+    uint8_t b;
+    EXPECT_EQ(mmioRead(h, &b, 1), 0);
+}
+
+TEST_P(mmio_on, writes_overwrite_in_place_and_a_read_only_source_refuses_them) {
+    HMMIO h = open(wave_image());
+    const uint8_t patch[] = {7, 7};
+    EXPECT_EQ(mmioWrite(h, patch, 2), -1);
+
+    h = open(wave_image(), MMIO_READWRITE);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(mmioSeek(h, 56, SEEK_SET), 56);
+    EXPECT_EQ(mmioWrite(h, patch, 2), 2);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 58);
+    mmioClose(h, 0);
+    handle_ = 0;
+    bytes expected = wave_image();
+    expected[56] = expected[57] = 7;
+    EXPECT_EQ(contents(), expected);
+}
+
+TEST_P(mmio_on, created_chunks_get_their_sizes_and_pad_bytes_on_ascend) {
+    const HMMIO h = open(bytes(64, 0xEE), MMIO_READWRITE | MMIO_CREATE);
+    ASSERT_NE(h, 0);
+    MMCKINFO form{};
+    form.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    ASSERT_EQ(mmioCreateChunk(h, &form, MMIO_CREATERIFF), 0u);
+    MMCKINFO inner{};
+    inner.ckid = mmioFOURCC('o', 'd', 'd', ' ');
+    ASSERT_EQ(mmioCreateChunk(h, &inner, 0), 0u);
+    const uint8_t three[] = {9, 9, 9};
+    ASSERT_EQ(mmioWrite(h, three, 3), 3);
+    ASSERT_EQ(mmioAscend(h, &inner, 0), 0u);
+    EXPECT_EQ(inner.cksize, 3u);
+    ASSERT_EQ(mmioAscend(h, &form, 0), 0u);
+    const LONG size = mmioSeek(h, 0, SEEK_END);
+    EXPECT_EQ(size, 24);
+
+    bytes written = contents();
+    written.resize(static_cast<std::size_t>(size));
+    EXPECT_EQ(written, riff("WAVE", {chunk("odd ", {9, 9, 9})}));
+}
+
+TEST(mmio_memory, never_grows_past_its_block) {
+    bytes block(8, 0);
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = reinterpret_cast<char *>(block.data());
+    info.cchBuffer = 8;
+    const HMMIO h = mmioOpen(nullptr, &info, MMIO_READWRITE);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(info.hmmio, h);
+    const uint8_t six[] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(mmioSeek(h, 4, SEEK_SET), 4);
+    EXPECT_EQ(mmioWrite(h, six, 6), -1) << "a write that does not fit is refused whole";
+    EXPECT_EQ(block, bytes(8, 0));
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 4);
+    EXPECT_EQ(mmioWrite(h, six, 4), 4);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 8);
+    EXPECT_EQ(mmioClose(h, 0), 0u);
+}
+
+TEST(mmio_handles, bad_handles_and_opens_give_defined_results) {
+    uint8_t b[4];
+    MMCKINFO chunk{};
+    for (HMMIO h : {HMMIO{0}, HMMIO{0xFFFF}}) {
+        EXPECT_EQ(mmioRead(h, b, 4), -1);
+        EXPECT_EQ(mmioWrite(h, b, 4), -1);
+        EXPECT_EQ(mmioSeek(h, 0, SEEK_SET), -1);
+        EXPECT_EQ(mmioDescend(h, &chunk, nullptr, MMIO_FINDCHUNK), 5u);
+        EXPECT_EQ(mmioAscend(h, &chunk, 0), 5u);
+        EXPECT_EQ(mmioClose(h, 0), MMIOERR_CANNOTCLOSE);
+    }
+    temp_dir dir;
+    MMIOINFO info{};
+    EXPECT_EQ(mmioOpen(dir.file("missing.wav").c_str(), &info, MMIO_READ), 0);
+    EXPECT_EQ(info.wErrorRet, MMIOERR_FILENOTFOUND);
+    EXPECT_EQ(mmioOpen(dir.path().c_str(), &info, MMIO_READ), 0) << "a directory is not a file";
+    EXPECT_EQ(mmioOpen(nullptr, nullptr, MMIO_READ), 0);
+    MMIOINFO no_block{};
+    no_block.fccIOProc = FOURCC_MEM;
+    no_block.cchBuffer = 16;
+    EXPECT_EQ(mmioOpen(nullptr, &no_block, MMIO_READ), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(sources, mmio_on, testing::Values(source::file, source::memory),
+                         [](const auto &info) { return info.param == source::file ? "file" : "memory"; });
+
+}  // namespace
