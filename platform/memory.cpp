@@ -12,6 +12,9 @@
 namespace hl::platform {
 namespace {
 
+// Far beyond any sound of this system; a larger request is a damaged size.
+constexpr DWORD largest_block = 1u << 30;
+
 struct block {
     std::unique_ptr<std::byte[]> bytes;
     DWORD size;
@@ -37,6 +40,7 @@ using namespace hl::platform;
 extern "C" {
 
 HGLOBAL GlobalAlloc(UINT, DWORD size) {
+    if (size > largest_block) return 0;
     return detail::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
         // A zero-sized block still has an address of its own.
         std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[size == 0 ? 1 : size]());

@@ -21,7 +21,8 @@ enum : UINT {
     GPTR = GMEM_FIXED | GMEM_ZEROINIT,
 };
 
-// Every block is zero-filled whatever the flags. Returns 0 when memory runs out.
+// Every block is zero-filled whatever the flags. Returns 0 when memory runs out
+// or the size is above 1 GiB.
 HL_PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, DWORD size);
 // Pointer to the block's bytes (stable for the block's life); counts a lock.
 // Null for an unknown handle.

@@ -101,7 +101,7 @@ TEST_F(settings, strings_are_cut_to_the_buffer_and_keys_can_be_listed) {
     EXPECT_STREQ(small, "123");
     char keys[16];
     const DWORD n = GetPrivateProfileString("S", nullptr, "", keys, sizeof keys, "list.ini");
-    EXPECT_EQ(std::string(keys, n + 1), std::string("a\0b\0", 4));
+    EXPECT_EQ(std::string(keys, n + 1), std::string("a\0b\0\0", 5));
     EXPECT_EQ(GetPrivateProfileString("S", "a", "", nullptr, 10, "list.ini"), 0u);
 }
 
