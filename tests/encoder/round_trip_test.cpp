@@ -1,0 +1,116 @@
+// Speech through the encoder and the LBR decoder: the delay, the sign and the quality.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <cstring>
+
+#include "decoder/qsadlbr.h"
+#include "tests/encoder/encoder_fixture.h"
+
+namespace hl::lbrenc::test {
+namespace {
+
+constexpr int kCodecDelay = 481;
+
+// The build's spoken sentence, resampled to 8000 Hz.
+std::vector<int16_t> speech() {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(HL_SPEECH_WAV, SFM_READ, &info);
+    if (file == nullptr || info.channels != 1) return {};
+    std::vector<float> in(static_cast<size_t>(info.frames));
+    sf_readf_float(file, in.data(), info.frames);
+    sf_close(file);
+    std::vector<float> out(in.size() * 8000 / static_cast<size_t>(info.samplerate) + 16);
+    size_t done = 0;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    if (soxr_oneshot(info.samplerate, 8000, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io, nullptr, nullptr))
+        return {};
+    std::vector<int16_t> pcm(done);
+    for (size_t i = 0; i < done; ++i) pcm[i] = static_cast<int16_t>(std::clamp(std::lround(out[i] * 26000.0), -32767L, 32767L));
+    pcm.resize(pcm.size() / kFrame * kFrame);
+    return pcm;
+}
+
+std::vector<int16_t> decode(const std::vector<std::vector<uint8_t>> &frames, int kbps) {
+    uint8_t header[32] = {32};
+    std::memcpy(header + 16, "QUOR", 4);
+    header[20] = 2;
+    header[22] = 1;
+    header[24] = 8000 & 0xFF;
+    header[25] = 8000 >> 8;
+    header[28] = static_cast<uint8_t>(6 * kbps);
+    PcmWaveFormat format{};
+    qsadlbr::PREPSYNCSOUND(header, 32, &format, DecodeSettings{1, 2, 0});
+    std::vector<int16_t> pcm;
+    for (const auto &frame : frames) {
+        int16_t out[kFrame];
+        int32_t report = 0;
+        qsadlbr::DECODEANAUDIOFRAME(&report, frame.data(), out);
+        EXPECT_EQ(report & 0xFFFF, static_cast<int32_t>(frame.size()));
+        EXPECT_EQ(report >> 16, 2 * kFrame);
+        pcm.insert(pcm.end(), out, out + kFrame);
+    }
+    return pcm;
+}
+
+// Mean SNR over 32 ms segments of the input that carry speech, each clamped to -10..35 dB.
+double segmental_snr(const std::vector<int16_t> &in, const std::vector<int16_t> &out, int delay, int sign) {
+    constexpr size_t kSegment = 256;
+    double sum = 0;
+    int segments = 0;
+    for (size_t at = 2 * kFrame; at + kSegment + delay <= out.size() && at + kSegment <= in.size(); at += kSegment) {
+        double signal = 0, error = 0;
+        for (size_t i = at; i < at + kSegment; ++i) {
+            double x = in[i];
+            double y = sign * out[i + delay];
+            signal += x * x;
+            error += (x - y) * (x - y);
+        }
+        if (signal < kSegment * 300.0 * 300.0) continue;  // pauses
+        sum += std::clamp(10 * std::log10(signal / std::max(error, 1.0)), -10.0, 35.0);
+        ++segments;
+    }
+    return segments ? sum / segments : -100;
+}
+
+TEST(RoundTrip, SpeechComesBackDelayedAndInvertedAtEveryRate) {
+    auto pcm = speech();
+    ASSERT_GT(pcm.size(), 8000u) << "no speech from " << HL_SPEECH_WAV;
+    struct Case {
+        int kbps;
+        double min_snr;
+    };
+    for (Case c : {Case{8, 7}, Case{9, 8}, Case{10, 9}, Case{12, 10}, Case{14, 11}, Case{16, 12}}) {
+        std::vector<std::vector<uint8_t>> frames;
+        {
+            OpenEncoder enc(c.kbps);
+            ASSERT_EQ(enc.result, 0);
+            std::vector<int16_t> padded = pcm;
+            padded.resize(pcm.size() + 2 * kFrame, 0);  // flushes the codec's delay
+            frames = encode_frames(padded);
+        }
+        auto out = decode(frames, c.kbps);
+        // the lag and sign that fit best
+        double best = -1;
+        int best_delay = 0, best_sign = 0;
+        for (int delay = 0; delay < 1000; ++delay) {
+            for (int sign : {1, -1}) {
+                double snr = segmental_snr(pcm, out, delay, sign);
+                if (snr > best) {
+                    best = snr;
+                    best_delay = delay;
+                    best_sign = sign;
+                }
+            }
+        }
+        EXPECT_EQ(best_delay, kCodecDelay) << c.kbps << " kbit/s";
+        EXPECT_EQ(best_sign, -1) << c.kbps << " kbit/s";
+        EXPECT_GE(best, c.min_snr) << c.kbps << " kbit/s";
+        std::printf("%d kbit/s: segmental SNR %.1f dB\n", c.kbps, best);
+    }
+}
+
+}  // namespace
+}  // namespace hl::lbrenc::test
