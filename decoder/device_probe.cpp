@@ -44,6 +44,7 @@ DeviceCaps probe_output_devices() {
             caps.volume_capable = true;
         }
     }
+    if (caps.volume_capable) waveOutGetVolume(caps.device, &caps.saved_volume);
     if (count == 0 || !last_read) return caps;
     caps.channels = static_cast<int16_t>(last.wChannels);
     apply_format_mask(last.dwFormats, caps);

@@ -15,10 +15,13 @@ struct DeviceCaps {
     int16_t bytes_per_sample = 1;
     uint16_t max_stereo_rate = 11025;
     uint16_t max_mono_rate = 11025;
+    // The chosen device's volume at start-up, when it has volume control.
+    uint32_t saved_volume = 0;
 };
 
-// Chooses the volume-capable device with the largest format mask; the
-// channel count, sample width and rate limits come from the last device read.
+// Chooses the volume-capable device with the largest format mask and reads
+// its volume; the channel count, sample width and rate limits come from the
+// last device read.
 DeviceCaps probe_output_devices();
 
 // The sample width and rate limits of a format mask, applied to `caps`; a

@@ -1,7 +1,6 @@
 #include "decoder/front.h"
 
 #include "decoder/decode_settings.h"
-#include "platform/devices/wave.h"
 #include "platform/settings.h"
 
 #include <algorithm>
@@ -20,12 +19,7 @@ DecoderFront::DecoderFront(Codec &codec, const DeviceCaps &device)
       // The library's own directory is not writable by its users: the file
       // lives in the user's configuration directory.
       settings_path_(platform::settings_file_path(kSettingsFile).string()),
-      global_settings_(kDefaultSettings) {
-    if (device_.volume_capable) {
-        uint32_t volume = 0;
-        if (waveOutGetVolume(device_.device, &volume) == MMSYSERR_NOERROR) saved_volume_ = volume;
-    }
-}
+      global_settings_(kDefaultSettings) {}
 
 int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
     if (header == nullptr || format == nullptr) return DECODE_HEADER_NOT_RECOGNISED;

@@ -38,8 +38,6 @@ public:
     const FrameHeaderInfo &stream_header() const { return stream_header_; }
     DecodeSettings global_settings() const { return global_settings_; }
     bool settings_installed() const { return settings_installed_; }
-    // The chosen device's volume at start-up, when it has volume control.
-    uint32_t saved_volume() const { return saved_volume_; }
 
 private:
     int16_t set_up_decoder(uint8_t *header, int length, const DecodeSettings &settings, const OutputFormat &format);
@@ -47,7 +45,6 @@ private:
     Codec &codec_;
     DeviceCaps device_;
     std::string settings_path_;
-    uint32_t saved_volume_ = 0;
     FrameHeaderInfo stream_header_{};
     int frame_length_ = 0;
     int16_t setup_status_ = SETUP_OK;

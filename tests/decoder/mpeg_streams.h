@@ -1,0 +1,89 @@
+// MPEG Layer II streams made by the Debian encoder at test time, and
+// libmpg123's own decoding of them for comparison.
+#pragma once
+
+#include <mpg123.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hl::mpeg::test {
+
+struct StreamSpec {
+    int rate;
+    int channels;
+    int kbps;
+    bool free_format = false;
+};
+
+// Two seconds of two sines (440 Hz left, 660 Hz right) encoded by twolame.
+inline std::vector<uint8_t> encode_stream(const StreamSpec &spec) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("hl-mp2-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string name = std::to_string(spec.rate) + "-" + std::to_string(spec.channels) + "-" +
+                             std::to_string(spec.kbps) + (spec.free_format ? "-free" : "");
+    const fs::path raw = dir / (name + ".raw"), mp2 = dir / (name + ".mp2");
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < 2 * spec.rate; ++i) {
+            for (int c = 0; c < spec.channels; ++c) {
+                const double hz = c == 0 ? 440.0 : 660.0;
+                const auto s = static_cast<int16_t>(9000 * std::sin(2 * std::numbers::pi * hz * i / spec.rate));
+                out.write(reinterpret_cast<const char *>(&s), sizeof s);
+            }
+        }
+    }
+    const std::string command = std::string(HL_TWOLAME) + " --quiet -r -s " + std::to_string(spec.rate) +
+                                " -N " + std::to_string(spec.channels) + " -m " + (spec.channels == 2 ? "s" : "m") +
+                                " -b " + std::to_string(spec.kbps) + (spec.free_format ? " --freeformat " : " ") +
+                                raw.string() + " " + mp2.string();
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("twolame failed: " + command);
+    std::ifstream in(mp2, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove_all(dir);
+    return bytes;
+}
+
+struct ReferenceOptions {
+    long rate;         // output rate
+    int channels;      // output channels
+    long down_sample;  // 0, 1, 2; or force_rate when nonzero
+    long force_rate = 0;
+    long channel_flags = 0;
+};
+
+// The whole stream through libmpg123 as a program would use it.
+inline std::vector<uint8_t> reference_decode(const std::vector<uint8_t> &stream, const ReferenceOptions &o) {
+    mpg123_handle *h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | o.channel_flags, 0);
+    mpg123_param(h, MPG123_DOWN_SAMPLE, o.down_sample, 0);
+    if (o.force_rate) mpg123_param(h, MPG123_FORCE_RATE, o.force_rate, 0);
+    mpg123_format_none(h);
+    mpg123_format(h, o.rate, o.channels == 2 ? MPG123_STEREO : MPG123_MONO, MPG123_ENC_SIGNED_16);
+    mpg123_open_feed(h);
+    mpg123_feed(h, stream.data(), stream.size());
+    std::vector<uint8_t> pcm;
+    for (;;) {
+        off_t num;
+        unsigned char *audio;
+        size_t bytes;
+        const int r = mpg123_decode_frame(h, &num, &audio, &bytes);
+        if (r == MPG123_NEW_FORMAT) continue;
+        if (r != MPG123_OK) break;
+        pcm.insert(pcm.end(), audio, audio + bytes);
+    }
+    mpg123_delete(h);
+    return pcm;
+}
+
+}  // namespace hl::mpeg::test
