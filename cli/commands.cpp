@@ -7,6 +7,8 @@ void add_commands(CLI::App &app, int &status) {
     add_record_command(app, status);
     add_play_command(app, status);
     add_sound_command(app, status);
+    add_decode_command(app, status);
+    add_info_command(app, status);
 }
 
 }  // namespace hl::cli

@@ -22,6 +22,12 @@ void add_encode_command(CLI::App &app, int &status);
 // harborlark sound FILE: a WAV or LBR file in the sound window, driven by keys.
 void add_sound_command(CLI::App &app, int &status);
 
+// harborlark decode IN OUT.wav: an LBR recording or an MP2 file to WAV.
+void add_decode_command(CLI::App &app, int &status);
+
+// harborlark info FILE [--json]: kind, layout, frames, play time, rates, channels.
+void add_info_command(CLI::App &app, int &status);
+
 void add_record_command(CLI::App &app, int &status);
 void add_play_command(CLI::App &app, int &status);
 
