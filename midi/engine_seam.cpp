@@ -1,0 +1,27 @@
+#include "midi/engine_seam.h"
+
+namespace hl::midi {
+namespace {
+
+class IdleEngine final : public PlaybackEngine {
+public:
+    bool playing() const override { return false; }
+    uint32_t song_pointer() const override { return 0; }
+    void invalidate_snapshot() override {}
+    void all_notes_off() override {}
+    void release_event(const CMIDIEVENT &) override {}
+    uint16_t output_for_device(int16_t) override { return 0; }
+    void send(uint16_t, uint32_t) override {}
+    void tempo_changed(const CMIDIFILE &) override {}
+};
+
+IdleEngine idle;
+PlaybackEngine *installed = &idle;
+
+}  // namespace
+
+PlaybackEngine &playback_engine() { return *installed; }
+
+void install_playback_engine(PlaybackEngine *engine) { installed = engine ? engine : &idle; }
+
+}  // namespace hl::midi

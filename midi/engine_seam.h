@@ -1,0 +1,42 @@
+// What the editing and track-property operations need of the playback engine.
+// The engine installs itself; until it does (or after it uninstalls), an idle
+// engine answers: nothing plays, no output is open, there is no snapshot to drop.
+#pragma once
+
+#include <cstdint>
+
+#define HLMIDI_SEAM_API __attribute__((visibility("default")))
+
+class CMIDIEVENT;
+class CMIDIFILE;
+
+namespace hl::midi {
+
+class HLMIDI_SEAM_API PlaybackEngine {
+public:
+    virtual ~PlaybackEngine() = default;
+    virtual bool playing() const = 0;
+    // Milliseconds since the playing song's time 0, as of the last tick.
+    virtual uint32_t song_pointer() const = 0;
+    // The start snapshot no longer matches the song.
+    virtual void invalidate_snapshot() = 0;
+    // All Notes Off on every channel of every open output.
+    virtual void all_notes_off() = 0;
+    // Moves every play cursor off `event` before it leaves its list; the tick is
+    // kept out meanwhile.
+    virtual void release_event(const CMIDIEVENT &event) = 0;
+    // The output of `device` for a playing song (opened into its slot when
+    // needed), or 0 when nothing plays or the device cannot be opened.
+    virtual uint16_t output_for_device(int16_t device) = 0;
+    // Sends one packed short message to an open output.
+    virtual void send(uint16_t output, uint32_t message) = 0;
+    // The tempo map of `song` changed: the right mark's time follows it.
+    virtual void tempo_changed(const CMIDIFILE &song) = 0;
+};
+
+// The installed engine, or the idle one.
+HLMIDI_SEAM_API PlaybackEngine &playback_engine();
+// Installs `engine`; null restores the idle engine.
+HLMIDI_SEAM_API void install_playback_engine(PlaybackEngine *engine);
+
+}  // namespace hl::midi

@@ -1,0 +1,60 @@
+// Event queries and the setters that neither re-sort nor re-pair.
+#include <algorithm>
+#include <cstring>
+
+#include "midi/song.h"
+
+CMIDIEVENT::CMIDIEVENT(CMIDITRACK *track) : TRACK(track) {}
+
+CMIDIEVENT::~CMIDIEVENT() {
+    if (!TRACK || TRACK->DYING) return;
+    REMOVEFROMLIST();
+    TRACK->forget_event(this);
+    CMIDIFILE *song = TRACK->SONG;
+    if (LONGDATA && LONGDATA->TYPE == 0x51 && !song->TEMPOMAP.empty()) song->TEMPOMAP.forget(this, song->DIVISION);
+    if (UNDOREFS) song->forget_undo_references(this);
+}
+
+CMIDIEVENT *CMIDIEVENT::GETNEXT() const {
+    if (!ISINLIST()) return nullptr;
+    auto it = std::next(TRACK->EVENTS.iterator_to(const_cast<CMIDIEVENT &>(*this)));
+    return it == TRACK->EVENTS.end() ? nullptr : &*it;
+}
+
+CMIDIEVENT *CMIDIEVENT::GETPREV() const {
+    if (!ISINLIST()) return nullptr;
+    auto it = TRACK->EVENTS.iterator_to(const_cast<CMIDIEVENT &>(*this));
+    return it == TRACK->EVENTS.begin() ? nullptr : &*std::prev(it);
+}
+
+uint32_t CMIDIEVENT::GETTIME() const { return TRACK->SONG->TICKS2TIME(TICKS); }
+
+uint32_t CMIDIEVENT::GETENDTICKS() const { return NOTEOFF ? NOTEOFF->TICKS : TICKS + 1; }
+
+uint32_t CMIDIEVENT::GETENDTIME() const { return NOTEOFF ? NOTEOFF->GETTIME() : GETTIME() + 1; }
+
+uint32_t CMIDIEVENT::GETLENGTHINTICKS() const { return NOTEOFF ? NOTEOFF->TICKS - TICKS : 1; }
+
+uint32_t CMIDIEVENT::GETLENGTH() const { return NOTEOFF ? NOTEOFF->GETTIME() - GETTIME() : 1; }
+
+void CMIDIEVENT::GETSTATUSNAME(char *buffer, uint16_t size) const {
+    if (ISLONG() || STATUS() >= 0xF0 || !buffer || size == 0) return;
+    static const char *const names[] = {"NoteOff",   "NoteOn",          "Pressure", "Parameter",
+                                        "Program", "Channelpressure", "PitchBend"};
+    const char *name = ISNOTEOFF() ? "NoteOff" : names[(KIND() >> 4) - 8];
+    std::size_t n = std::min<std::size_t>(std::strlen(name), size - 1u);
+    std::memcpy(buffer, name, n);
+    buffer[n] = '\0';
+}
+
+void CMIDIEVENT::SETDATA1(uint8_t value) {
+    MESSAGE[1] = value;
+    if (TRACK && (ISNOTEON() || ISNOTEOFF())) TRACK->note_list_changed();
+}
+
+void CMIDIEVENT::SETDATA2(uint8_t value) {
+    MESSAGE[2] = value;
+    if (TRACK && KIND() == 0x90) TRACK->note_list_changed();  // a velocity of 0 changes the kind
+}
+
+void CMIDIEVENT::SETCHANNEL(uint8_t channel) { MESSAGE[0] = (MESSAGE[0] & 0xF0) | (channel & 0x0F); }

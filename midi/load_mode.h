@@ -1,0 +1,13 @@
+// Load-for-play mode: while set, a file is read only to be played, so short
+// events are appended unsorted, notes are not paired and nothing is recorded
+// for undo. The C interface sets it around its loads.
+#pragma once
+
+#define HLMIDI_MODE_API __attribute__((visibility("default")))
+
+namespace hl::midi {
+
+HLMIDI_MODE_API void set_load_for_play(bool on);
+HLMIDI_MODE_API bool load_for_play();
+
+}  // namespace hl::midi

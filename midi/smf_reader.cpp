@@ -1,0 +1,246 @@
+// Reading a Standard MIDI File from a named file or a memory image: a one-pass
+// parser over a buffered byte stream that builds the song through the model's
+// own operations, so ordering, pairing and property links happen as events arrive.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "midi/load_mode.h"
+#include "midi/song.h"
+#include "platform/mmio.h"
+
+namespace {
+
+MIDILOADPROGRESS progress_routine = nullptr;
+
+constexpr LONG READ_BUFFER_SIZE = 32768;
+
+class SmfReader {
+public:
+    SmfReader(CMIDIFILE &song, HMMIO file, uint8_t *buffer) : song_(song), file_(file), buffer_(buffer) {
+        const LONG size = mmioSeek(file, 0, SEEK_END);
+        file_size_ = size > 0 ? static_cast<uint32_t>(size) : 0;
+        mmioSeek(file, 0, SEEK_SET);
+    }
+
+    bool read_header();
+    // Reads one track chunk; false when reading stops. `error` tells why.
+    bool read_track(bool &error);
+
+private:
+    // Every byte of the file passes here: it counts down the chunk and reports progress.
+    bool byte(uint8_t &out) {
+        --chunk_left_;
+        ++bytes_read_;
+        if (progress_routine && file_size_) report_progress();
+        if (position_ == count_) {
+            const LONG got = mmioRead(file_, buffer_, READ_BUFFER_SIZE);
+            if (got <= 0) return false;
+            count_ = static_cast<uint32_t>(got);
+            position_ = 0;
+        }
+        out = buffer_[position_++];
+        return true;
+    }
+    bool number(uint32_t &out, int bytes) {
+        out = 0;
+        for (int i = 0; i < bytes; ++i) {
+            uint8_t b;
+            if (!byte(b)) return false;
+            out = (out << 8) | b;
+        }
+        return true;
+    }
+    // A variable-length number ends where the data ends; the next read then fails.
+    uint32_t variable() {
+        uint32_t value = 0;
+        uint8_t b;
+        do {
+            if (!byte(b)) break;
+            value = (value << 7) | (b & 0x7F);
+        } while (b & 0x80);
+        return value;
+    }
+    bool long_data(uint32_t length) {
+        long_data_.clear();
+        for (uint32_t i = 0; i < length; ++i) {
+            uint8_t b;
+            if (!byte(b)) return false;
+            long_data_.push_back(b);
+        }
+        return true;
+    }
+    void report_progress() {
+        const auto percent = static_cast<uint16_t>(
+            std::min<uint64_t>(100, static_cast<uint64_t>(bytes_read_) * 100 / file_size_));
+        if (percent == last_percent_) return;
+        last_percent_ = percent;
+        progress_routine(percent);
+    }
+    bool read_event(CMIDITRACK &track, uint8_t &running);
+    void store_meta(CMIDITRACK &track, uint8_t type);
+
+    CMIDIFILE &song_;
+    HMMIO file_;
+    uint8_t *buffer_;
+    uint32_t count_ = 0, position_ = 0;
+    uint32_t chunk_left_ = 0;
+    uint32_t tick_ = 0;
+    uint32_t file_size_ = 0, bytes_read_ = 0;
+    uint16_t last_percent_ = 0;
+    std::vector<uint8_t> long_data_;
+};
+
+bool SmfReader::read_header() {
+    uint32_t id, value;
+    if (!number(id, 4) || id != 0x4D546864) return false;  // "MThd"
+    if (!number(value, 4)) return false;
+    chunk_left_ = value;  // counted down by the reads that follow
+    if (!number(value, 2)) return false;
+    song_.FORMAT = static_cast<int16_t>(value);
+    if (!number(value, 2)) return false;
+    song_.TRACKCOUNT = static_cast<int16_t>(value);
+    if (!number(value, 2)) return false;
+    song_.DIVISION = static_cast<uint16_t>(value);
+    uint8_t skipped;
+    while (chunk_left_ != 0 && byte(skipped)) {
+    }
+    return true;
+}
+
+bool SmfReader::read_track(bool &error) {
+    error = false;
+    uint8_t first;
+    if (!byte(first)) return false;
+    uint32_t rest;
+    if (!number(rest, 3) || ((static_cast<uint32_t>(first) << 24) | rest) != 0x4D54726B) {  // "MTrk"
+        error = true;
+        return false;
+    }
+    CMIDITRACK *track = song_.INSERTNEWTRACK();
+    if (!track) return false;
+    track->CHANNEL = -1;
+    uint32_t length;
+    if (!number(length, 4)) {
+        song_.DELETETRACK(track);
+        return false;
+    }
+    chunk_left_ = length;
+    tick_ = 0;
+    uint8_t running = 0;
+    while (chunk_left_ != 0) {
+        if (!read_event(*track, running)) {
+            error = true;
+            song_.DELETETRACK(track);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SmfReader::read_event(CMIDITRACK &track, uint8_t &running) {
+    tick_ += variable();
+    uint8_t b;
+    if (!byte(b)) return false;
+    uint8_t data1 = 0;
+    bool have_data1 = false;
+    if (b & 0x80) {
+        running = b;
+    } else {
+        if (!running) return false;
+        data1 = b;
+        have_data1 = true;
+    }
+    const uint8_t status = running;
+    if (status < 0xF0) {
+        if (!have_data1 && !byte(data1)) return false;
+        const uint8_t kind = status & 0xF0, channel = status & 0x0F;
+        const bool one_byte = kind == 0xC0 || kind == 0xD0;
+        uint8_t data2 = 0;
+        if (!one_byte && !byte(data2)) return false;
+        CMIDIEVENT *event = track.ADDSHORTEVENT(tick_, kind, channel, data1, data2, one_byte ? 1 : 2);
+        if (event && kind == 0xB0 && data1 == 7 && tick_ == 0) track.VOLUMEEVENT = event;
+        return true;
+    }
+    // A system or meta status acts on the byte just read; a data byte under it is an error.
+    switch (b) {
+    case 0xF0:
+    case 0xF7:  // system exclusive is read and dropped
+        return long_data(variable());
+    case 0xFF: {
+        uint8_t type;
+        if (!byte(type)) return false;
+        if (!long_data(variable())) return false;
+        store_meta(track, type);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void SmfReader::store_meta(CMIDITRACK &track, uint8_t type) {
+    if (type == 0x2F) return;  // end of track: written anew on saving
+    CMIDIEVENT *event =
+        track.ADDLONGEVENT32(tick_, type, long_data_.data(), static_cast<uint32_t>(long_data_.size()));
+    if (type == 0x51 && event) song_.ADDTEMPO(event);
+    // A time signature shorter than its four fields is kept but not applied.
+    if (type == 0x58 && long_data_.size() >= 4) {
+        const auto field = [this](int i) { return static_cast<int8_t>(long_data_[static_cast<std::size_t>(i)]); };
+        const int power = field(1);
+        song_.DENOMINATOR = power <= 0 ? 1 : static_cast<int16_t>(power < 31 ? 1u << power : 0);
+        song_.BEATSPERBAR = field(0);
+        song_.CLOCKSPERCLICK = field(2);
+        song_.NOTES32PERQUARTER = field(3);
+    }
+}
+
+HMMIO open_source(const void *source, uint32_t size, int16_t memory) {
+    if (!memory) return mmioOpen(static_cast<const char *>(source), nullptr, MMIO_READ);
+    if (size > static_cast<uint32_t>(std::numeric_limits<LONG>::max())) return 0;
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = static_cast<char *>(const_cast<void *>(source));  // read only
+    info.cchBuffer = static_cast<LONG>(size);
+    return mmioOpen(nullptr, &info, MMIO_READ);
+}
+
+}  // namespace
+
+void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine) { progress_routine = routine; }
+
+int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
+    if (!source) return 0;
+    if (!memory) FILENAME = static_cast<const char *>(source);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[READ_BUFFER_SIZE + 1]);
+    if (!buffer) return 0;
+    HMMIO file = open_source(source, size, memory);
+    if (!file) return 0;
+
+    bool error = false;
+    TEMPOMAP.defer_times();
+    try {
+        SmfReader reader(*this, file, buffer.get());
+        if (!reader.read_header()) {
+            TEMPOMAP.resume_times(DIVISION);
+            TRACKCOUNT = static_cast<int16_t>(TRACKS.size());
+            mmioClose(file, 0);
+            return 0;
+        }
+        while (reader.read_track(error)) {
+        }
+    } catch (const std::bad_alloc &) {
+        error = true;
+    }
+    TEMPOMAP.resume_times(DIVISION);
+    mmioClose(file, 0);
+    // The header's count was only what the file claimed.
+    TRACKCOUNT = static_cast<int16_t>(TRACKS.size());
+    if (!hl::midi::load_for_play()) TESTFORMATCHINGNOTES();
+    if (progress_routine) progress_routine(0);
+    return error ? 0 : 1;
+}

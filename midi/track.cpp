@@ -1,0 +1,182 @@
+// Adding events to a track: ordering, note pairing, channel tracking and the
+// links to the events that carry the track's properties.
+#include <cstring>
+#include <new>
+
+#include "midi/load_mode.h"
+#include "midi/note_pairing.h"
+#include "midi/song.h"
+
+CMIDITRACK::CMIDITRACK(CMIDIFILE *song) : SONG(song) {}
+
+CMIDITRACK::~CMIDITRACK() {
+    DYING = true;
+    EVENTS.clear_and_dispose([](CMIDIEVENT *event) { delete event; });
+}
+
+hl::midi::PairingIndex &CMIDITRACK::pairing() {
+    if (!PAIRING) PAIRING = std::make_unique<hl::midi::PairingIndex>();
+    return *PAIRING;
+}
+
+CMIDIEVENT *CMIDITRACK::GETFIRSTEVENT() const {
+    return EVENTS.empty() ? nullptr : const_cast<CMIDIEVENT *>(&EVENTS.front());
+}
+
+CMIDIEVENT *CMIDITRACK::GETLASTEVENT() const {
+    return EVENTS.empty() ? nullptr : const_cast<CMIDIEVENT *>(&EVENTS.back());
+}
+
+void CMIDITRACK::insert_sorted(CMIDIEVENT *event) {
+    if (EVENTS.empty() || EVENTS.back().TICKS <= event->TICKS) {
+        EVENTS.push_back(*event);
+        return;
+    }
+    auto it = EVENTS.end();
+    while (it != EVENTS.begin()) {
+        --it;
+        if (it->TICKS > event->TICKS) continue;
+        if (event->ISNOTEOFF() && it->TICKS == event->TICKS)
+            EVENTS.insert(it, *event);
+        else
+            EVENTS.insert(std::next(it), *event);
+        return;
+    }
+    EVENTS.push_front(*event);
+}
+
+void CMIDITRACK::note_placed(CMIDIEVENT *event) {
+    if (event->ISNOTEON() && &EVENTS.back() == event && !hl::midi::load_for_play())
+        pairing().appended(event);
+    else
+        note_list_changed();
+}
+
+void CMIDITRACK::note_list_changed() {
+    if (PAIRING) PAIRING->invalidate();
+}
+
+bool CMIDITRACK::pair_note_off(CMIDIEVENT *note_off) {
+    const uint8_t note = note_off->MESSAGE[1];
+    CMIDIEVENT *note_on = nullptr;
+    if (&EVENTS.back() == note_off) {
+        note_on = pairing().take(EVENTS, note);
+    } else {
+        note_list_changed();
+        for (auto it = EVENTS.iterator_to(*note_off); it != EVENTS.begin();) {
+            --it;
+            if (it->ISNOTEON() && it->MESSAGE[1] == note && !it->NOTEOFF) {
+                note_on = &*it;
+                break;
+            }
+        }
+    }
+    if (!note_on) return false;
+    note_on->NOTEOFF = note_off;
+    note_off->NOTEON = note_on;
+    return true;
+}
+
+CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1,
+                                      uint16_t data2, uint16_t data_bytes) {
+    auto *event = new (std::nothrow) CMIDIEVENT(this);
+    if (!event) return nullptr;
+    const uint8_t status_kind = kind & 0xF0;
+    const uint8_t ch = channel & 0x0F;
+    event->TICKS = ticks;
+    event->LENGTH = data_bytes < 2 ? 2 : 3;  // a status and one or two data bytes
+    event->MESSAGE[0] = status_kind | ch;
+    event->MESSAGE[1] = static_cast<uint8_t>(data1);
+    event->MESSAGE[2] = static_cast<uint8_t>(data2);
+
+    const bool bank_select = status_kind == 0xB0 && ticks == 0 && data1 == 0;
+    if (status_kind == 0xC0 && ticks == 0) PROGRAMEVENT = event;
+    if (bank_select) BANKNUMBER = data2;
+
+    if (CHANNEL != -1 && CHANNEL != ch) CHANNEL = -2;
+    if (status_kind == 0x90 && CHANNEL == -1) CHANNEL = ch;
+
+    const bool playing_load = hl::midi::load_for_play();
+    if (playing_load)
+        EVENTS.push_back(*event);
+    else if (bank_select)
+        EVENTS.push_front(*event);
+    else
+        insert_sorted(event);
+
+    if (event->ISNOTEON()) note_placed(event);
+    if (playing_load) {
+        if (event->ISNOTEOFF()) note_list_changed();
+        return event;
+    }
+    if (event->ISNOTEOFF() && !pair_note_off(event)) {
+        event->REMOVEFROMLIST();
+        delete event;
+        return nullptr;
+    }
+    SONG->record_addition(event);
+    return event;
+}
+
+CMIDIEVENT *CMIDITRACK::ADDLONGEVENT(uint32_t ticks, uint8_t type, const uint8_t *data, uint16_t length) {
+    return add_long(ticks, type, data, length, true);
+}
+
+CMIDIEVENT *CMIDITRACK::ADDLONGEVENT32(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length) {
+    return add_long(ticks, type, data, length, true);
+}
+
+CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length,
+                                 bool read_properties) {
+    CMIDIEVENT *event = nullptr;
+    try {
+        auto long_data = std::make_unique<LongData>();
+        long_data->TYPE = type;
+        if (length) long_data->DATA.assign(data, data + length);
+        event = new CMIDIEVENT(this);
+        event->LONGDATA = std::move(long_data);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    event->TICKS = ticks;
+
+    if (read_properties) {
+        const char *text = reinterpret_cast<const char *>(event->LONGDATA->DATA.data());
+        const std::size_t text_length = length ? strnlen(text, length) : 0;
+        auto set_text = [&](std::string &field) { field.assign(text, text_length); };
+        switch (type) {
+        case 1: set_text(TEXT); TEXTEVENT = event; break;
+        case 2: set_text(COPYRIGHT); break;
+        case 3: set_text(NAME); NAMEEVENT = event; break;
+        case 4: set_text(INSTRUMENT); break;
+        case 5: set_text(LYRIC); break;
+        case 13: read_bank_info(*event); break;
+        default: break;
+        }
+    }
+
+    if (ticks == 0 || EVENTS.empty())
+        EVENTS.push_front(*event);
+    else
+        insert_sorted(event);
+    return event;
+}
+
+void CMIDITRACK::TESTFORMATCHINGNOTES() {
+    for (auto it = EVENTS.begin(); it != EVENTS.end();) {
+        CMIDIEVENT &event = *it++;
+        if (event.ISNOTEON() && !event.NOTEOFF) destroy_event(&event);
+    }
+    if (PAIRING) PAIRING->reset_empty();
+}
+
+void CMIDITRACK::destroy_event(CMIDIEVENT *event) {
+    event->REMOVEFROMLIST();
+    delete event;
+}
+
+void CMIDITRACK::forget_event(const CMIDIEVENT *event) {
+    for (CMIDIEVENT **link : {&TEXTEVENT, &NAMEEVENT, &PROGRAMEVENT, &VOLUMEEVENT, &BANKINFOEVENT})
+        if (*link == event) *link = nullptr;
+    if (LISTCURSOR == event) LISTCURSOR = nullptr;
+}
