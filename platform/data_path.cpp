@@ -21,7 +21,11 @@ std::vector<std::filesystem::path> data_directories() {
     std::vector<std::filesystem::path> dirs;
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) dirs.push_back(program.parent_path());
+    if (!error) {
+        dirs.push_back(program.parent_path());
+        // An installed tree moved to another prefix keeps its data beside bin/.
+        dirs.push_back(program.parent_path().parent_path() / HL_DATA_DESTINATION);
+    }
     if (const char *env = std::getenv("HARBORLARK_DATA_DIR"); env != nullptr && env[0] != '\0') dirs.emplace_back(env);
     dirs.emplace_back(HL_DATA_INSTALL_DIR);
     return dirs;
