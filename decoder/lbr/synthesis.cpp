@@ -16,7 +16,7 @@ constexpr int dct_offset(int half) { return 32 - 2 * half; }
 // Lee's recursion for a DCT of size M: even outputs from the DCT of the sums,
 // odd outputs as neighbour sums of the DCT of the scaled differences.
 template <int M>
-inline void lee_dct(const int32_t *in, int32_t *out) {
+[[gnu::always_inline]] inline void lee_dct(const int32_t *in, int32_t *out) {
     if constexpr (M == 1) {
         out[0] = in[0];
     } else {
@@ -77,6 +77,9 @@ void build_synthesis_tables() {
     }
 }
 
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default"), flatten))
+#endif
 void dct32(const int16_t *subband, int32_t *out) {
     int32_t in[32];
     for (int i = 0; i < 32; ++i) in[i] = subband[i];
