@@ -38,6 +38,8 @@ struct Event {
 // replaces the devices and forgets every recorded event. Configure between tests,
 // with every device closed.
 HL_PLATFORM_API void configure(const Config &config);
+// Hands MIDI output back to the backend HARBORLARK_MIDI names.
+HL_PLATFORM_API void release();
 HL_PLATFORM_API std::vector<Event> events();
 HL_PLATFORM_API void clear();
 

@@ -51,6 +51,8 @@ HL_PLATFORM_API Source wav_file(const std::string &path);
 // with every device closed.
 HL_PLATFORM_API void configure(const Config &config);
 HL_PLATFORM_API void set_input_source(Source source);
+// Hands the wave devices back to the backend HARBORLARK_AUDIO names.
+HL_PLATFORM_API void release();
 
 // What an output device was given since configure(): the format of its last
 // open, and every byte written to it, in play order (loops repeated).

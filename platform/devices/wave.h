@@ -123,6 +123,7 @@ enum : uint16_t {
 };
 
 // Called on the device's thread; param1 is the WAVEHDR* of WOM_DONE/WIM_DATA.
+// It may note times or post messages, but must not call the wave functions.
 typedef void (*WAVECALLBACK)(uint16_t handle, uint16_t message, uintptr_t instance,
                              uintptr_t param1, uintptr_t param2);
 

@@ -1,0 +1,218 @@
+// The real wave devices, through PortAudio. Device 0 is PortAudio's default
+// device; the others follow in PortAudio's order. Buffers move on PortAudio's
+// callback thread.
+#include <portaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/devices/wave_backend.h"
+#include "platform/trace.h"
+
+namespace hl::devices {
+namespace {
+
+PaSampleFormat sample_format(const PcmWaveFormat &format) {
+    return format.bits_per_sample == 8 ? paUInt8 : paInt16;
+}
+
+MMRESULT from_pa(PaError error) {
+    switch (error) {
+    case paNoError:
+        return MMSYSERR_NOERROR;
+    case paInvalidSampleRate:
+    case paSampleFormatNotSupported:
+    case paInvalidChannelCount:
+        return WAVERR_BADFORMAT;
+    case paDeviceUnavailable:
+        return MMSYSERR_ALLOCATED;
+    case paInsufficientMemory:
+        return MMSYSERR_NOMEM;
+    default:
+        return MMSYSERR_ERROR;
+    }
+}
+
+PaStreamParameters parameters(PaDeviceIndex device, const PcmWaveFormat &format, Direction direction) {
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+    const double latency = direction == Direction::output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
+    return PaStreamParameters{device, format.channels, sample_format(format), latency, nullptr};
+}
+
+// One open PortAudio stream feeding or fed by a queue.
+template <class Queue>
+class PaStreamOf : public WaveStream {
+public:
+    PaStreamOf(Queue &queue, const PcmWaveFormat &format, std::atomic<uint32_t> *volume)
+        : queue_(queue), format_(format), volume_(volume) {}
+    ~PaStreamOf() override {
+        if (stream_ != nullptr) Pa_CloseStream(stream_);
+    }
+
+    MMRESULT open(PaDeviceIndex device, Direction direction) {
+        const PaStreamParameters params = parameters(device, format_, direction);
+        const bool output = direction == Direction::output;
+        PaError error = Pa_OpenStream(&stream_, output ? nullptr : &params, output ? &params : nullptr,
+                                      format_.samples_per_sec, paFramesPerBufferUnspecified, paNoFlag, &callback, this);
+        if (error == paNoError) error = Pa_SetStreamFinishedCallback(stream_, &finished);
+        if (error == paNoError) error = Pa_StartStream(stream_);
+        if (error != paNoError) trace("portaudio: cannot open device %d: %s\n", device, Pa_GetErrorText(error));
+        return from_pa(error);
+    }
+
+private:
+    static int callback(const void *input, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                        PaStreamCallbackFlags, void *user) {
+        auto *self = static_cast<PaStreamOf *>(user);
+        const size_t size = frames * self->format_.block_align;
+        if constexpr (std::is_same_v<Queue, OutputQueue>) {
+            auto *out = static_cast<uint8_t *>(output);
+            const size_t n = self->queue_.pull(out, size);
+            std::memset(out + n, self->format_.bits_per_sample == 8 ? 0x80 : 0, size - n);
+            apply_volume(out, n, self->format_, self->volume_->load(std::memory_order_relaxed));
+        } else {
+            if (input != nullptr) self->queue_.push(static_cast<const uint8_t *>(input), size);
+        }
+        return paContinue;
+    }
+
+    // The stream stopped: at close, or because the device went away.
+    static void finished(void *user) { static_cast<PaStreamOf *>(user)->queue_.lose(); }
+
+    Queue &queue_;
+    PcmWaveFormat format_;
+    std::atomic<uint32_t> *volume_;
+    PaStream *stream_ = nullptr;
+};
+
+class PortAudioBackend : public WaveBackend {
+public:
+    ~PortAudioBackend() override {
+        if (initialised_) Pa_Terminate();
+    }
+
+    uint16_t count(Direction direction) override {
+        init();
+        return static_cast<uint16_t>(devices(direction).size());
+    }
+
+    MMRESULT output_caps(uint16_t device, WAVEOUTCAPS &caps) override {
+        init();
+        if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(outputs_[device]);
+        caps.wMid = 0;
+        caps.wPid = 0;
+        caps.vDriverVersion = 0x0100;
+        std::strncpy(caps.szPname, info->name, sizeof caps.szPname - 1);
+        caps.wChannels = static_cast<uint16_t>(std::min(info->maxOutputChannels, 2));
+        caps.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
+        std::lock_guard lock(mutex_);
+        if (!masks_[device])
+            masks_[device] = format_mask([&](const PcmWaveFormat &f) { return supported(Direction::output, device, f); });
+        caps.dwFormats = *masks_[device];
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT query(Direction direction, uint16_t device, const PcmWaveFormat &format) override {
+        init();
+        if (device >= devices(direction).size()) return MMSYSERR_BADDEVICEID;
+        return supported(direction, device, format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+    }
+
+    MMRESULT open_output(uint16_t device, const PcmWaveFormat &format, OutputQueue &queue,
+                         std::unique_ptr<WaveStream> &stream) override {
+        init();
+        if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
+        return open(outputs_[device], Direction::output, format, queue, &volumes_[device], stream);
+    }
+
+    MMRESULT open_input(uint16_t device, const PcmWaveFormat &format, InputQueue &queue,
+                        std::unique_ptr<WaveStream> &stream) override {
+        init();
+        if (device >= inputs_.size()) return MMSYSERR_BADDEVICEID;
+        return open(inputs_[device], Direction::input, format, queue, nullptr, stream);
+    }
+
+    MMRESULT get_volume(uint16_t device, uint32_t &volume) override {
+        init();
+        if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
+        volume = volumes_[device].load();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT set_volume(uint16_t device, uint32_t volume) override {
+        init();
+        if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
+        volumes_[device].store(volume);
+        return MMSYSERR_NOERROR;
+    }
+
+private:
+    void init() {
+        std::call_once(once_, [this] {
+            const PaError error = Pa_Initialize();
+            if (error != paNoError) {
+                trace("portaudio: %s\n", Pa_GetErrorText(error));
+                return;
+            }
+            initialised_ = true;
+            list(Direction::input, Pa_GetDefaultInputDevice());
+            list(Direction::output, Pa_GetDefaultOutputDevice());
+            masks_.resize(outputs_.size());
+            volumes_ = std::vector<std::atomic<uint32_t>>(outputs_.size());
+            for (auto &volume : volumes_) volume.store(0xFFFFFFFF);
+        });
+    }
+
+    void list(Direction direction, PaDeviceIndex default_device) {
+        auto &list = direction == Direction::output ? outputs_ : inputs_;
+        auto has_channels = [direction](PaDeviceIndex d) {
+            const PaDeviceInfo *info = Pa_GetDeviceInfo(d);
+            return info != nullptr &&
+                   (direction == Direction::output ? info->maxOutputChannels : info->maxInputChannels) > 0;
+        };
+        if (default_device != paNoDevice && has_channels(default_device)) list.push_back(default_device);
+        for (PaDeviceIndex d = 0; d < Pa_GetDeviceCount(); ++d)
+            if (d != default_device && has_channels(d)) list.push_back(d);
+    }
+
+    std::vector<PaDeviceIndex> &devices(Direction direction) {
+        return direction == Direction::output ? outputs_ : inputs_;
+    }
+
+    bool supported(Direction direction, uint16_t device, const PcmWaveFormat &format) {
+        const PaStreamParameters params = parameters(devices(direction)[device], format, direction);
+        const bool output = direction == Direction::output;
+        return Pa_IsFormatSupported(output ? nullptr : &params, output ? &params : nullptr, format.samples_per_sec) ==
+               paFormatIsSupported;
+    }
+
+    template <class Queue>
+    MMRESULT open(PaDeviceIndex device, Direction direction, const PcmWaveFormat &format, Queue &queue,
+                  std::atomic<uint32_t> *volume, std::unique_ptr<WaveStream> &stream) {
+        auto opened = std::make_unique<PaStreamOf<Queue>>(queue, format, volume);
+        if (MMRESULT result = opened->open(device, direction)) return result;
+        stream = std::move(opened);
+        return MMSYSERR_NOERROR;
+    }
+
+    std::once_flag once_;
+    bool initialised_ = false;
+    std::vector<PaDeviceIndex> inputs_, outputs_;
+    std::mutex mutex_;
+    std::vector<std::optional<uint32_t>> masks_;
+    std::vector<std::atomic<uint32_t>> volumes_;
+};
+
+}  // namespace
+
+WaveBackend &portaudio_backend() {
+    static PortAudioBackend backend;
+    return backend;
+}
+
+}  // namespace hl::devices

@@ -1,0 +1,53 @@
+#include "platform/devices/wave_backend.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace hl::devices {
+namespace {
+
+WaveBackend &from_environment() {
+    const char *name = std::getenv("HARBORLARK_AUDIO");
+    if (name != nullptr && std::strcmp(name, "virtual") == 0) return virtual_backend();
+    return portaudio_backend();
+}
+
+std::atomic<WaveBackend *> current{nullptr};
+
+}  // namespace
+
+WaveBackend &wave_backend() {
+    WaveBackend *backend = current.load(std::memory_order_acquire);
+    if (backend == nullptr) {
+        WaveBackend *chosen = &from_environment();
+        current.compare_exchange_strong(backend, chosen, std::memory_order_acq_rel);
+        backend = current.load(std::memory_order_acquire);
+    }
+    return *backend;
+}
+
+void use_wave_backend(WaveBackend &backend) { current.store(&backend, std::memory_order_release); }
+
+void use_wave_backend_from_environment() { use_wave_backend(from_environment()); }
+
+void apply_volume(uint8_t *data, size_t size, const PcmWaveFormat &format, uint32_t volume) {
+    if (volume == 0xFFFFFFFF) return;
+    const uint32_t levels[2] = {volume & 0xFFFF, format.channels == 2 ? volume >> 16 : volume & 0xFFFF};
+    if (format.bits_per_sample == 16) {
+        for (size_t i = 0; i + 1 < size; i += 2) {
+            const uint32_t level = levels[(i / 2) % format.channels];
+            int16_t sample;
+            std::memcpy(&sample, data + i, 2);
+            sample = static_cast<int16_t>(sample * static_cast<int32_t>(level) / 0xFFFF);
+            std::memcpy(data + i, &sample, 2);
+        }
+    } else {
+        for (size_t i = 0; i < size; ++i) {
+            const int32_t centred = data[i] - 128;
+            data[i] = static_cast<uint8_t>(centred * static_cast<int32_t>(levels[i % format.channels]) / 0xFFFF + 128);
+        }
+    }
+}
+
+}  // namespace hl::devices
