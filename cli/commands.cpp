@@ -9,6 +9,7 @@ void add_commands(CLI::App &app, int &status) {
     add_sound_command(app, status);
     add_decode_command(app, status);
     add_info_command(app, status);
+    add_midi_command(app, status);
 }
 
 }  // namespace hl::cli

@@ -31,4 +31,8 @@ void add_info_command(CLI::App &app, int &status);
 void add_record_command(CLI::App &app, int &status);
 void add_play_command(CLI::App &app, int &status);
 
+// harborlark midi info FILE [--json] | resave IN OUT. Other midi subcommands
+// attach to the "midi" subcommand it creates (app.get_subcommand("midi")).
+void add_midi_command(CLI::App &app, int &status);
+
 }  // namespace hl::cli
