@@ -3,28 +3,29 @@
 #include <cmath>
 #include <numbers>
 
+#include "encoder/vector_clones.h"
+
 namespace hl::lbrenc {
 
 namespace {
 
-constexpr int kQ = 15;
+constexpr int kQ = 13;
 
-int32_t q15(double v) { return static_cast<int32_t>(std::lround(v * (1 << kQ))); }
-
-int32_t mul_q15(int32_t a, int32_t c) {
-    return static_cast<int32_t>((static_cast<int64_t>(a) * c + (1 << (kQ - 1))) >> kQ);
-}
+int32_t q13(double v) { return static_cast<int32_t>(std::lround(v * (1 << kQ))); }
 
 }  // namespace
 
 RealFft::RealFft() {
-    for (int k = 0; k < kHalf / 2; ++k) {
-        cos_[k] = q15(std::cos(2 * std::numbers::pi * k / kHalf));
-        sin_[k] = q15(std::sin(2 * std::numbers::pi * k / kHalf));
+    cos_[0] = sin_[0] = 0;
+    for (int h = 1; h < kHalf; h *= 2) {
+        for (int j = 0; j < h; ++j) {
+            cos_[h + j] = q13(std::cos(std::numbers::pi * j / h));
+            sin_[h + j] = q13(std::sin(std::numbers::pi * j / h));
+        }
     }
     for (int k = 0; k < kFftLines; ++k) {
-        split_cos_[k] = q15(std::cos(2 * std::numbers::pi * k / kFftSize));
-        split_sin_[k] = q15(std::sin(2 * std::numbers::pi * k / kFftSize));
+        split_cos_[k] = q13(std::cos(2 * std::numbers::pi * k / kFftSize));
+        split_sin_[k] = q13(std::sin(2 * std::numbers::pi * k / kFftSize));
     }
     for (int i = 0; i < kHalf; ++i) {
         int r = 0;
@@ -34,35 +35,33 @@ RealFft::RealFft() {
 }
 
 // The even samples form the real part and the odd ones the imaginary part of a 128-point
-// complex FFT; one split pass then gives the 256-point spectrum.
-void RealFft::transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines], int32_t (&im)[kFftLines]) const {
+// complex FFT; one split pass then gives the 256-point spectrum. Every stage halves its
+// outputs, so values stay near the input's range.
+HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines], int32_t (&im)[kFftLines]) const {
     int32_t zr[kHalf];
     int32_t zi[kHalf];
-    for (int n = 0; n < kHalf; ++n) {
-        zr[bit_reverse_[n]] = in[2 * n];
-        zi[bit_reverse_[n]] = in[2 * n + 1];
+    // bit reversal with the first stage (butterflies of half-size 1, twiddle 1)
+    for (int n = 0; n < kHalf; n += 2) {
+        int a = bit_reverse_[n];
+        int b = bit_reverse_[n + 1];
+        zr[n] = (in[2 * a] + in[2 * b]) >> 1;
+        zi[n] = (in[2 * a + 1] + in[2 * b + 1]) >> 1;
+        zr[n + 1] = (in[2 * a] - in[2 * b]) >> 1;
+        zi[n + 1] = (in[2 * a + 1] - in[2 * b + 1]) >> 1;
     }
-    for (int size = 2; size <= kHalf; size *= 2) {
-        int half = size / 2;
-        int step = kHalf / size;
-        for (int start = 0; start < kHalf; start += size) {
+    for (int half = 2; half < kHalf; half *= 2) {
+        const int32_t *c = &cos_[half];
+        const int32_t *s = &sin_[half];
+        for (int start = 0; start < kHalf; start += 2 * half) {
+            int32_t *ar = zr + start, *ai = zi + start, *br = zr + start + half, *bi = zi + start + half;
             for (int j = 0; j < half; ++j) {
-                int a = start + j;
-                int b = a + half;
-                int32_t tr = zr[b];
-                int32_t ti = zi[b];
-                if (j != 0) {
-                    // multiply by e^(-2 pi i j / size)
-                    int32_t c = cos_[j * step];
-                    int32_t s = sin_[j * step];
-                    int32_t r = mul_q15(tr, c) + mul_q15(ti, s);
-                    ti = mul_q15(ti, c) - mul_q15(tr, s);
-                    tr = r;
-                }
-                zr[b] = zr[a] - tr;
-                zi[b] = zi[a] - ti;
-                zr[a] += tr;
-                zi[a] += ti;
+                // b times e^(-i pi j / half)
+                int32_t tr = (br[j] * c[j] + bi[j] * s[j]) >> kQ;
+                int32_t ti = (bi[j] * c[j] - br[j] * s[j]) >> kQ;
+                br[j] = (ar[j] - tr) >> 1;
+                bi[j] = (ai[j] - ti) >> 1;
+                ar[j] = (ar[j] + tr) >> 1;
+                ai[j] = (ai[j] + ti) >> 1;
             }
         }
     }
@@ -76,8 +75,8 @@ void RealFft::transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines],
         int32_t dif_i = zi[k] + zi[m];
         int32_t c = split_cos_[k];
         int32_t s = split_sin_[k];
-        re[k] = sum_r + mul_q15(dif_i, c) - mul_q15(dif_r, s);
-        im[k] = sum_i - mul_q15(dif_r, c) - mul_q15(dif_i, s);
+        re[k] = sum_r + ((dif_i * c - dif_r * s) >> kQ);
+        im[k] = sum_i - ((dif_r * c + dif_i * s) >> kQ);
     }
 }
 

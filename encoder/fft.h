@@ -13,14 +13,17 @@ class RealFft {
 public:
     RealFft();
 
-    // re[k], im[k] for k = 0..127 receive 2 X_k, twice the DFT of `in` (|in| < 2^16).
+    // re[k], im[k] for k = 0..127 receive 2 X_k / 128, twice the DFT of `in` (|in| < 2^15)
+    // scaled down by the halving of each butterfly stage, which keeps products within 32 bits.
     void transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines], int32_t (&im)[kFftLines]) const;
 
 private:
     static constexpr int kHalf = kFftSize / 2;  // the complex FFT that does the work
-    std::array<int32_t, kHalf / 2> cos_;       // cos(2 pi k / 128) in Q15, k < 64
-    std::array<int32_t, kHalf / 2> sin_;
-    std::array<int32_t, kFftLines> split_cos_;  // cos(2 pi k / 256) in Q15
+    // Twiddles in Q13 of the butterflies of half-size h at entries h..2h-1: cos and sin of
+    // 2 pi j / 2h, j < h.
+    std::array<int32_t, kHalf> cos_;
+    std::array<int32_t, kHalf> sin_;
+    std::array<int32_t, kFftLines> split_cos_;  // cos(2 pi k / 256) in Q13
     std::array<int32_t, kFftLines> split_sin_;
     std::array<uint8_t, kHalf> bit_reverse_;
 };

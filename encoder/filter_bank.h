@@ -21,7 +21,7 @@ public:
 
 private:
     static constexpr int kMemory = 512;
-    std::array<int32_t, kMemory + kFrameSamples> history_{};  // oldest first
+    std::array<int16_t, kMemory + kFrameSamples> history_{};  // oldest first
 };
 
 }  // namespace hl::lbrenc

@@ -1,9 +1,11 @@
 #include "encoder/frame_coder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "encoder/bit_writer.h"
+#include "encoder/vector_clones.h"
 
 namespace hl::lbrenc {
 
@@ -107,25 +109,33 @@ int FrameCoder::code(const int16_t *samples) {
 
 void FrameCoder::scale_factors() {
     const int64_t *t = kClassTables.threshold;
+    int32_t peak[kSubbands] = {};
+    for (auto &slot : subband_)
+        for (int b = 0; b < kSubbands; ++b) peak[b] = std::max(peak[b], std::abs(slot[b]));  // never INT32_MIN
     for (int b = 0; b < coded_bands_; ++b) {
-        int64_t m = 0;
-        for (auto &slot : subband_) m = std::max(m, std::abs(static_cast<int64_t>(slot[b])));
-        // the smallest k with T(k + 1) <= m
-        const int64_t *first_not_above = std::partition_point(t + 1, t + 63, [m](int64_t v) { return v > m; });
-        scale_index_[b] = static_cast<uint8_t>(first_not_above - (t + 1));
+        // The smallest k with T(k + 1) <= m. With m's top bit at position p, k is at least
+        // 3 (27 - p) - 1, and a few steps from there find it.
+        int64_t m = peak[b];
+        int top = m == 0 ? -1 : std::bit_width(static_cast<uint32_t>(m)) - 1;
+        int k = std::clamp(3 * (27 - top) - 1, 0, 62);
+        while (k < 62 && t[k + 1] > m) ++k;
+        scale_index_[b] = static_cast<uint8_t>(k);
     }
 }
 
-void FrameCoder::allocate(const int16_t (&smr)[kBands]) {
+HL_VECTOR_CLONES void FrameCoder::allocate(const int16_t (&smr)[kBands]) {
     code_.fill(0);
+    // Bands beyond the limit hold the largest value, so the search can run over all 32.
     int16_t value[kSubbands];
+    std::fill(std::begin(value), std::end(value), INT16_MAX);
     std::copy(smr, smr + coded_bands_, value);
     int budget = 8 * budget_bytes_ - 8 - kFrameOverheadBits;
     for (;;) {
+        // the smallest value, then the lowest band that holds it
+        int16_t chosen = INT16_MAX;
+        for (int16_t v : value) chosen = std::min(chosen, v);
         int best = 0;
-        for (int b = 1; b < coded_bands_; ++b)
-            if (value[b] < value[best]) best = b;
-        int16_t chosen = value[best];
+        while (value[best] != chosen) ++best;
         int current = code_[best];
         int cost = current < top_code(best) ? kClassBits[current + 1] - kClassBits[current] : kStepCostNever;
         budget -= cost;

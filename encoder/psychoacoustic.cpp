@@ -9,6 +9,8 @@
 #include <numeric>
 #include <vector>
 
+#include "encoder/vector_clones.h"
+
 namespace hl::lbrenc {
 
 namespace {
@@ -150,7 +152,7 @@ bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::
         spread_first_[j] = static_cast<uint16_t>(std::max(lo, 0));
         spread_count_[j] = static_cast<uint16_t>(run);
         spread_start_[j] = static_cast<uint16_t>(stored);
-        for (int i = 0; i < run; ++i) spread_weight_[stored + i] = static_cast<int32_t>(row[lo + i]);
+        for (int i = 0; i < run; ++i) spread_weight_[stored + i] = static_cast<uint32_t>(row[lo + i]);
         stored += run;
     }
 
@@ -173,10 +175,8 @@ bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::
 }
 
 void PsychoacousticMeasure::reset() {
-    magnitude1_.fill(0);
-    magnitude2_.fill(0);
-    phase1_.fill(0);
-    phase2_.fill(0);
+    for (auto &m : magnitude_) m.fill(0);
+    for (auto &p : phase_) p.fill(0);
 }
 
 void PsychoacousticMeasure::measure(const int16_t *samples, int16_t (&out)[kBands]) {
@@ -187,23 +187,30 @@ void PsychoacousticMeasure::measure(const int16_t *samples, int16_t (&out)[kBand
     for (int b = kMeasuredBands; b < kBands; ++b) out[b] = kNoEnergy;
 }
 
-void PsychoacousticMeasure::line_spectrum(const int16_t *samples) {
+HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *samples) {
     int32_t windowed[kFftSize];
     for (int n = 0; n < kFftSize; ++n) windowed[n] = (samples[n] * kTables.hann[n]) >> 8;
     int32_t re[kFftLines];
     int32_t im[kFftLines];
     fft_.transform(windowed, re, im);
 
+    std::array<int32_t, kFftLines> &magnitude = magnitude_[current_];
+    std::array<uint8_t, kFftLines> &phase = phase_[current_];
+    const std::array<int32_t, kFftLines> &magnitude1 = magnitude_[(current_ + 2) % 3];
+    const std::array<int32_t, kFftLines> &magnitude2 = magnitude_[(current_ + 1) % 3];
+    const std::array<uint8_t, kFftLines> &phase1 = phase_[(current_ + 2) % 3];
+    const std::array<uint8_t, kFftLines> &phase2 = phase_[(current_ + 1) % 3];
     for (int k = 0; k < kAnalysedLines; ++k) {
-        int32_t x = (re[k] + 1024) >> 11;
-        int32_t y = (im[k] + 1024) >> 11;
+        // the FFT's 2 X_k / 128 to |X_k| / 1024
+        int32_t x = (re[k] + 8) >> 4;
+        int32_t y = (im[k] + 8) >> 4;
         int32_t ax = std::abs(x);
         int32_t ay = std::abs(y);
         int32_t hi = std::max(ax, ay);
         int32_t lo = std::min(ax, ay);
         if (hi == 0) {
-            magnitude_[k] = 0;
-            phase_[k] = 0;
+            magnitude[k] = 0;
+            phase[k] = 0;
             energy_[k] = 0;
             continue;
         }
@@ -213,26 +220,26 @@ void PsychoacousticMeasure::line_spectrum(const int16_t *samples) {
         if (ay > ax) angle = 64 - angle;
         if (x < 0) angle = 128 - angle;
         if (y < 0) angle = 256 - angle;
-        magnitude_[k] = r;
-        phase_[k] = static_cast<uint8_t>(angle);
+        magnitude[k] = r;
+        phase[k] = static_cast<uint8_t>(angle);
         // Coarser magnitudes for the large energies, as a table of squares up to 1023 would.
         int32_t coarse = r < 1024 ? r : r < 8192 ? (r + 4) & ~7 : (r + 32) & ~63;
         energy_[k] = static_cast<uint32_t>(coarse) * static_cast<uint32_t>(coarse);
     }
     for (int k = kAnalysedLines; k < kFftLines; ++k) {
-        magnitude_[k] = 0;
-        phase_[k] = 0;
+        magnitude[k] = 0;
+        phase[k] = 0;
         energy_[k] = 0;
     }
 
     // Unpredictability: distance of each line from its linear prediction out of the two
     // previous analyses, relative to the magnitudes involved.
     for (int k = 0; k < kFftLines; ++k) {
-        int32_t r = magnitude_[k];
-        int32_t predicted = 2 * magnitude1_[k] - magnitude2_[k];
-        int predicted_phase = (2 * phase1_[k] - phase2_[k]) & 255;
-        int32_t dx = ((r * kTables.cos256[phase_[k]]) >> 14) - ((predicted * kTables.cos256[predicted_phase]) >> 14);
-        int32_t dy = ((r * kTables.sin256[phase_[k]]) >> 14) - ((predicted * kTables.sin256[predicted_phase]) >> 14);
+        int32_t r = magnitude[k];
+        int32_t predicted = 2 * magnitude1[k] - magnitude2[k];
+        int predicted_phase = (2 * phase1[k] - phase2[k]) & 255;
+        int32_t dx = ((r * kTables.cos256[phase[k]]) >> 14) - ((predicted * kTables.cos256[predicted_phase]) >> 14);
+        int32_t dy = ((r * kTables.sin256[phase[k]]) >> 14) - ((predicted * kTables.sin256[predicted_phase]) >> 14);
         int32_t adx = std::abs(dx);
         int32_t ady = std::abs(dy);
         int32_t distance = std::max(adx, ady) + ((3 * std::min(adx, ady)) >> 3);
@@ -241,10 +248,7 @@ void PsychoacousticMeasure::line_spectrum(const int16_t *samples) {
                                    ? 1024u
                                    : static_cast<uint32_t>((distance * 1024 + denominator / 2) / denominator);
     }
-    magnitude2_ = magnitude1_;
-    phase2_ = phase1_;
-    magnitude1_ = magnitude_;
-    phase1_ = phase_;
+    current_ = (current_ + 1) % 3;
 }
 
 void PsychoacousticMeasure::partition_energies() {
@@ -260,16 +264,16 @@ void PsychoacousticMeasure::partition_energies() {
     }
 }
 
-void PsychoacousticMeasure::line_thresholds() {
+HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     for (int j = 0; j < partitions_; ++j) {
-        const int32_t *weight = &spread_weight_[spread_start_[j]];
-        const uint64_t *eb = &eb_[spread_first_[j]];
-        const uint64_t *cb = &cb_[spread_first_[j]];
+        const uint32_t *weight = &spread_weight_[spread_start_[j]];
+        const uint32_t *eb = &eb_[spread_first_[j]];
+        const uint32_t *cb = &cb_[spread_first_[j]];
         uint64_t ecb = 0;
         uint64_t ctb = 0;
         for (int i = 0, n = spread_count_[j]; i < n; ++i) {
-            ecb += static_cast<uint64_t>(weight[i]) * eb[i];
-            ctb += static_cast<uint64_t>(weight[i]) * cb[i];
+            ecb += uint64_t{weight[i]} * eb[i];
+            ctb += uint64_t{weight[i]} * cb[i];
         }
         ecb = (ecb + 2048) >> 12;
         ctb = (ctb + 2048) >> 12;

@@ -53,20 +53,20 @@ private:
     std::array<uint16_t, kMaxPartitions> spread_first_{};  // packed rows of the spreading weights
     std::array<uint16_t, kMaxPartitions> spread_count_{};
     std::array<uint16_t, kMaxPartitions> spread_start_{};
-    std::array<int32_t, kMaxSpreadWeights> spread_weight_{};
+    std::array<uint32_t, kMaxSpreadWeights> spread_weight_{};
     std::array<uint32_t, kFftLines> quiet_threshold_{};
     std::array<int16_t, kMeasuredBands> fallback_threshold_{};
 
-    // Spectra of the current and the two previous analyses.
-    std::array<int32_t, kFftLines> magnitude_{};
-    std::array<uint8_t, kFftLines> phase_{};
-    std::array<int32_t, kFftLines> magnitude1_{}, magnitude2_{};
-    std::array<uint8_t, kFftLines> phase1_{}, phase2_{};
+    // Spectra of the current and the two previous analyses, in turn: `current_` is the one
+    // being written, the one before it the previous analysis.
+    std::array<std::array<int32_t, kFftLines>, 3> magnitude_{};
+    std::array<std::array<uint8_t, kFftLines>, 3> phase_{};
+    int current_ = 0;
 
     // Work of one analysis.
     std::array<uint32_t, kFftLines> energy_{};
     std::array<uint32_t, kFftLines> unpredictability_{};  // 1/1024
-    std::array<uint64_t, kMaxPartitions> eb_{}, cb_{};
+    std::array<uint32_t, kMaxPartitions> eb_{}, cb_{};  // saturated at 2^32 - 1
     std::array<uint32_t, kMaxPartitions> partition_threshold_{};
     std::array<uint32_t, kFftLines> line_threshold_{};
 
