@@ -1,0 +1,221 @@
+// The real devices against the private PulseAudio and JACK servers that
+// scripts/test starts (scripts/sound-servers). Without them these tests fail.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/devices/midi_out.h"
+#include "platform/devices/wave.h"
+#include "tests/platform/devices/wave_buffer.h"
+
+using hl::test::voice_format;
+using hl::test::WaveBuffer;
+using namespace std::chrono_literals;
+
+extern char **environ;
+
+namespace {
+
+bool have_server(const char *variable) {
+    const char *value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+#define REQUIRE_SERVER(variable, what)                                                                   \
+    ASSERT_TRUE(have_server(variable)) << "no " what " server: " variable " is not set. Run the tests with " \
+                                          "scripts/test, which starts private servers (scripts/sound-servers)."
+
+// The power of one frequency in the samples (Goertzel).
+double power_at(const std::vector<int16_t> &samples, double hz) {
+    const double k = 2 * std::cos(2 * M_PI * hz / voice_format.samples_per_sec);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : samples) {
+        const double s = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / static_cast<double>(samples.size());
+}
+
+double rms(const std::vector<int16_t> &samples) {
+    double sum = 0;
+    for (int16_t x : samples) sum += double(x) * x;
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Records from input device 0 in 250 ms buffers while play() runs, until every
+// buffer is full.
+class Recording {
+public:
+    explicit Recording(int quarter_seconds) {
+        for (int i = 0; i < quarter_seconds; ++i) buffers_.push_back(std::make_unique<WaveBuffer>(4000));
+    }
+
+    void start() {
+        ASSERT_GT(waveInGetNumDevs(), 0) << "no wave input device: is the PulseAudio server up?";
+        ASSERT_EQ(waveInOpen(&in_, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+        for (auto &b : buffers_) {
+            ASSERT_EQ(waveInPrepareHeader(in_, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+            ASSERT_EQ(waveInAddBuffer(in_, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        }
+        ASSERT_EQ(waveInStart(in_), MMSYSERR_NOERROR);
+    }
+
+    // Each quarter second's samples, once all are recorded (or after a timeout).
+    std::vector<std::vector<int16_t>> finish() {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!buffers_.back()->done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(buffers_.back()->done()) << "the input device stopped recording";
+        waveInReset(in_);
+        std::vector<std::vector<int16_t>> parts;
+        for (auto &b : buffers_) {
+            EXPECT_TRUE(b->done());
+            parts.push_back(b->samples());
+            waveInUnprepareHeader(in_, &b->header, sizeof(WAVEHDR));
+        }
+        EXPECT_EQ(waveInClose(in_), MMSYSERR_NOERROR);
+        return parts;
+    }
+
+private:
+    HWAVEIN in_ = 0;
+    std::vector<std::unique_ptr<WaveBuffer>> buffers_;
+};
+
+TEST(real_devices, a_tone_played_on_the_output_is_recorded_from_the_input) {
+    REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
+    ASSERT_GT(waveOutGetNumDevs(), 0) << "no wave output device: is the PulseAudio server up?";
+    WAVEOUTCAPS caps{};
+    ASSERT_EQ(waveOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_NE(caps.dwFormats & WAVE_FORMAT_1M16, 0u) << caps.szPname;
+
+    Recording recording(12);
+    recording.start();
+    HWAVEOUT out = 0;
+    ASSERT_EQ(waveOutOpen(&out, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+    WaveBuffer tone(2 * 16000);  // 2 s of 1 kHz
+    auto *samples = reinterpret_cast<int16_t *>(tone.data.data());
+    for (size_t i = 0; i < tone.data.size() / 2; ++i)
+        samples[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / 8000));
+    ASSERT_EQ(waveOutPrepareHeader(out, &tone.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &tone.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    const auto parts = recording.finish();
+    EXPECT_TRUE(tone.done());
+    waveOutReset(out);
+    waveOutUnprepareHeader(out, &tone.header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+
+    int with_tone = 0;
+    for (const auto &part : parts)
+        if (rms(part) > 2000 && power_at(part, 1000) > 100 * power_at(part, 1300)) ++with_tone;
+    EXPECT_GE(with_tone, 4) << "the 1 kHz tone was not found in the recording";
+}
+
+TEST(real_devices, a_note_on_the_built_in_synthesizer_is_heard) {
+    REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
+    MIDIOUTCAPS caps{};
+    ASSERT_EQ(midiOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.dwSupport & MIDICAPS_CACHE, uint32_t{MIDICAPS_CACHE});
+
+    Recording recording(8);
+    recording.start();
+    HMIDIOUT synth = 0;
+    ASSERT_EQ(midiOutOpen(&synth, 0, nullptr, 0, 0), MMSYSERR_NOERROR) << "no sound font, or no audio output";
+    EXPECT_EQ(midiOutShortMsg(synth, 0x000000C0), MMSYSERR_NOERROR);  // piano
+    EXPECT_EQ(midiOutShortMsg(synth, 0x00703C90), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(midiOutShortMsg(synth, 0x00003C80), MMSYSERR_NOERROR);
+    const auto parts = recording.finish();
+    EXPECT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+
+    double loudest = 0;
+    for (const auto &part : parts) loudest = std::max(loudest, rms(part));
+    EXPECT_GT(loudest, 300) << "the synthesizer played nothing that reached the output";
+}
+
+TEST(real_devices, the_synthesizer_without_a_sound_font_does_not_open) {
+    setenv("HARBORLARK_SOUNDFONT", "/nonexistent/none.sf2", 1);
+    HMIDIOUT synth = 0;
+    EXPECT_EQ(midiOutOpen(&synth, 0, nullptr, 0, 0), MIDIERR_NODEVICE);
+    EXPECT_EQ(synth, 0);
+    unsetenv("HARBORLARK_SOUNDFONT");
+}
+
+// jack_midi_dump as a child: a JACK MIDI input port that prints what arrives.
+class MidiDump {
+public:
+    explicit MidiDump(const std::string &client) {
+        output_ = std::filesystem::temp_directory_path() / (client + ".txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char *argv[] = {const_cast<char *>("jack_midi_dump"), const_cast<char *>(client.c_str()), nullptr};
+        if (posix_spawnp(&pid_, "jack_midi_dump", &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~MidiDump() { stop(); std::filesystem::remove(output_); }
+
+    bool running() const { return pid_ != 0; }
+
+    std::string stop() {
+        if (pid_ != 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+        std::ifstream file(output_);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::filesystem::path output_;
+};
+
+TEST(real_devices, a_note_sent_to_a_jack_midi_port_arrives_there) {
+    REQUIRE_SERVER("JACK_DEFAULT_SERVER", "JACK");
+    const std::string client = "hl_dump_" + std::to_string(getpid());
+    MidiDump dump(client);
+    ASSERT_TRUE(dump.running()) << "cannot start jack_midi_dump";
+
+    // The port shows up among the MIDI outputs once the dump has registered it.
+    uint16_t device = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (device == 0 && std::chrono::steady_clock::now() < deadline) {
+        const uint16_t count = midiOutGetNumDevs();
+        for (uint16_t d = 1; d < count; ++d) {
+            MIDIOUTCAPS caps{};
+            if (midiOutGetDevCaps(d, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+                std::string(caps.szPname).starts_with(client))
+                device = d;
+        }
+        if (device == 0) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_NE(device, 0) << "the JACK port of " << client << " is not among the MIDI outputs";
+    EXPECT_GE(midiInGetNumDevs(), 1);
+
+    HMIDIOUT out = 0;
+    ASSERT_EQ(midiOutOpen(&out, device, nullptr, 0, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutShortMsg(out, 0x00643C90), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+    const std::string dumped = dump.stop();
+    EXPECT_NE(dumped.find("90 3c 64"), std::string::npos) << "jack_midi_dump saw:\n" << dumped;
+}
+
+}  // namespace

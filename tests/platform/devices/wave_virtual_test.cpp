@@ -1,0 +1,320 @@
+// The virtual wave backend on the manual clock: the contract every caller of
+// the wave devices relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/devices/virtual_wave.h"
+#include "platform/devices/wave.h"
+#include "tests/platform/devices/wave_buffer.h"
+
+namespace vw = hl::devices::virtual_wave;
+using hl::test::voice_format;
+using hl::test::WaveBuffer;
+
+namespace {
+
+class virtual_wave : public testing::Test {
+protected:
+    void SetUp() override {
+        hl::platform::use_manual_clock(1000);
+        vw::configure(vw::Config{});
+        vw::set_input_source(vw::silence());
+    }
+    void TearDown() override {
+        vw::release();
+        hl::platform::use_system_clock();
+    }
+
+    HWAVEOUT open_output(uint16_t device = 0) {
+        HWAVEOUT out = 0;
+        EXPECT_EQ(waveOutOpen(&out, device, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+        return out;
+    }
+    static void write(HWAVEOUT out, WaveBuffer &buffer) {
+        ASSERT_EQ(waveOutPrepareHeader(out, &buffer.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(out, &buffer.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+};
+
+// 1600 bytes are 100 ms of voice_format.
+TEST_F(virtual_wave, output_completes_buffers_in_order_as_the_clock_plays_them) {
+    HWAVEOUT out = open_output();
+    WaveBuffer a(1600, 1), b(1600, 2), c(800, 3);
+    write(out, a);
+    write(out, b);
+    write(out, c);
+    hl::platform::advance_clock(99);
+    EXPECT_FALSE(a.done());
+    hl::platform::advance_clock(1);
+    EXPECT_TRUE(a.done());
+    EXPECT_FALSE(b.done());
+    hl::platform::advance_clock(150);
+    EXPECT_TRUE(b.done());
+    EXPECT_TRUE(c.done());
+
+    MMTIME time{TIME_MS, {}};
+    ASSERT_EQ(waveOutGetPosition(out, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.u.ms, 250u);
+    time.wType = 0x10;  // a format wave devices do not keep
+    ASSERT_EQ(waveOutGetPosition(out, &time, sizeof time), MMSYSERR_NOERROR);
+    EXPECT_EQ(time.wType, TIME_BYTES);
+    EXPECT_EQ(time.u.cb, 4000u);
+
+    const vw::Played played = vw::played(0);
+    ASSERT_EQ(played.bytes.size(), 4000u);
+    EXPECT_EQ(played.bytes[0], 1);
+    EXPECT_EQ(played.bytes[1600], 2);
+    EXPECT_EQ(played.bytes[3999], 3);
+    EXPECT_EQ(played.format.samples_per_sec, 8000u);
+    for (WaveBuffer *buffer : {&a, &b, &c})
+        EXPECT_EQ(waveOutUnprepareHeader(out, &buffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(virtual_wave, paused_output_queues_and_restart_plays_from_then_on) {
+    HWAVEOUT out = open_output();
+    ASSERT_EQ(waveOutPause(out), MMSYSERR_NOERROR);
+    WaveBuffer a(1600);
+    write(out, a);
+    hl::platform::advance_clock(500);
+    EXPECT_FALSE(a.done());
+    EXPECT_TRUE(vw::played(0).bytes.empty());
+    ASSERT_EQ(waveOutRestart(out), MMSYSERR_NOERROR);
+    hl::platform::advance_clock(99);
+    EXPECT_FALSE(a.done());
+    hl::platform::advance_clock(1);
+    EXPECT_TRUE(a.done());
+    waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR));
+    waveOutClose(out);
+}
+
+TEST_F(virtual_wave, a_buffer_written_after_a_silence_plays_from_its_write) {
+    HWAVEOUT out = open_output();
+    hl::platform::advance_clock(1000);  // starved: time passes without sound
+    WaveBuffer a(1600);
+    write(out, a);
+    hl::platform::advance_clock(50);
+    EXPECT_FALSE(a.done());
+    hl::platform::advance_clock(50);
+    EXPECT_TRUE(a.done());
+    waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR));
+    waveOutClose(out);
+}
+
+TEST_F(virtual_wave, reset_marks_every_pending_buffer_done_at_once) {
+    HWAVEOUT out = open_output();
+    WaveBuffer a(1600), b(1600);
+    write(out, a);
+    write(out, b);
+    hl::platform::advance_clock(50);
+    // Still in the device's hands: neither freed nor closed.
+    EXPECT_EQ(waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutClose(out), WAVERR_STILLPLAYING);
+    ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(b.done());
+    EXPECT_EQ(vw::played(0).bytes.size(), 800u);
+    MMTIME time{TIME_BYTES, {}};
+    waveOutGetPosition(out, &time, sizeof time);
+    EXPECT_EQ(time.u.cb, 0u);
+    EXPECT_EQ(waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutUnprepareHeader(out, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(virtual_wave, headers_must_be_prepared_and_handles_open) {
+    HWAVEOUT out = open_output();
+    WaveBuffer a(1600);
+    EXPECT_EQ(waveOutWrite(out, &a.header, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
+    EXPECT_EQ(waveOutPrepareHeader(out, &a.header, 4), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveOutWrite(out, &a.header, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+    HWAVEIN in = 0;
+    EXPECT_EQ(waveInOpen(&in, 5, &voice_format, nullptr, 0, 0), MMSYSERR_BADDEVICEID);
+}
+
+TEST_F(virtual_wave, devices_refuse_formats_fail_to_open_and_the_mapper_finds_one_that_opens) {
+    vw::Device stereo_only;
+    stereo_only.accepts = {{44100, 2, 16}};
+    vw::Device broken;
+    broken.fails_to_open = true;
+    vw::Device plain;
+    plain.volume = false;
+    vw::configure(vw::Config{{}, {stereo_only, broken, plain}});
+
+    ASSERT_EQ(waveOutGetNumDevs(), 3);
+    EXPECT_EQ(waveInGetNumDevs(), 0);
+    HWAVEOUT out = 0;
+    EXPECT_EQ(waveOutOpen(&out, 0, &voice_format, nullptr, 0, 0), WAVERR_BADFORMAT);
+    EXPECT_EQ(waveOutOpen(nullptr, 0, &voice_format, nullptr, 0, WAVE_FORMAT_QUERY), WAVERR_BADFORMAT);
+    const PcmWaveFormat cd = hl::test::pcm_format(44100, 2, 16);
+    EXPECT_EQ(waveOutOpen(nullptr, 0, &cd, nullptr, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutOpen(&out, 1, &voice_format, nullptr, 0, 0), MMSYSERR_ALLOCATED);
+    EXPECT_EQ(out, 0);
+    HWAVEIN in = 0;
+    EXPECT_EQ(waveInOpen(&in, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NODRIVER);
+
+    WAVEOUTCAPS caps{};
+    ASSERT_EQ(waveOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.dwFormats, uint32_t{WAVE_FORMAT_4S16});
+    EXPECT_EQ(caps.dwSupport & WAVECAPS_VOLUME, uint32_t{WAVECAPS_VOLUME});
+    ASSERT_EQ(waveOutGetDevCaps(2, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.dwFormats, 0xFFFu);
+    EXPECT_EQ(caps.dwSupport & WAVECAPS_VOLUME, 0u);
+    uint32_t volume = 0;
+    EXPECT_EQ(waveOutSetVolume(2, 0x80008000), MMSYSERR_NOTSUPPORTED);
+    EXPECT_EQ(waveOutSetVolume(0, 0x40002000), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutGetVolume(0, &volume), MMSYSERR_NOERROR);
+    EXPECT_EQ(volume, 0x40002000u);
+
+    // A format no PCM device takes is refused before any device is asked.
+    PcmWaveFormat odd = voice_format;
+    odd.block_align = 3;
+    EXPECT_EQ(waveOutOpen(&out, WAVE_MAPPER, &odd, nullptr, 0, 0), WAVERR_BADFORMAT);
+
+    ASSERT_EQ(waveOutOpen(&out, WAVE_MAPPER, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+    WaveBuffer a(160, 7);
+    write(out, a);
+    hl::platform::advance_clock(10);
+    EXPECT_TRUE(a.done());
+    EXPECT_EQ(vw::played(2).bytes.size(), 160u);
+    waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR));
+    waveOutClose(out);
+}
+
+TEST_F(virtual_wave, a_device_that_goes_away_completes_its_buffers_and_fails_from_then_on) {
+    HWAVEOUT out = open_output();
+    WaveBuffer a(1600), b(1600);
+    write(out, a);
+    write(out, b);
+    vw::unplug_output(0);
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(b.done());
+    waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR));
+    waveOutPrepareHeader(out, &a.header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutWrite(out, &a.header, sizeof(WAVEHDR)), MMSYSERR_NODRIVER);
+    waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR));
+    waveOutUnprepareHeader(out, &b.header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutOpen(&out, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NODRIVER);
+}
+
+TEST_F(virtual_wave, a_loop_plays_its_buffers_again_until_broken) {
+    HWAVEOUT out = open_output();
+    WaveBuffer a(160, 1), b(160, 2), after(160, 3);
+    a.header.dwFlags = WHDR_BEGINLOOP;
+    a.header.dwLoops = 10;
+    b.header.dwFlags = WHDR_ENDLOOP;
+    write(out, a);
+    write(out, b);
+    write(out, after);
+    hl::platform::advance_clock(50);  // 2 passes of the loop
+    EXPECT_FALSE(a.done());
+    ASSERT_EQ(waveOutBreakLoop(out), MMSYSERR_NOERROR);
+    hl::platform::advance_clock(100);
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(after.done());
+    const std::vector<uint8_t> &bytes = vw::played(0).bytes;
+    ASSERT_EQ(bytes.size(), 160u * 2 * 3 + 160);  // the pass under way finished, then after
+    EXPECT_EQ(bytes[320], 1);
+    EXPECT_EQ(bytes[960], 3);
+    waveOutClose(out);
+}
+
+void note_done(uint16_t, uint16_t message, uintptr_t instance, uintptr_t header, uintptr_t) {
+    auto *seen = reinterpret_cast<std::vector<std::pair<uint16_t, WAVEHDR *>> *>(instance);
+    seen->emplace_back(message, reinterpret_cast<WAVEHDR *>(header));
+}
+
+TEST_F(virtual_wave, the_completion_callback_hears_open_done_and_close) {
+    std::vector<std::pair<uint16_t, WAVEHDR *>> seen;
+    HWAVEOUT out = 0;
+    ASSERT_EQ(waveOutOpen(&out, 0, &voice_format, note_done, reinterpret_cast<uintptr_t>(&seen), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    WaveBuffer a(160);
+    write(out, a);
+    hl::platform::advance_clock(10);
+    waveOutClose(out);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, WOM_OPEN);
+    EXPECT_EQ(seen[1], std::make_pair(uint16_t{WOM_DONE}, &a.header));
+    EXPECT_EQ(seen[2].first, WOM_CLOSE);
+}
+
+double tone_power(const std::vector<int16_t> &samples, double hz, double rate) {
+    // Goertzel: the power of one frequency.
+    const double k = 2 * std::cos(2 * M_PI * hz / rate);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : samples) {
+        const double s = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / samples.size();
+}
+
+TEST_F(virtual_wave, input_records_its_source_into_buffers_after_the_start) {
+    vw::set_input_source(vw::tone(1000));
+    HWAVEIN in = 0;
+    ASSERT_EQ(waveInOpen(&in, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+    WaveBuffer a(1600), b(1600);
+    for (WaveBuffer *buffer : {&a, &b}) {
+        ASSERT_EQ(waveInPrepareHeader(in, &buffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInAddBuffer(in, &buffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    hl::platform::advance_clock(300);  // not started: nothing recorded
+    EXPECT_FALSE(a.done());
+    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+    hl::platform::advance_clock(100);
+    ASSERT_TRUE(a.done());
+    EXPECT_EQ(a.header.dwBytesRecorded, 1600u);
+    const auto samples = a.samples();
+    EXPECT_GT(tone_power(samples, 1000, 8000), 1000 * tone_power(samples, 1500, 8000));
+    hl::platform::advance_clock(25);
+    ASSERT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+    EXPECT_TRUE(b.done());
+    EXPECT_EQ(b.header.dwBytesRecorded, 400u);
+    for (WaveBuffer *buffer : {&a, &b}) waveInUnprepareHeader(in, &buffer->header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+}
+
+TEST_F(virtual_wave, input_plays_a_wav_file_and_then_silence) {
+    const auto path = std::filesystem::temp_directory_path() / ("hl_virtual_" + std::to_string(getpid()) + ".wav");
+    {
+        // 4 stereo 16-bit frames at 16 kHz; the device records 8 kHz mono.
+        const int16_t frames[8] = {100, 300, -10, -10, 500, 700, 0, 0};
+        const uint32_t data_size = sizeof frames;
+        const PcmWaveFormat format = hl::test::pcm_format(16000, 2, 16);
+        std::ofstream file(path, std::ios::binary);
+        const uint32_t riff_size = 4 + 8 + 16 + 8 + data_size, fmt_size = 16;
+        file.write("RIFF", 4).write(reinterpret_cast<const char *>(&riff_size), 4).write("WAVEfmt ", 8);
+        file.write(reinterpret_cast<const char *>(&fmt_size), 4).write(reinterpret_cast<const char *>(&format), 16);
+        file.write("data", 4).write(reinterpret_cast<const char *>(&data_size), 4);
+        file.write(reinterpret_cast<const char *>(frames), data_size);
+    }
+    vw::set_input_source(vw::wav_file(path.string()));
+    std::filesystem::remove(path);
+    EXPECT_THROW(vw::wav_file(path.string()), std::runtime_error);
+
+    HWAVEIN in = 0;
+    ASSERT_EQ(waveInOpen(&in, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+    WaveBuffer a(8);
+    waveInPrepareHeader(in, &a.header, sizeof(WAVEHDR));
+    waveInAddBuffer(in, &a.header, sizeof(WAVEHDR));
+    waveInStart(in);
+    hl::platform::advance_clock(1);
+    ASSERT_TRUE(a.done());
+    EXPECT_EQ(a.samples(), (std::vector<int16_t>{200, 600, 0, 0}));
+    waveInReset(in);
+    waveInUnprepareHeader(in, &a.header, sizeof(WAVEHDR));
+    waveInClose(in);
+}
+
+}  // namespace
