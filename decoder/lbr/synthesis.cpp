@@ -78,7 +78,7 @@ void build_synthesis_tables() {
 }
 
 #if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default"), flatten))
+__attribute__((target_clones("avx2", "default")))
 #endif
 void dct32(const int16_t *subband, int32_t *out) {
     int32_t in[32];

@@ -45,12 +45,12 @@ TEST_F(LbrFrontTest, AnnouncesSixteenBitMono8000HzWhateverTheSettingsOrDevice) {
     for (DecodeSettings settings : {DecodeSettings{0, 0, 0}, DecodeSettings{2, 3, 3}, DecodeSettings{1, 2, 0}}) {
         std::vector<uint8_t> bytes = header_block(' ', tag_block("QUOR", 2, 54));
         EXPECT_EQ(prepare(bytes, settings), 768);
-        EXPECT_EQ(format_.format_tag, 1);
-        EXPECT_EQ(format_.channels, 1);
-        EXPECT_EQ(format_.samples_per_sec, 8000u);
-        EXPECT_EQ(format_.avg_bytes_per_sec, 16000u);
-        EXPECT_EQ(format_.block_align, 2);
-        EXPECT_EQ(format_.bits_per_sample, 16);
+        EXPECT_EQ(+format_.format_tag, 1);
+        EXPECT_EQ(+format_.channels, 1);
+        EXPECT_EQ(+format_.samples_per_sec, 8000u);
+        EXPECT_EQ(+format_.avg_bytes_per_sec, 16000u);
+        EXPECT_EQ(+format_.block_align, 2);
+        EXPECT_EQ(+format_.bits_per_sample, 16);
     }
     EXPECT_EQ(front_.frame_length(), 54);
 }

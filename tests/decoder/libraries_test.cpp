@@ -35,9 +35,9 @@ TEST_F(DecoderLibrariesTest, EachEntryLandsInItsOwnLibrary) {
     std::vector<uint8_t> lbr = lbr_header();
     std::vector<uint8_t> mpeg = {0xFF, 0xFD, 0xB0, 0x00};
     EXPECT_EQ(qsadlbr::PREPSYNCSOUND(lbr.data(), 32, &format, settings), 768);
-    EXPECT_EQ(format.samples_per_sec, 8000u);
+    EXPECT_EQ(+format.samples_per_sec, 8000u);
     EXPECT_EQ(qsadmpg::PREPSYNCSOUND(mpeg.data(), 4, &format, settings), 576 * 2 * 2);
-    EXPECT_EQ(format.samples_per_sec, 22050u);
+    EXPECT_EQ(+format.samples_per_sec, 22050u);
     lbr = lbr_header();
     EXPECT_EQ(qsadmpg::PREPSYNCSOUND(lbr.data(), 32, &format, settings), DECODE_HEADER_NOT_RECOGNISED);
     EXPECT_EQ(qsadlbr::PREPSYNCSOUND(mpeg.data(), 4, &format, settings), DECODE_HEADER_NOT_RECOGNISED);

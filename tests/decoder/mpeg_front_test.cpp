@@ -38,11 +38,11 @@ const std::vector<uint8_t> k48000Stereo = {0xFF, 0xFD, 0xA4, 0x00};
 
 TEST(MpegFrontTest, A48000HzStreamIsAnnouncedInThe44100HzFamily) {
     Prepared p = prepare(full_device(), k48000Stereo, {0, 2, 0});
-    EXPECT_EQ(p.format.samples_per_sec, 44100u);
+    EXPECT_EQ(+p.format.samples_per_sec, 44100u);
     EXPECT_EQ(p.result, 1152 * 2 * 2);
     p = prepare(full_device(), k48000Stereo, {1, 2, 0});
-    EXPECT_EQ(p.format.samples_per_sec, 22050u);
-    EXPECT_EQ(p.format.avg_bytes_per_sec, 22050u * 4);
+    EXPECT_EQ(+p.format.samples_per_sec, 22050u);
+    EXPECT_EQ(+p.format.avg_bytes_per_sec, 22050u * 4);
     EXPECT_EQ(p.result, 576 * 2 * 2);
 }
 
@@ -50,31 +50,31 @@ TEST(MpegFrontTest, SettingsFitTheDevice) {
     DeviceCaps mono = full_device();
     mono.channels = 1;
     Prepared p = prepare(mono, k44100Stereo, {0, 2, 0});
-    EXPECT_EQ(p.format.channels, 1);
-    EXPECT_EQ(p.format.block_align, 2);
+    EXPECT_EQ(+p.format.channels, 1);
+    EXPECT_EQ(+p.format.block_align, 2);
 
     DeviceCaps slow = full_device();
     slow.max_stereo_rate = 22050;
     p = prepare(slow, k44100Stereo, {0, 2, 0});
-    EXPECT_EQ(p.format.samples_per_sec, 22050u);
+    EXPECT_EQ(+p.format.samples_per_sec, 22050u);
     EXPECT_EQ(p.result, 576 * 2 * 2);
 
     // A mono stream is decoded to one channel whatever the mode asks.
     p = prepare(full_device(), {0xFF, 0xFD, 0xA0, 0xC0}, {0, 2, 0});
-    EXPECT_EQ(p.format.channels, 1);
+    EXPECT_EQ(+p.format.channels, 1);
 
     DeviceCaps eight_bit = full_device();
     eight_bit.bytes_per_sample = 1;
     p = prepare(eight_bit, k44100Stereo, {0, 2, 0});
-    EXPECT_EQ(p.format.bits_per_sample, 8);
+    EXPECT_EQ(+p.format.bits_per_sample, 8);
     EXPECT_EQ(p.result, 1152 * 2);
 }
 
 TEST(MpegFrontTest, SettingsOutOfRangeBecomeTheDefaults) {
     // Default reduction Quarter, mode Stereo.
     const Prepared p = prepare(full_device(), k44100Stereo, {9, -1, 17});
-    EXPECT_EQ(p.format.samples_per_sec, 11025u);
-    EXPECT_EQ(p.format.channels, 2);
+    EXPECT_EQ(+p.format.samples_per_sec, 11025u);
+    EXPECT_EQ(+p.format.channels, 2);
 }
 
 TEST(MpegFrontTest, OnlyLayerIIIsSetUp) {
@@ -124,8 +124,8 @@ TEST_P(MpegStreamTest, DecodesLikeLibmpg123) {
     PcmWaveFormat format{};
     const std::vector<uint8_t> ours = front_decode(stream, c.settings, format);
     const std::vector<uint8_t> theirs = mpeg::test::reference_decode(stream, c.reference);
-    EXPECT_EQ(format.samples_per_sec, static_cast<uint32_t>(c.reference.rate));
-    EXPECT_EQ(format.channels, c.reference.channels);
+    EXPECT_EQ(+format.samples_per_sec, static_cast<uint32_t>(c.reference.rate));
+    EXPECT_EQ(+format.channels, c.reference.channels);
     // Two seconds of audio; the reference may hold back its last frame.
     const size_t second = static_cast<size_t>(c.reference.rate) * c.reference.channels * 2;
     ASSERT_GT(ours.size(), 2 * second - second / 10);
