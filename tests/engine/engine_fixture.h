@@ -1,0 +1,199 @@
+// Common ground of the engine tests: the virtual wave device on the manual clock, a scratch
+// directory, sound files made byte by byte, and the stop notifications posted to the loop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/hlsound.h"
+#include "platform/clock.h"
+#include "platform/devices/virtual_wave.h"
+#include "platform/messages.h"
+
+namespace hl::engine::testing {
+
+using Bytes = std::vector<uint8_t>;
+namespace vw = hl::devices::virtual_wave;
+
+inline constexpr UINT kNotify = 1026;
+
+struct Notification {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    bool operator==(const Notification &) const = default;
+};
+
+inline void put16(Bytes &b, size_t at, uint16_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put32(Bytes &b, size_t at, uint32_t v) {
+    put16(b, at, static_cast<uint16_t>(v));
+    put16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+inline uint32_t get32(const Bytes &b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// A RIFF WAVE file; fmt_size below 16 gives a short format chunk.
+inline Bytes wav_file(const PcmWaveFormat &format, const Bytes &data, bool with_data = true,
+                      uint32_t fmt_size = 16) {
+    Bytes b(12 + 8 + fmt_size + (with_data ? 8 + data.size() : 0));
+    std::copy_n("RIFF", 4, b.begin());
+    put32(b, 4, static_cast<uint32_t>(b.size() - 8));
+    std::copy_n("WAVEfmt ", 8, b.begin() + 8);
+    put32(b, 16, fmt_size);
+    std::memcpy(&b[20], &format, std::min<uint32_t>(fmt_size, 16));
+    if (with_data) {
+        size_t at = 20 + fmt_size;
+        std::copy_n("data", 4, b.begin() + at);
+        put32(b, at + 4, static_cast<uint32_t>(data.size()));
+        std::copy(data.begin(), data.end(), b.begin() + at + 8);
+    }
+    return b;
+}
+
+inline PcmWaveFormat pcm_format(uint32_t rate = 8000, uint16_t channels = 1, uint16_t bits = 16) {
+    uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+    return PcmWaveFormat{1, channels, rate, rate * align, align, bits};
+}
+
+// A 32-byte LBR header block and `frames` frames of `length` bytes (length byte first).
+inline Bytes lbr_file(int frames, uint8_t length = 48) {
+    Bytes b(32);
+    b[0] = 32;
+    std::copy_n("QUOR", 4, b.begin() + 16);
+    put16(b, 20, 2);
+    put16(b, 22, 1);
+    put32(b, 24, 8000);
+    put16(b, 28, length);
+    for (int i = 0; i < frames; ++i) {
+        b.push_back(length);
+        b.insert(b.end(), length - 1, 0);
+    }
+    return b;
+}
+
+// MPEG-1 Layer II frames at 44100 Hz, 128 kbit/s, stereo, no CRC: 417 or 418 bytes each.
+inline Bytes mp2_file(int frames) {
+    Bytes b;
+    for (int i = 0; i < frames; ++i) {
+        bool padded = i % 3 == 1;
+        size_t length = 417 + (padded ? 1 : 0);
+        size_t at = b.size();
+        b.resize(at + length, 0);
+        b[at] = 0xFF;
+        b[at + 1] = 0xFD;
+        b[at + 2] = static_cast<uint8_t>(0x80 | (padded ? 0x02 : 0));
+        b[at + 3] = 0xC4;  // single channel
+    }
+    return b;
+}
+
+// A real MPEG-1 Layer II stream of a 440 Hz tone at 44100 Hz stereo, made by twolame.
+inline Bytes encoded_mp2(const std::filesystem::path &dir, int kbps, int samples) {
+    Bytes pcm(size_t(samples) * 4);
+    for (int i = 0; i < samples; ++i) {
+        auto v = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / 44100)));
+        for (int c = 0; c < 2; ++c) put16(pcm, size_t(i) * 4 + c * 2, v);
+    }
+    std::string in = (dir / "tone44.wav").string(), out = (dir / "tone44.mp2").string();
+    Bytes wav = wav_file(pcm_format(44100, 2), pcm);
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(wav.data()), wav.size());
+    std::string command = std::string(HL_TWOLAME) + " --quiet -b " + std::to_string(kbps) + " " + in + " " + out;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream result(out, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(result), {});
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HARBORLARK_AUDIO", "virtual", 1);
+        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);
+        vw::configure(vw::Config{});
+        vw::set_input_source(vw::tone(440));
+        hl::platform::use_manual_clock(0);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("hlsound-test-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        notifications();  // nothing left over from earlier tests
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        hl::platform::use_system_clock();
+    }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string write(const std::string &name, const Bytes &bytes) const {
+        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+    static Bytes read(const std::string &file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Stop notifications posted to the loop since the last call.
+    static std::vector<Notification> notifications() {
+        std::vector<Notification> seen;
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_TIMER) seen.push_back({msg.message, msg.wParam, msg.lParam});
+        return seen;
+    }
+
+    static uint16_t player_for(const std::string &file, uint16_t user_value = 7) {
+        MediaLocator source{SOURCE_FILE, 0, const_cast<char *>(file.c_str()), static_cast<uint32_t>(file.size())};
+        uint16_t player = CREATE_PLAYER(0, user_value, &source);
+        if (player != 0 && VIRT_PLAY_LOAD(player, &source) != STATUS_OK) {
+            VIRT_WAV_REC_DELETE(player);
+            return 0;
+        }
+        return player;
+    }
+    static int32_t get_value(uint16_t handle, uint16_t type, uint16_t *status = nullptr) {
+        RecorderParameter p{};
+        p.type = type;
+        uint16_t s = VIRT_REC_GET_PARAM(handle, &p);
+        if (status) *status = s;
+        return p.value;
+    }
+    // The busy state is the status of the PARAM_STATE query.
+    static uint16_t state(uint16_t handle) {
+        uint16_t status = 0;
+        get_value(handle, PARAM_STATE, &status);
+        return status;
+    }
+    static uint16_t set_value(uint16_t handle, uint16_t type, int32_t value) {
+        RecorderParameter p{};
+        p.type = type;
+        p.value = value;
+        return VIRT_REC_SET_PARAM(handle, &p);
+    }
+
+    std::filesystem::path dir_;
+};
+
+// Frames of an LBR file, by their length bytes from `start`.
+inline int count_lbr_frames(const Bytes &file, size_t start = 32) {
+    int frames = 0;
+    for (size_t at = start; at < file.size() && file[at] != 0; at += file[at]) ++frames;
+    return frames;
+}
+
+}  // namespace hl::engine::testing

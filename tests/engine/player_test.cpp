@@ -1,0 +1,176 @@
+#include "tests/engine/engine_fixture.h"
+
+namespace hl::engine::testing {
+namespace {
+
+class Playback : public EngineTest {
+protected:
+    uint16_t loaded(const Bytes &bytes, const char *name) {
+        uint16_t player = player_for(write(name, bytes));
+        EXPECT_NE(player, 0);
+        set_value(player, PARAM_NOTIFY_MESSAGE, kNotify);
+        return player;
+    }
+    const std::vector<Notification> kEnded{{kNotify, NOTIFY_PLAYBACK_ENDED, 7}};
+};
+
+Bytes ramp(size_t bytes) {
+    Bytes b(bytes);
+    for (size_t i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    return b;
+}
+
+TEST_F(Playback, WavPlaysItsDataAndEnds) {
+    Bytes data = ramp(160000);
+    uint16_t player = loaded(wav_file(pcm_format(), data), "ten.wav");
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    EXPECT_EQ(state(player), STATUS_PLAYING);
+    EXPECT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);  // already playing: no change
+    hl::platform::advance_clock(9000);
+    EXPECT_TRUE(notifications().empty());
+    hl::platform::advance_clock(2000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(state(player), STATUS_IDLE);
+    EXPECT_EQ(vw::played(0).bytes, data);
+    EXPECT_EQ(vw::played(0).format.samples_per_sec, 8000u);
+    EXPECT_EQ(VIRT_REC_PLAY(player, 0), STATUS_OK);  // stopping an idle player posts nothing
+    EXPECT_TRUE(notifications().empty());
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, WavStartsOnABlockAtTheStartPosition) {
+    Bytes data = ramp(160000);
+    uint16_t player = loaded(wav_file(pcm_format(), data), "ten.wav");
+    ASSERT_EQ(set_value(player, PARAM_START_POSITION, 1001), STATUS_OK);
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(10000);
+    EXPECT_EQ(vw::played(0).bytes, Bytes(data.begin() + 16016, data.end()));
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, WavStopsAtTheEndOfItsDataChunk) {
+    Bytes data = ramp(30000);
+    Bytes file = wav_file(pcm_format(), data);
+    file.insert(file.end(), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'});
+    uint16_t player = loaded(file, "tail.wav");
+    set_value(player, PARAM_START_POSITION, 1000);
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(3000);
+    EXPECT_EQ(vw::played(0).bytes, Bytes(data.begin() + 16000, data.end()));
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, OneBufferEndsAndPosts) {
+    uint16_t player = loaded(wav_file(pcm_format(), ramp(22000)), "one.wav");
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(vw::played(0).bytes.size(), 22000u);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, StartAtTheEndEndsAtOnce) {
+    uint16_t player = loaded(lbr_file(10), "end.lbr");
+    ASSERT_EQ(set_value(player, PARAM_START_POSITION, 480), STATUS_OK);
+    EXPECT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    EXPECT_EQ(state(player), STATUS_IDLE);
+    EXPECT_EQ(notifications(), kEnded);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, NoDeviceTakesTheFormat) {
+    PcmWaveFormat adpcm{2, 1, 8000, 4096, 256, 4};
+    uint16_t player = loaded(wav_file(adpcm, Bytes(4096)), "adpcm.wav");
+    EXPECT_EQ(VIRT_REC_PLAY(player, 1), STATUS_SOUND_CARD_FAILED);
+    EXPECT_EQ(state(player), STATUS_IDLE);
+    EXPECT_TRUE(notifications().empty());
+    // It stays loaded: once a device is there it plays.
+    PcmWaveFormat pcm = pcm_format();
+    uint16_t other = loaded(wav_file(pcm, Bytes(100)), "pcm.wav");
+    vw::Config none;
+    none.outputs = {};
+    vw::configure(none);
+    EXPECT_EQ(VIRT_REC_PLAY(other, 1), STATUS_SOUND_CARD_FAILED);
+    vw::configure(vw::Config{});
+    EXPECT_EQ(VIRT_REC_PLAY(other, 1), STATUS_OK);
+    VIRT_WAV_REC_DELETE(other);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, LbrDecodesEveryFrameFromTheStartPosition) {
+    uint16_t player = loaded(lbr_file(208), "long.lbr");
+    EXPECT_EQ(get_value(player, PARAM_PLAY_TIME), 9984);
+    ASSERT_EQ(set_value(player, PARAM_START_POSITION, 1000), STATUS_OK);
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(11000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(vw::played(0).bytes.size(), (208u - 20u) * 768u);
+    EXPECT_EQ(vw::played(0).format.samples_per_sec, 8000u);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, MpegSeeksToTheFrameThatHoldsTheStart) {
+    uint16_t player = loaded(encoded_mp2(dir_, 128, 44100), "second.mp2");
+    int32_t play_time = get_value(player, PARAM_PLAY_TIME);
+    int frames = play_time / 26;
+    ASSERT_GE(frames, 38);
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(3000);
+    EXPECT_EQ(notifications(), kEnded);
+    size_t whole = vw::played(0).bytes.size();
+    ASSERT_GT(whole, 0u);
+    size_t per_frame = whole / frames;
+    EXPECT_EQ(whole, frames * per_frame);
+    // 500 ms lies in frame 19 (19 x 1152 / 44100 s = 496 ms).
+    set_value(player, PARAM_START_POSITION, 500);
+    vw::configure(vw::Config{});
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(3000);
+    EXPECT_EQ(vw::played(0).bytes.size(), (frames - 19) * per_frame);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, MpegFramesLongerThanTheFirstArePlayed) {
+    Bytes stream = encoded_mp2(dir_, 128, 11025);
+    int first_frames = static_cast<int>(stream.size() / 417);
+    Bytes louder = encoded_mp2(dir_, 256, 11025);  // frames twice as long
+    stream.insert(stream.end(), louder.begin(), louder.end());
+    uint16_t player = loaded(stream, "rising.mp2");
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(2000);
+    EXPECT_EQ(notifications(), kEnded);
+    size_t per_frame = 576 * 2 * 2;  // half rate, stereo, 16 bits
+    EXPECT_EQ(vw::played(0).bytes.size(), (first_frames + louder.size() / 835) * per_frame);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, DeviceLossEndsThePlayback) {
+    uint16_t player = loaded(lbr_file(208), "lost.lbr");
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(500);
+    vw::unplug_output(0);
+    hl::platform::advance_clock(500);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(state(player), STATUS_IDLE);
+    VIRT_WAV_REC_DELETE(player);
+}
+
+TEST_F(Playback, ThroughTheRecorderAfterARecording) {
+    uint16_t recorder = VIRT_WAV_REC_NEW(0, 7, RECORDER_LBR);
+    set_value(recorder, PARAM_TIME_LIMIT, 2000);
+    set_value(recorder, PARAM_NOTIFY_MESSAGE, kNotify);
+    ASSERT_EQ(VIRT_REC_RECORD(recorder, 1), STATUS_OK);
+    hl::platform::advance_clock(2500);
+    notifications();
+    ASSERT_EQ(VIRT_REC_PLAY(recorder, 1), STATUS_OK);
+    uint16_t status = 0;
+    get_value(recorder, PARAM_STATE, &status);
+    EXPECT_EQ(status, STATUS_PLAYING);
+    hl::platform::advance_clock(3000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(vw::played(0).bytes.size(), 41u * 768u);  // 2 s: 32000 bytes, 41 whole frames
+    VIRT_WAV_REC_DELETE(recorder);
+}
+
+}  // namespace
+}  // namespace hl::engine::testing

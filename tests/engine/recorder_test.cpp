@@ -1,0 +1,265 @@
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "platform/memory.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace hl::engine::testing {
+namespace {
+
+class Recording : public EngineTest {
+protected:
+    uint16_t recorder(uint16_t kind, int32_t limit_ms) {
+        uint16_t r = VIRT_WAV_REC_NEW(0, 9, kind);
+        EXPECT_NE(r, 0);
+        set_value(r, PARAM_TIME_LIMIT, limit_ms);
+        set_value(r, PARAM_NOTIFY_MESSAGE, kNotify);
+        return r;
+    }
+    Bytes saved(uint16_t r) {
+        std::string target = path("saved");
+        MediaLocator locator{SAVE_FILE, 0xFF, const_cast<char *>(target.c_str()), 0};
+        EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OK);
+        Bytes bytes = read(target);
+        EXPECT_EQ(locator.size, bytes.size());
+        return bytes;
+    }
+    const std::vector<Notification> kEnded{{kNotify, NOTIFY_RECORDING_ENDED, 9}};
+};
+
+TEST_F(Recording, TenSecondsOfWav) {
+    uint16_t r = recorder(RECORDER_WAV, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    EXPECT_EQ(state(r), STATUS_RECORDING);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_RECORDING);
+    EXPECT_EQ(VIRT_REC_PLAY(r, 1), STATUS_RECORDING);
+    hl::platform::advance_clock(10500);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    Bytes file = saved(r);
+    ASSERT_EQ(file.size(), 160044u);
+    EXPECT_EQ(get32(file, 4), 160036u);
+    EXPECT_EQ(get32(file, 40), 160000u);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 10000);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, TenSecondsOfLbrAtEightKilobits) {
+    uint16_t r = recorder(RECORDER_LBR, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(11000);
+    EXPECT_EQ(notifications(), kEnded);
+    Bytes file = saved(r);
+    EXPECT_EQ(file[0], 32);
+    EXPECT_EQ(file[28], 48);
+    // 160000 bytes of PCM: 208 frames of 768 bytes, and 256 bytes too few for another.
+    EXPECT_EQ(count_lbr_frames(file), 208);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 208 * 48);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, LimitBetweenOneAndTwoBuffers) {
+    uint16_t r = recorder(RECORDER_LBR, 700);  // 11200 bytes: 7680 and 3520
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(690);
+    EXPECT_TRUE(notifications().empty());
+    hl::platform::advance_clock(200);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(count_lbr_frames(saved(r)), 10 + 4);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, LimitZeroRecordsNothingUntilStopped) {
+    uint16_t r = recorder(RECORDER_WAV, 0);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(3000);
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(state(r), STATUS_RECORDING);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(saved(r).size(), 44u);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, StopAfterOneSecondKeepsThePartBuffer) {
+    uint16_t r = recorder(RECORDER_LBR, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1000);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    EXPECT_EQ(notifications(), kEnded);
+    int frames = count_lbr_frames(saved(r));
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 1000 / 48);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), frames * 48);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);  // not recording: nothing happens
+    EXPECT_TRUE(notifications().empty());
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, WavStopWritesEverySampleReceived) {
+    uint16_t r = recorder(RECORDER_WAV, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1010);
+    VIRT_REC_RECORD(r, 0);
+    // 1010 ms at 16000 bytes per second, nothing lost at the stop.
+    EXPECT_EQ(saved(r).size(), 44u + 16160u);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, SecondRecordingOverwritesTheFirst) {
+    // Temporary files go to this test's own directory, so they can be counted.
+    std::string tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    auto temporaries = [this] {
+        int n = 0;
+        for (auto &entry : std::filesystem::directory_iterator(dir_))
+            n += entry.path().filename().string().rfind("HBL", 0) == 0;
+        return n;
+    };
+    uint16_t r = recorder(RECORDER_WAV, 1000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1200);
+    EXPECT_EQ(saved(r).size(), 16044u);
+    set_value(r, PARAM_TIME_LIMIT, 500);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(700);
+    EXPECT_EQ(saved(r).size(), 8044u);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 500);
+    EXPECT_EQ(temporaries(), 1);
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_EQ(temporaries(), 0);
+    if (tmpdir.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", tmpdir.c_str(), 1);
+}
+
+TEST_F(Recording, FailedStartsLeaveThePreviousRecording) {
+    uint16_t r = recorder(RECORDER_WAV, 1000);
+    MediaLocator none{SAVE_FILE, 0, const_cast<char *>("x"), 0};
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &none), STATUS_NOTHING_TO_SAVE);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1200);
+    notifications();
+    Bytes first = saved(r);
+
+    vw::Config config;
+    config.inputs[0].accepts = {{44100, 2, 16}};
+    vw::configure(config);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_SOUND_CARD_FAILED);
+    config.inputs = {};
+    vw::configure(config);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_SOUND_CARD_FAILED);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(saved(r), first);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 1000);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, MissingEncoderTables) {
+    setenv("HARBORLARK_DATA_DIR", dir_.c_str(), 1);
+    uint16_t r = recorder(RECORDER_LBR, 1000);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_FAILED);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    // The device was given back: a WAV recorder can take it.
+    uint16_t wav = recorder(RECORDER_WAV, 1000);
+    EXPECT_EQ(VIRT_REC_RECORD(wav, 1), STATUS_OK);
+    VIRT_WAV_REC_DELETE(wav);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, SaveToMemoryOfSixtySecondsAtSixteenKilobits) {
+    // Noise fills every frame to the bit budget, as speech does.
+    vw::Source noise;
+    noise.kind = vw::Source::Kind::pcm;
+    noise.format = pcm_format();
+    noise.pcm.resize(61 * 16000);
+    uint32_t seed = 1;
+    for (uint8_t &byte : noise.pcm) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    vw::set_input_source(noise);
+    uint16_t r = recorder(RECORDER_LBR, 60000);
+    set_value(r, PARAM_QUALITY, 4);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(61000);
+    EXPECT_EQ(notifications(), kEnded);
+    Bytes file = saved(r);
+    EXPECT_EQ(count_lbr_frames(file), 1250);
+    EXPECT_GT(file.size(), 65536u);
+    MediaLocator memory{SAVE_MEMORY, 0xFF, nullptr, 0};
+    ASSERT_EQ(VIRT_REC_SAVE_AS(r, &memory), STATUS_OK);
+    EXPECT_EQ(memory.file_type, FILE_LBR);
+    ASSERT_EQ(memory.size, file.size());
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), static_cast<uint8_t *>(memory.data)));
+    HGLOBAL block = GlobalHandle(memory.data);
+    EXPECT_EQ(GlobalSize(block), file.size());
+    GlobalUnlock(block);
+    GlobalFree(block);
+    MediaLocator odd{3, 0, nullptr, 0};
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &odd), STATUS_INVALID_PARAMETER_TYPE);
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, nullptr), STATUS_INVALID_PARAMETER_VALUE);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+// Writes fail with EFBIG beyond `bytes` while this lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+TEST_F(Recording, FailedSaveKeepsTheOldTarget) {
+    uint16_t r = recorder(RECORDER_WAV, 500);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(700);
+    std::string target = write("keep.wav", Bytes{1, 2, 3});
+    MediaLocator locator{SAVE_FILE, 0, const_cast<char *>(target.c_str()), 0};
+    {
+        FileSizeLimit limit(4000);
+        EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_FAILED);
+    }
+    EXPECT_EQ(read(target), (Bytes{1, 2, 3}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no part file left
+    std::string nowhere = path("no/such/dir/x.wav");
+    locator.data = nowhere.data();
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, WriteErrorStopsAndKeepsWhatWasWritten) {
+    uint16_t r = recorder(RECORDER_WAV, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    {
+        FileSizeLimit limit(20000);
+        hl::platform::advance_clock(3000);
+    }
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_WRITE_FAILED);  // told once
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    Bytes file = saved(r);
+    EXPECT_GE(file.size(), 44u);
+    EXPECT_LE(file.size(), 20000u);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
+    uint16_t r = recorder(RECORDER_LBR, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(500);
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(get_value(r, PARAM_STATE), 0);
+    hl::platform::advance_clock(500);  // its timer is gone
+}
+
+}  // namespace
+}  // namespace hl::engine::testing
