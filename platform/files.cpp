@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fault_hooks.h"
 #include "platform/guard.h"
 #include "platform/handle_table.h"
 
@@ -112,6 +113,12 @@ HFILE open_file(const char *name, OFSTRUCT *info, UINT style) {
 }  // namespace
 }  // namespace hl::platform
 
+std::size_t hl::platform::faults::detail::open_files() {
+    file_state &s = files();
+    std::lock_guard lock(s.mutex);
+    return s.descriptors.size();
+}
+
 using namespace hl::platform;
 
 extern "C" {
@@ -128,6 +135,11 @@ HFILE _lcreat(const char *path, int) { return open_handle(path, O_RDWR | O_CREAT
 LONG _lread(HFILE file, void *buffer, DWORD count) {
     const int fd = descriptor(file);
     if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
+    const auto fault = faults::detail::on_read(count);
+    if (fault.error != 0) {
+        errno = fault.error;
+        return -1;
+    }
     auto *p = static_cast<char *>(buffer);
     DWORD done = 0;
     while (done < count) {
@@ -143,13 +155,19 @@ LONG _lread(HFILE file, void *buffer, DWORD count) {
 LONG _lwrite(HFILE file, const void *buffer, DWORD count) {
     const int fd = descriptor(file);
     if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
+    const auto fault = faults::detail::on_write(count);
+    const auto allowed = static_cast<DWORD>(fault.bytes);
     const auto *p = static_cast<const char *>(buffer);
     DWORD done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, p + done, count - done);
+    while (done < allowed) {
+        const ssize_t n = ::write(fd, p + done, allowed - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         done += static_cast<DWORD>(n);
+    }
+    if (fault.error != 0) {
+        errno = fault.error;
+        return -1;
     }
     return static_cast<LONG>(done);
 }

@@ -3,6 +3,7 @@
 // rarely names a new object. Not locked: each user guards its own table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -28,6 +29,8 @@ public:
     }
 
     bool erase(uint16_t handle) { return items_.erase(handle) != 0; }
+
+    std::size_t size() const { return items_.size(); }
 
     template <class F>
     void for_each(F &&f) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/fault_hooks.h"
 #include "platform/guard.h"
 #include "platform/handle_table.h"
 #include "platform/memory.h"
@@ -35,12 +36,18 @@ memory_state &memory() {
 }  // namespace
 }  // namespace hl::platform
 
+std::size_t hl::platform::faults::detail::global_blocks() {
+    memory_state &s = memory();
+    std::lock_guard lock(s.mutex);
+    return s.blocks.size();
+}
+
 using namespace hl::platform;
 
 extern "C" {
 
 HGLOBAL GlobalAlloc(UINT, DWORD size) {
-    if (size > largest_block) return 0;
+    if (size > largest_block || faults::detail::on_allocate()) return 0;
     return detail::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
         // A zero-sized block still has an address of its own.
         std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[size == 0 ? 1 : size]());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/fault_hooks.h"
 #include "platform/guard.h"
 #include "platform/handle_table.h"
 #include "platform/mmio_stream.h"
@@ -173,6 +174,12 @@ HMMIO open(const char *name, MMIOINFO *info, DWORD flags) {
 
 }  // namespace
 }  // namespace hl::platform
+
+std::size_t hl::platform::faults::detail::open_mmio_files() {
+    mmio_state &s = mmio();
+    std::lock_guard lock(s.mutex);
+    return s.files.size();
+}
 
 using namespace hl::platform;
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fault_hooks.h"
+
 namespace hl::platform::detail {
 namespace {
 
@@ -17,6 +19,10 @@ public:
     ~file_stream() override { close(); }
 
     int64_t read_at(int64_t position, void *buffer, std::size_t count) override {
+        if (const auto fault = faults::detail::on_read(count); fault.error != 0) {
+            errno = fault.error;
+            return -1;
+        }
         auto *p = static_cast<char *>(buffer);
         std::size_t done = 0;
         while (done < count) {
@@ -30,15 +36,19 @@ public:
     }
 
     bool write_at(int64_t position, const void *buffer, std::size_t count) override {
+        // A short write is a failure here: a multimedia file write is never partial.
+        const auto fault = faults::detail::on_write(count);
         const auto *p = static_cast<const char *>(buffer);
         std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pwrite(fd_, p + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        while (done < fault.bytes) {
+            const ssize_t n = ::pwrite(fd_, p + done, fault.bytes - done, static_cast<off_t>(position) + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);
         }
-        return true;
+        if (fault.bytes == count) return true;
+        errno = fault.error != 0 ? fault.error : EIO;
+        return false;
     }
 
     int64_t size() override {
