@@ -140,6 +140,9 @@ public:
     void SETMUTE(int16_t flag);
     int16_t GETDEVICE() const { return DEVICE; }
     void SETDEVICE(int16_t device, int16_t write_bank_info);
+    // Bank names are cut to BANKNAMEMAX characters, so that GETSELECTEDBANK's
+    // buffer of BANKNAMEMAX + 1 bytes always holds one.
+    static constexpr std::size_t BANKNAMEMAX = 127;
     int16_t SELECTBANK(const char *name, uint16_t number);
     int16_t GETSELECTEDBANK(char *name, uint16_t *number) const;
 

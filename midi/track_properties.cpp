@@ -16,7 +16,6 @@ namespace {
 
 constexpr int BANK_INFO_SIZE = 170;       // the text and its terminating zero
 constexpr std::size_t BANK_INFO_READ_LIMIT = 120;  // longer texts are linked, not read
-constexpr std::size_t BANK_NAME_MAX = 127;
 
 // The product name the platform reports for an output device, or "".
 std::string device_name(int16_t device) {
@@ -122,7 +121,7 @@ void CMIDIFILE::SETOUTDEVICE(int16_t device, int16_t all) {
 
 int16_t CMIDITRACK::SELECTBANK(const char *name, uint16_t number) {
     BANKNAME = name ? name : "";
-    if (BANKNAME.size() > BANK_NAME_MAX) BANKNAME.resize(BANK_NAME_MAX);
+    if (BANKNAME.size() > BANKNAMEMAX) BANKNAME.resize(BANKNAMEMAX);
     CMIDIEVENT *bank_select = nullptr;
     for (CMIDIEVENT *event = GETFIRSTEVENT(); event && event->TICKS == 0; event = event->GETNEXT()) {
         if (event->ISCONTROLLER(0)) {
