@@ -1,4 +1,5 @@
 // harborlark play: plays a WAV, LBR or MPEG audio file on the default output.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 

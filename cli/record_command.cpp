@@ -1,4 +1,5 @@
 // harborlark record: records a voice message from the default input into an LBR or WAV file.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -36,8 +37,8 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
     if (status == STATUS_OK) {
         DWORD started = timeGetTime();
         auto show = [&] {
-            std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", (timeGetTime() - started) / 1000.0,
-                         seconds);
+            double elapsed = std::min((timeGetTime() - started) / 1000.0, seconds);
+            std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", elapsed, seconds);
         };
         run_until_stopped([&] { status = VIRT_REC_RECORD(recorder, 0); }, show);
         // A recording that stopped itself on a write error says so here.
