@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kRate = 8000;
 constexpr int kFrameSamples = 384;
-constexpr int kCodecDelay = 481;  // the decoder's output lags the input by this much
+constexpr int kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
 constexpr int kFrameRoom = 256;
 
 struct EncodeOptions {
@@ -113,11 +113,16 @@ int run_encode(const EncodeOptions &options) {
                      opened == LBRENC_BAD_DATA_PATH ? "the path is too long" : "the data files are missing or damaged");
         return EXIT_FAILURE_RESULT;
     }
+    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::fprintf(stderr, "harborlark encode: cannot create %s\n", options.output.c_str());
+        LBRENCCLOSE();
+        return EXIT_FAILURE_RESULT;
+    }
     // Whole frames, enough of them for the codec's delay to let the last input sample out.
     size_t frames = (pcm->size() + kCodecDelay + kFrameSamples - 1) / kFrameSamples;
     pcm->resize(frames * kFrameSamples, 0);
 
-    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
     auto header = hl::engine::lbr_header_block(static_cast<uint16_t>(options.kbps));
     out.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
     Progress progress(frames);
@@ -133,6 +138,7 @@ int run_encode(const EncodeOptions &options) {
     out.close();
     if (!out) {
         std::fprintf(stderr, "harborlark encode: cannot write %s\n", options.output.c_str());
+        std::remove(options.output.c_str());
         return EXIT_FAILURE_RESULT;
     }
     std::printf("%s: %zu frames, %zu bytes, %.2f s at %d kbit/s\n", options.output.c_str(), frames, bytes,
