@@ -1,5 +1,6 @@
 // harborlark sound FILE: plays a WAV or LBR file in the sound window, with the window's
 // system menu on keys: s start/stop, m mute, q close.
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ private:
 class WakePipe {
 public:
     WakePipe() {
-        if (pipe(fds_.data()) != 0) fds_ = {-1, -1};
+        if (pipe2(fds_.data(), O_NONBLOCK | O_CLOEXEC) != 0) fds_ = {-1, -1};
         hl::platform::set_wake_callback([fd = fds_[1]] {
             const char byte = 1;
             if (fd >= 0) (void)!write(fd, &byte, 1);
@@ -123,7 +124,7 @@ int play(const std::string &path) {
     while (IsWindow(window)) {
         std::array<pollfd, 2> fds{{{input_open ? STDIN_FILENO : -1, POLLIN, 0}, {wake.read_end(), POLLIN, 0}}};
         poll(fds.data(), fds.size(), wait_ms());
-        wake.drain();
+        if (fds[1].revents & POLLIN) wake.drain();
         char key = 0;
         if (fds[0].revents & (POLLIN | POLLHUP)) {
             if (read(STDIN_FILENO, &key, 1) != 1) input_open = false;

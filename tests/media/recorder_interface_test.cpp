@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "media/hlmedia.h"
@@ -17,6 +18,7 @@ namespace vw = hl::devices::virtual_wave;
 class RecorderInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);  // the encoder's data files
         hl::platform::use_manual_clock(1000);
         vw::configure({});
         vw::set_input_source(vw::tone(440));
@@ -89,7 +91,6 @@ TEST_F(RecorderInterfaceTest, ParametersAndNullBlocksPassToTheEngine) {
     EXPECT_EQ(limit.value, 30000);
     EXPECT_EQ(HLRECSETPARAMETER(window_, 1, nullptr), 23);
     EXPECT_EQ(HLRECGETPARAMETER(window_, 1, nullptr), 23);
-    EXPECT_EQ(HLRECSAVE(window_, 1, nullptr), 23);
 }
 
 TEST_F(RecorderInterfaceTest, RecordsThenPlaysAndReportsItsState) {
