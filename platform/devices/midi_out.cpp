@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/devices/backend_choice.h"
 #include "platform/devices/midi_backend.h"
 #include "platform/guard.h"
 #include "platform/handle_table.h"
@@ -28,8 +29,6 @@ std::shared_ptr<OpenMidi> find(uint16_t handle) {
     auto *found = table.find(handle);
     return found ? *found : nullptr;
 }
-
-std::atomic<MidiBackend *> current{nullptr};
 
 // Data bytes after a status byte; -1 for statuses a short message cannot carry.
 int data_bytes(uint8_t status) {
@@ -66,21 +65,13 @@ MidiBackend &from_environment() {
     return name != nullptr && std::strcmp(name, "capture") == 0 ? capture_midi_backend() : system_midi_backend();
 }
 
+BackendChoice<MidiBackend> choice(from_environment);
+
 }  // namespace
 
-MidiBackend &midi_backend() {
-    MidiBackend *backend = current.load(std::memory_order_acquire);
-    if (backend == nullptr) {
-        MidiBackend *chosen = &from_environment();
-        current.compare_exchange_strong(backend, chosen, std::memory_order_acq_rel);
-        backend = current.load(std::memory_order_acquire);
-    }
-    return *backend;
-}
-
-void use_midi_backend(MidiBackend &backend) { current.store(&backend, std::memory_order_release); }
-
-void use_midi_backend_from_environment() { use_midi_backend(from_environment()); }
+MidiBackend &midi_backend() { return choice.get(); }
+void use_midi_backend(MidiBackend &backend) { choice.use(backend); }
+void use_midi_backend_from_environment() { choice.use_from_environment(); }
 
 MMRESULT MidiPort::reset() {
     for (uint8_t channel = 0; channel < 16; ++channel) {

@@ -3,6 +3,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,13 +25,17 @@ struct ExternalPort {
 
 void quiet_errors(RtMidiError::Type, const std::string &text, void *) { trace("rtmidi: %s\n", text.c_str()); }
 
-// The APIs this machine can reach, ALSA before JACK.
+// The APIs this machine can reach, ALSA before JACK. The ALSA sequencer needs
+// the kernel's; without it ALSA only complains on every look.
 std::vector<RtMidi::Api> apis() {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
+    std::error_code error;
+    const bool sequencer = std::filesystem::exists("/dev/snd/seq", error);
     std::vector<RtMidi::Api> wanted;
     for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
-        if (std::ranges::find(compiled, api) != compiled.end()) wanted.push_back(api);
+        if (std::ranges::find(compiled, api) != compiled.end() && (api != RtMidi::LINUX_ALSA || sequencer))
+            wanted.push_back(api);
     return wanted;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/devices/wave_backend.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/devices/backend_choice.h"
 
 namespace hl::devices {
 namespace {
@@ -13,23 +14,13 @@ WaveBackend &from_environment() {
     return portaudio_backend();
 }
 
-std::atomic<WaveBackend *> current{nullptr};
+BackendChoice<WaveBackend> choice(from_environment);
 
 }  // namespace
 
-WaveBackend &wave_backend() {
-    WaveBackend *backend = current.load(std::memory_order_acquire);
-    if (backend == nullptr) {
-        WaveBackend *chosen = &from_environment();
-        current.compare_exchange_strong(backend, chosen, std::memory_order_acq_rel);
-        backend = current.load(std::memory_order_acquire);
-    }
-    return *backend;
-}
-
-void use_wave_backend(WaveBackend &backend) { current.store(&backend, std::memory_order_release); }
-
-void use_wave_backend_from_environment() { use_wave_backend(from_environment()); }
+WaveBackend &wave_backend() { return choice.get(); }
+void use_wave_backend(WaveBackend &backend) { choice.use(backend); }
+void use_wave_backend_from_environment() { choice.use_from_environment(); }
 
 void apply_volume(uint8_t *data, size_t size, const PcmWaveFormat &format, uint32_t volume) {
     if (volume == 0xFFFFFFFF) return;
