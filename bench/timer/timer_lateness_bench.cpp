@@ -1,6 +1,6 @@
 // How late the 2 ms periodic multimedia timer wakes, over 10 s: median, 99th
-// percentile and maximum, in microseconds after each tick's due time. The
-// argument is the resolution asked for: 1 ms as MIDI playback asks, 0 the best.
+// percentile and maximum, in microseconds after each tick's due time, with the
+// 1 ms resolution MIDI playback asks for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ void periodic_timer_lateness(benchmark::State &state) {
         Ticks ticks;
         ticks.times.reserve(run_time / period + 100);
         const steady::time_point start = steady::now();
-        const uint16_t id = timeSetEvent(2, static_cast<uint16_t>(state.range(0)), tick, reinterpret_cast<uintptr_t>(&ticks), TIME_PERIODIC);
+        const uint16_t id = timeSetEvent(2, 1, tick, reinterpret_cast<uintptr_t>(&ticks), TIME_PERIODIC);
         if (id == 0) {
             state.SkipWithError("timeSetEvent failed");
             return;
@@ -58,5 +58,5 @@ void periodic_timer_lateness(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(periodic_timer_lateness)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(periodic_timer_lateness)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_MAIN();

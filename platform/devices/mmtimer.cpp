@@ -22,7 +22,6 @@ using steady = std::chrono::steady_clock;
 
 struct TimerEvent {
     uint16_t period_ms;
-    unsigned long slack_ns;
     LPTIMECALLBACK callback;
     uintptr_t user;
     bool periodic;
@@ -43,10 +42,9 @@ public:
         if (worker_.joinable()) worker_.join();
     }
 
-    uint16_t set(uint16_t delay, uint16_t resolution, LPTIMECALLBACK callback, uintptr_t user, uint16_t flags) {
+    uint16_t set(uint16_t delay, LPTIMECALLBACK callback, uintptr_t user, uint16_t flags) {
         if (delay == 0 || callback == nullptr || (flags & ~TIME_PERIODIC) != 0) return 0;
-        TimerEvent event{delay, resolution == 0 ? 1ul : resolution * 1000ul, callback, user,
-                         (flags & TIME_PERIODIC) != 0, platform::manual_clock_active(), {}};
+        TimerEvent event{delay, callback, user, (flags & TIME_PERIODIC) != 0, platform::manual_clock_active(), {}};
         std::lock_guard lock(mutex_);
         const uint16_t id = new_id_locked();
         if (id == 0) return 0;
@@ -122,8 +120,10 @@ private:
     }
 
     void work() {
+        // The kernel may defer a wake-up by the thread's timer slack (50 us by
+        // default); the least slack halves the usual lateness.
+        prctl(PR_SET_TIMERSLACK, 1ul, 0, 0, 0);
         std::unique_lock lock(mutex_);
-        unsigned long slack = 0;
         while (!stopping_) {
             auto next = events_.end();
             for (auto it = events_.begin(); it != events_.end(); ++it)
@@ -131,12 +131,6 @@ private:
             if (next == events_.end()) {
                 changed_.wait(lock);
                 continue;
-            }
-            // The kernel may defer a wake-up by the timer slack; keep it well
-            // inside the resolution the event asked for.
-            if (next->second.slack_ns != slack) {
-                slack = next->second.slack_ns;
-                prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0);
             }
             const steady::time_point due = next->second.due;
             if (steady::now() < due) {
@@ -174,9 +168,12 @@ Timers &timers() {
 
 extern "C" {
 
-uint16_t timeSetEvent(uint16_t delay, uint16_t resolution, LPTIMECALLBACK callback, uintptr_t user, uint16_t flags) {
+// Every event gets the timer thread's best accuracy, which is well inside any
+// resolution of a millisecond or more.
+uint16_t timeSetEvent(uint16_t delay, uint16_t /*resolution*/, LPTIMECALLBACK callback, uintptr_t user,
+                      uint16_t flags) {
     return hl::platform::detail::guarded<uint16_t>(
-        0, [&] { return hl::devices::timers().set(delay, resolution, callback, user, flags); });
+        0, [&] { return hl::devices::timers().set(delay, callback, user, flags); });
 }
 
 MMRESULT timeKillEvent(uint16_t id) {
