@@ -50,11 +50,6 @@ protected:
     fs::path dir_;
 };
 
-std::vector<uint8_t> read_all(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 TEST_F(EncodeCommand, WritesTheRecordersLayout) {
     struct Case {
         int rate, channels, kbps;

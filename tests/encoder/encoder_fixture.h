@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <string>
@@ -19,6 +21,11 @@ inline std::string data_dir() { return std::string(HL_BUILD_DIR) + "/data/"; }
 inline std::string data_path() { return data_dir() + "tat32.bin"; }
 
 inline constexpr int kFrame = 384;
+
+inline std::vector<uint8_t> read_all(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
 
 inline std::vector<int16_t> sine(size_t n, double hz, double amplitude, double phase = 0) {
     std::vector<int16_t> s(n);

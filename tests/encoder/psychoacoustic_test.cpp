@@ -11,11 +11,6 @@
 namespace hl::lbrenc::test {
 namespace {
 
-std::vector<uint8_t> read_all(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 class Measure : public ::testing::Test {
 protected:
     void SetUp() override {

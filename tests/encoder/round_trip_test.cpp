@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "decoder/qsadlbr.h"
@@ -78,6 +79,9 @@ double segmental_snr(const std::vector<int16_t> &in, const std::vector<int16_t> 
 }
 
 TEST(RoundTrip, SpeechComesBackDelayedAndInvertedAtEveryRate) {
+    // The decoder's set-up probes the sound output; the in-process device keeps real sound
+    // servers out of a codec test.
+    setenv("HARBORLARK_AUDIO", "virtual", 0);
     auto pcm = speech();
     ASSERT_GT(pcm.size(), 8000u) << "no speech from " << HL_SPEECH_WAV;
     struct Case {
