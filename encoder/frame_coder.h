@@ -32,9 +32,6 @@ public:
     int code(const int16_t *samples);
     const uint8_t *frame() const { return frame_.data(); }
 
-    // Allocation codes of the last frame, band by band (for inspection).
-    const std::array<uint8_t, kSubbands> &allocation() const { return code_; }
-
 private:
     void scale_factors();
     void allocate(const int16_t (&smr)[kBands]);
