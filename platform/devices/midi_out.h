@@ -31,6 +31,7 @@ enum : uint32_t { MIDICAPS_VOLUME = 0x1, MIDICAPS_LRVOLUME = 0x2, MIDICAPS_CACHE
 enum : uint16_t { MIDI_CACHE_ALL = 1, MIDI_CACHE_BESTFIT = 2, MIDI_CACHE_QUERY = 3, MIDI_UNCACHE = 4 };
 
 #pragma pack(push, 2)
+// Packed to its size of record: read the 32-bit fields by value.
 // Output capabilities: the 50-byte record.
 struct MIDIOUTCAPS {
     uint16_t wMid;

@@ -88,6 +88,7 @@ enum : uint32_t {
 };
 
 #pragma pack(push, 2)
+// Packed to its size of record: read the 32-bit fields by value.
 // Output capabilities: the 48-byte record.
 struct WAVEOUTCAPS {
     uint16_t wMid;

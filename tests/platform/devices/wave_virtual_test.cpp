@@ -163,10 +163,10 @@ TEST_F(virtual_wave, devices_refuse_formats_fail_to_open_and_the_mapper_finds_on
 
     WAVEOUTCAPS caps{};
     ASSERT_EQ(waveOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(caps.dwFormats, uint32_t{WAVE_FORMAT_4S16});
+    EXPECT_EQ(uint32_t{caps.dwFormats}, uint32_t{WAVE_FORMAT_4S16});
     EXPECT_EQ(caps.dwSupport & WAVECAPS_VOLUME, uint32_t{WAVECAPS_VOLUME});
     ASSERT_EQ(waveOutGetDevCaps(2, &caps, sizeof caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(caps.dwFormats, 0xFFFu);
+    EXPECT_EQ(uint32_t{caps.dwFormats}, 0xFFFu);
     EXPECT_EQ(caps.dwSupport & WAVECAPS_VOLUME, 0u);
     uint32_t volume = 0;
     EXPECT_EQ(waveOutSetVolume(2, 0x80008000), MMSYSERR_NOTSUPPORTED);
