@@ -2,6 +2,7 @@
 // backend choice.
 #include "platform/devices/midi_out.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,7 +63,11 @@ MMRESULT guarded(F &&body) {
 
 MidiBackend &from_environment() {
     const char *name = std::getenv("HARBORLARK_MIDI");
-    return name != nullptr && std::strcmp(name, "capture") == 0 ? capture_midi_backend() : system_midi_backend();
+    if (name != nullptr && std::strcmp(name, "capture") == 0) return capture_midi_backend();
+    if (name != nullptr && *name != '\0' && std::strcmp(name, "system") != 0)
+        std::fprintf(stderr, "harborlark: HARBORLARK_MIDI=%s names no MIDI backend (system, capture); "
+                             "using system\n", name);
+    return system_midi_backend();
 }
 
 BackendChoice<MidiBackend> choice(from_environment);
