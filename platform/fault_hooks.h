@@ -16,7 +16,8 @@ struct verdict {
 
 extern std::atomic<bool> armed;
 
-verdict judge_write(std::size_t count);
+// growth: how many of the bytes would lie past the end of the file.
+verdict judge_write(std::size_t count, std::size_t growth);
 verdict judge_read(std::size_t count);
 bool allocation_refused();
 
@@ -25,8 +26,10 @@ std::size_t open_files();
 std::size_t open_mmio_files();
 std::size_t global_blocks();
 
-inline verdict on_write(std::size_t count) {
-    return armed.load(std::memory_order_relaxed) ? judge_write(count) : verdict{count, 0};
+// growth() is asked only while a fault is armed.
+template <class Growth>
+verdict on_write(std::size_t count, Growth &&growth) {
+    return armed.load(std::memory_order_relaxed) ? judge_write(count, growth()) : verdict{count, 0};
 }
 
 inline verdict on_read(std::size_t count) {

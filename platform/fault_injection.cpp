@@ -37,19 +37,20 @@ fault_state &state() {
 
 }  // namespace
 
-verdict judge_write(std::size_t count) {
+verdict judge_write(std::size_t count, std::size_t growth) {
     fault_state &s = state();
     std::lock_guard lock(s.mutex);
-    if (s.writes == write_fault::none) return {count, 0};
-    if (count <= s.write_budget) {
-        s.write_budget -= count;
+    // A full file system still lets a file be overwritten in place.
+    const std::size_t charged = s.writes == write_fault::disk_full ? growth : count;
+    if (s.writes == write_fault::none || charged <= s.write_budget) {
+        if (s.writes != write_fault::none) s.write_budget -= charged;
         return {count, 0};
     }
     const auto room = static_cast<std::size_t>(s.write_budget);
     s.write_budget = 0;
     switch (s.writes) {
     case write_fault::fail: return {0, EIO};
-    case write_fault::disk_full: return {room, ENOSPC};
+    case write_fault::disk_full: return {count - growth + room, ENOSPC};
     case write_fault::short_once:
         s.writes = write_fault::none;
         s.rearm();

@@ -22,8 +22,9 @@ HL_PLATFORM_API void fail_writes_after(uint64_t bytes);
 // writes after it succeed again.
 HL_PLATFORM_API void short_write_after(uint64_t bytes);
 
-// As a full file system: the bytes up to the budget land, and that write and
-// every later one fail with ENOSPC.
+// As a full file system: the file may grow by `bytes` more bytes; the write
+// that would grow it further lands up to that point and fails with ENOSPC, as
+// does every later write that grows a file. Writes in place still succeed.
 HL_PLATFORM_API void disk_full_after(uint64_t bytes);
 
 // File reads pass the first `bytes` bytes; the read that would pass the budget

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -155,7 +156,13 @@ LONG _lread(HFILE file, void *buffer, DWORD count) {
 LONG _lwrite(HFILE file, const void *buffer, DWORD count) {
     const int fd = descriptor(file);
     if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
-    const auto fault = faults::detail::on_write(count);
+    const auto fault = faults::detail::on_write(count, [&] {
+        struct stat info {};
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at < 0 || ::fstat(fd, &info) != 0) return std::size_t{count};
+        const off_t end = at + static_cast<off_t>(count);
+        return static_cast<std::size_t>(std::clamp<off_t>(end - info.st_size, 0, static_cast<off_t>(count)));
+    });
     const auto allowed = static_cast<DWORD>(fault.bytes);
     const auto *p = static_cast<const char *>(buffer);
     DWORD done = 0;

@@ -37,7 +37,10 @@ public:
 
     bool write_at(int64_t position, const void *buffer, std::size_t count) override {
         // A short write is a failure here: a multimedia file write is never partial.
-        const auto fault = faults::detail::on_write(count);
+        const auto fault = faults::detail::on_write(count, [&] {
+            const int64_t end = position + static_cast<int64_t>(count);
+            return static_cast<std::size_t>(std::clamp<int64_t>(end - size(), 0, static_cast<int64_t>(count)));
+        });
         const auto *p = static_cast<const char *>(buffer);
         std::size_t done = 0;
         while (done < fault.bytes) {

@@ -1,0 +1,88 @@
+// Common ground of the robustness tests: the virtual wave devices on the manual
+// clock, a scratch directory, faults reset around every test, and a check that
+// a test leaves no platform file, multimedia file or global block behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/devices/virtual_wave.h"
+#include "platform/fault_injection.h"
+#include "platform/messages.h"
+
+namespace hl::robustness {
+
+using Bytes = std::vector<uint8_t>;
+namespace faults = hl::platform::faults;
+namespace vw = hl::devices::virtual_wave;
+
+class FaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HARBORLARK_AUDIO", "virtual", 1);
+        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);
+        vw::configure(vw::Config{});
+        vw::set_input_source(vw::tone(440));
+        hl::platform::use_manual_clock(0);
+        faults::reset();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("hl-robustness-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        drain_messages();
+        held_before_ = faults::count_resources();
+    }
+
+    void TearDown() override {
+        faults::reset();
+        drain_messages();
+        EXPECT_EQ(faults::count_resources(), held_before_) << "platform handles or blocks were left behind";
+        std::filesystem::remove_all(dir_);
+        hl::platform::use_system_clock();
+    }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+
+    std::string write(const std::string &name, const Bytes &bytes) const {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+
+    static Bytes read(const std::string &file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Names in the scratch directory: a failed save must leave no part file.
+    std::vector<std::string> directory() const {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    // Messages posted to the loop since the last call, timer messages aside.
+    static std::vector<UINT> drain_messages() {
+        std::vector<UINT> seen;
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message != WM_TIMER) seen.push_back(msg.message);
+        return seen;
+    }
+
+    std::filesystem::path dir_;
+    faults::resource_counts held_before_{};
+};
+
+}  // namespace hl::robustness
