@@ -30,3 +30,13 @@ function(hl_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt: one folder per area.
+macro(hl_add_area_folders)
+  file(GLOB hl_areas LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(hl_area ${hl_areas})
+    if(IS_DIRECTORY ${hl_area} AND EXISTS ${hl_area}/CMakeLists.txt)
+      add_subdirectory(${hl_area})
+    endif()
+  endforeach()
+endmacro()
