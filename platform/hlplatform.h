@@ -10,4 +10,7 @@
 #include "platform/trace.h"
 #include "platform/types.h"
 
-// Devices (wave audio, MIDI output, periodic timer): one include line each below.
+// Devices: wave audio, MIDI output, the periodic timer.
+#include "platform/devices/midi_out.h"
+#include "platform/devices/mmtimer.h"
+#include "platform/devices/wave.h"
