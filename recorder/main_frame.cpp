@@ -62,6 +62,7 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
             });
     connect(view_, &CHlrecView::open_requested, this, [this] { post_command(CMD_FILE_OPEN); });
     connect(&document_, &CHlrecDoc::title_changed, this, &CMainFrame::update_title);
+    connect(&document_, &CHlrecDoc::updated, view_, &CHlrecView::on_update);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(0, 0);
