@@ -13,6 +13,7 @@ public:
     uint16_t output_for_device(int16_t) override { return 0; }
     void send(uint16_t, uint32_t) override {}
     void tempo_changed(const CMIDIFILE &) override {}
+    void end_play_of(const CMIDIFILE &) override {}
 };
 
 IdleEngine idle;

@@ -32,6 +32,9 @@ public:
     virtual void send(uint16_t output, uint32_t message) = 0;
     // The tempo map of `song` changed: the right mark's time follows it.
     virtual void tempo_changed(const CMIDIFILE &song) = 0;
+    // `song` is about to lose tracks or be destroyed: if it plays, play ends
+    // first and no tick runs afterwards.
+    virtual void end_play_of(const CMIDIFILE &song) = 0;
 };
 
 // The installed engine, or the idle one.

@@ -1,12 +1,14 @@
 // The song: its track list, a new song's contents and the song-wide queries.
 #include <new>
 
+#include "midi/engine_seam.h"
 #include "midi/undo.h"
 #include "midi/song.h"
 
 CMIDIFILE::CMIDIFILE() = default;
 
 CMIDIFILE::~CMIDIFILE() {
+    hl::midi::playback_engine().end_play_of(*this);
     std::vector<CMIDIEVENT *> owned;
     for (auto &record : UNDOHISTORY) owned = release_record(*record, std::move(owned));
     if (PENDINGUNDO) owned = release_record(*PENDINGUNDO, std::move(owned));
@@ -38,6 +40,7 @@ CMIDITRACK *CMIDIFILE::INSERTNEWTRACK() {
 int16_t CMIDIFILE::DELETETRACK(CMIDITRACK *track) {
     for (auto it = TRACKS.begin(); it != TRACKS.end(); ++it) {
         if (it->get() != track) continue;
+        hl::midi::playback_engine().end_play_of(*this);
         forget_undo_track(track);
         if (!TEMPOMAP.empty()) TEMPOMAP.forget_track(track, DIVISION);
         TRACKS.erase(it);

@@ -240,6 +240,20 @@ public:
     int16_t CANREDO(char *buffer, uint16_t size) const;
     uint16_t UNDOCOUNT() const { return static_cast<uint16_t>(UNDOHISTORY.size()); }
 
+    // Playback (one song at a time for the library). Ticks of 0xFFFFFFFF as the
+    // right mark: none. The notify window gets WM_TIMER with wParam 0 (position),
+    // 1 (ended) or 2 (paused).
+    int16_t PLAYSONG(uint16_t notify_window, uint32_t start, uint32_t left_mark, uint32_t right_mark,
+                     uint16_t repeat);
+    int16_t ISPLAYING() const;
+    uint32_t GETSONGPOINTER() const;
+    uint32_t MIDIGETLASTPOS() const;
+    void SETLEFTMARK(uint32_t ticks);
+    void SETRIGHTMARK(uint32_t ticks);
+    // Plays one note on its own output, dispatching the caller's messages meanwhile.
+    int16_t PLAYONENOTE(int16_t device, uint16_t channel, uint16_t program, uint16_t note, uint16_t velocity,
+                        uint16_t duration_ms);
+
 private:
     friend class CMIDIEVENT;
     friend class CMIDITRACK;

@@ -82,6 +82,7 @@ public:
     uint16_t output_for_device(int16_t) override { return output; }
     void send(uint16_t to, uint32_t message) override { sent.push_back({to, message}); }
     void tempo_changed(const CMIDIFILE &) override { ++tempo_changes; }
+    void end_play_of(const CMIDIFILE &) override {}
 
     bool is_playing = false;
     uint32_t pointer = 0;

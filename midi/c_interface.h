@@ -1,0 +1,51 @@
+// The plain functions of the MIDI library: songs named by handles (1, 2, ...)
+// from a song table, played through the playback window "Harborlark Midi",
+// whose system menu offers start/stop (201/202) and mute (203). Results are 1
+// for success and 0 for failure or an unknown handle.
+#pragma once
+
+#include <cstdint>
+
+#include "midi/playback.h"  // SETAUTOREPEAT, SETTIMERVALUES, MIDIRESETSNAPSHOT, MIDIPANIC, the tick
+#include "platform/types.h"
+
+#define HLMIDI_C_API __attribute__((visibility("default")))
+
+namespace hl::midi {
+
+inline constexpr const char *PLAYBACK_WINDOW_CLASS = "HlMidiDLL";
+inline constexpr const char *PLAYBACK_WINDOW_CAPTION = "Harborlark Midi";
+enum : UINT { COMMAND_START_PLAYING = 201, COMMAND_STOP_PLAYING = 202, COMMAND_MUTE = 203 };
+
+// Closes one song even while another plays; a song that plays is stopped first.
+HLMIDI_C_API int16_t close_song(uint16_t handle);
+
+}  // namespace hl::midi
+
+extern "C" {
+
+// source: a file name, or a memory image of `size` bytes when memory is non-zero.
+HLMIDI_C_API uint16_t MIDIOPENFILE(const void *source, uint32_t size, int16_t memory);
+HLMIDI_C_API int16_t MIDICLOSE(uint16_t handle);
+// Stops play first.
+HLMIDI_C_API int16_t MIDICLOSEALL(void);
+HLMIDI_C_API int16_t MIDIPLAY(uint16_t handle, HWND parent, uint32_t start, uint32_t left_mark, uint32_t right_mark,
+                              int16_t repeat);
+HLMIDI_C_API void MIDISTOPPLAY(void);
+HLMIDI_C_API void MIDIPAUSEPLAY(void);
+HLMIDI_C_API int16_t MIDIISPLAYING(void);
+HLMIDI_C_API int16_t MIDISETOUTDEVICE(uint16_t handle, int16_t device);
+HLMIDI_C_API void MIDIDESTROYPLAYBACKWINDOW(uint16_t handle);
+HLMIDI_C_API uint32_t MIDIGETSONGPOINTER(void);
+HLMIDI_C_API uint32_t MIDIGETLASTPOS(uint16_t handle);
+HLMIDI_C_API uint16_t MIDIGETDIVISION(uint16_t handle);
+HLMIDI_C_API int16_t MIDIGETDENOM(uint16_t handle);
+HLMIDI_C_API void MIDISETLEFTMARK(uint16_t handle, uint32_t ticks);
+HLMIDI_C_API void MIDISETRIGHTMARK(uint16_t handle, uint32_t ticks);
+HLMIDI_C_API uint32_t MIDITICKS2TIME(uint16_t handle, uint32_t ticks);
+HLMIDI_C_API uint32_t MIDITIME2TICKS(uint16_t handle, uint32_t ms);
+HLMIDI_C_API uint16_t MIDISETNOTIFYWINDOW(HWND window, uint16_t notify_period);
+HLMIDI_C_API void MIDIREADSAMPLEDVELOCITYS(uint8_t *velocities);
+HLMIDI_C_API LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // extern "C"
