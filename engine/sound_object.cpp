@@ -19,8 +19,9 @@ uint16_t last_handle = 0;
 }  // namespace
 
 bool SoundObject::start_timer(void (*procedure)(HWND, UINT, UINT, DWORD)) {
-    // With a window the id is the handle; without one the loop picks an id.
-    timer_ = SetTimer(notify_window_, handle_, kPollMs, procedure);
+    // With a window the id is the handle. Without one the loop picks a fresh id for 0, whereas
+    // the handle could name another object's timer and would replace it.
+    timer_ = SetTimer(notify_window_, notify_window_ != 0 ? handle_ : 0, kPollMs, procedure);
     return timer_ != 0;
 }
 

@@ -74,6 +74,8 @@ TEST(EndToEnd, PlayedLbrIsHeardOnTheMonitor) {
     uint16_t player = CREATE_PLAYER(0, 2, &locator);
     ASSERT_NE(player, 0);
     ASSERT_EQ(VIRT_PLAY_LOAD(player, &locator), STATUS_OK);
+    // A new player posts nothing until it is given a message.
+    VIRT_REC_SET_PARAM(player, &p);
     ASSERT_EQ(VIRT_REC_RECORD(recorder, 1), STATUS_OK);
     ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
 

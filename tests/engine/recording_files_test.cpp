@@ -96,7 +96,7 @@ TEST_F(RecordingFiles, MpegPlayTimeWalkStopsAtABadHeader) {
     stream[fifth + 2] |= 0xF0;   // bit-rate index 15
     EXPECT_EQ(detect(write("bad.mp2", stream)).play_time, 4 * 26);
     stream = mp2_file(10);
-    stream.resize(stream.size() - 100);  // a cut last frame still counts: its header is there
+    stream.erase(stream.end() - 100, stream.end());  // a cut last frame still counts: its header is there
     EXPECT_EQ(detect(write("cut.mp2", stream)).play_time, 10 * 26);
 }
 
