@@ -72,8 +72,8 @@ inline std::vector<std::vector<std::string>> listing(const CMIDIFILE &song) {
 
 class RecordingEngine : public PlaybackEngine {
 public:
-    RecordingEngine() { install_playback_engine(this); }
-    ~RecordingEngine() override { install_playback_engine(nullptr); }
+    RecordingEngine() : previous(&playback_engine()) { install_playback_engine(this); }
+    ~RecordingEngine() override { install_playback_engine(previous); }
     bool playing() const override { return is_playing; }
     uint32_t song_pointer() const override { return pointer; }
     void invalidate_snapshot() override { ++invalidations; }
@@ -84,6 +84,7 @@ public:
     void tempo_changed(const CMIDIFILE &) override { ++tempo_changes; }
     void end_play_of(const CMIDIFILE &) override {}
 
+    PlaybackEngine *previous;
     bool is_playing = false;
     uint32_t pointer = 0;
     uint16_t output = 0;
