@@ -28,24 +28,24 @@ MpegCore::~MpegCore() {
 
 bool MpegCore::init(const FrameHeaderInfo &header, int frame_length, const DecodeSettings &settings,
                     const decoder::OutputFormat &format) {
-    if (handle_ == nullptr) {
-        handle_ = mpg123_new(nullptr, nullptr);
-        if (handle_ == nullptr) return false;
-    } else {
-        mpg123_close(handle_);
-    }
+    // Every stream gets a fresh handle with its synthesis chosen at creation.
+    // Changing the decoder of a handle that has decoded (mpg123_decoder) leaves
+    // buffers sized for the synthesis mpg123 fell back to for a down-sampled
+    // rate, and the next frame writes past them.
+    if (handle_ != nullptr) mpg123_delete(handle_);
+    const char *synthesis = settings.precision == decoder::PRECISION_FLOATING ? "generic" : nullptr;
+    handle_ = mpg123_new(synthesis, nullptr);
+    if (handle_ == nullptr) return false;
     id_ = header.id;
     sampling_index_ = header.sampling_index;
     free_format_length_ = header.bitrate_index == 0 ? frame_length : 0;
 
-    const char *synthesis = settings.precision == decoder::PRECISION_FLOATING ? "generic" : nullptr;
     const bool exact_division =
         format.rate == decoder::output_rate(header.id, header.sampling_index, settings.reduction);
     // Whole frames are fed one at a time: no read-ahead, no resync.
     const long flags = MPG123_NO_READAHEAD | MPG123_NO_RESYNC | MPG123_QUIET | channel_flags(settings.mode);
     const int encoding = format.bytes_per_sample == 2 ? MPG123_ENC_SIGNED_16 : MPG123_ENC_UNSIGNED_8;
     const bool configured =
-        mpg123_decoder(handle_, synthesis) == MPG123_OK &&
         mpg123_param(handle_, MPG123_FLAGS, flags, 0) == MPG123_OK &&
         mpg123_param(handle_, MPG123_DOWN_SAMPLE, exact_division ? settings.reduction : 0, 0) == MPG123_OK &&
         mpg123_param(handle_, MPG123_FORCE_RATE, exact_division ? 0 : static_cast<long>(format.rate), 0) ==

@@ -90,10 +90,8 @@ TEST(MpegFrontTest, OnlyLayerIIIsSetUp) {
 }
 
 // The stream through the front, frame by frame as the players walk it.
-std::vector<uint8_t> front_decode(const std::vector<uint8_t> &stream, DecodeSettings settings,
-                                  PcmWaveFormat &format) {
-    mpeg::MpegCodec codec;
-    DecoderFront front(codec, full_device());
+std::vector<uint8_t> decode_through(DecoderFront &front, const std::vector<uint8_t> &stream,
+                                    DecodeSettings settings, PcmWaveFormat &format) {
     std::vector<uint8_t> header(stream.begin(), stream.begin() + std::min<size_t>(stream.size(), 4000));
     if (front.prepare(header.data(), static_cast<int16_t>(header.size()), &format, settings) <= 0) return {};
     std::vector<uint8_t> pcm;
@@ -108,6 +106,13 @@ std::vector<uint8_t> front_decode(const std::vector<uint8_t> &stream, DecodeSett
         pcm.insert(pcm.end(), out, out + (static_cast<uint32_t>(report) >> 16));
     }
     return pcm;
+}
+
+std::vector<uint8_t> front_decode(const std::vector<uint8_t> &stream, DecodeSettings settings,
+                                  PcmWaveFormat &format) {
+    mpeg::MpegCodec codec;
+    DecoderFront front(codec, full_device());
+    return decode_through(front, stream, settings, format);
 }
 
 struct StreamCase {
@@ -172,6 +177,23 @@ TEST(MpegCoreTest, FramesWithoutSyncOrOfAnotherStreamAreNotDecoded) {
     EXPECT_EQ(front.decode_frame(&report, first.data(), out), 1);
     EXPECT_EQ(static_cast<uint32_t>(report) >> 16, 4608u);
     EXPECT_EQ(report & 0xFFFF, 626);
+}
+
+// A player prepares the stream again for every start. At half rate mpg123
+// falls back to its portable synthesis; a second stream on the same core once
+// switched the used handle back and the next frame wrote past mpg123's buffers
+// (the heap corruption aborts at the handle's release).
+TEST(MpegCoreTest, AStreamPreparedAgainDecodesAsTheFirstTime) {
+    const std::vector<uint8_t> stream = mpeg::test::encode_stream({44100, 2, 128});
+    const std::vector<uint8_t> theirs = mpeg::test::reference_decode(stream, {22050, 2, 1});
+    mpeg::MpegCodec codec;
+    DecoderFront front(codec, full_device());
+    for (const DecodeSettings settings : {DecodeSettings{1, 2, 0}, DecodeSettings{1, 2, 0}, DecodeSettings{1, 1, 0}}) {
+        PcmWaveFormat format{};
+        const std::vector<uint8_t> ours = decode_through(front, stream, settings, format);
+        ASSERT_GE(ours.size(), theirs.size());
+        EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
+    }
 }
 
 }  // namespace
