@@ -16,13 +16,6 @@ uint32_t get32(const Bytes &b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-// LBR frames that lie wholly inside the file, walked by their length bytes.
-size_t complete_frames(const Bytes &file, size_t start = 32) {
-    size_t frames = 0;
-    for (size_t at = start; at < file.size() && file[at] != 0 && at + file[at] <= file.size(); at += file[at]) ++frames;
-    return frames;
-}
-
 class EngineFaults : public FaultTest {
 protected:
     void TearDown() override {
@@ -172,14 +165,7 @@ TEST_F(EngineFaults, AReadErrorWhileSavingLeavesThePreviousFileAndNoPartFile) {
 }
 
 TEST_F(EngineFaults, ReadErrorsInAPlayerGiveTheirStatusAndKeepItLoaded) {
-    const uint32_t data = 48000;  // three seconds
-    Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
-    for (int i = 0; i < 4; ++i) {
-        wav[4 + i] = static_cast<uint8_t>((data + 36) >> (8 * i));
-        wav.push_back(static_cast<uint8_t>(data >> (8 * i)));
-    }
-    wav.resize(44 + data, 0x11);
+    const Bytes wav = wav_file(24000);  // three seconds
     const uint16_t p = player(write("three.wav", wav));
 
     // The header takes 44 bytes to check: reads of 12, 8, 16 and 8.

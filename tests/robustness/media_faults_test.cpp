@@ -10,19 +10,6 @@ namespace {
 
 constexpr uint16_t kId = 1;
 
-// A PCM WAV file of `samples` 16-bit mono samples at 8000 Hz.
-Bytes wav_file(uint32_t samples) {
-    const uint32_t data = samples * 2;
-    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-               1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        b[4 + i] = static_cast<uint8_t>((data + 36) >> (8 * i));
-        b[40 + i] = static_cast<uint8_t>(data >> (8 * i));
-    }
-    for (uint32_t i = 0; i < data; ++i) b.push_back(static_cast<uint8_t>(i * 7));
-    return b;
-}
-
 class RecorderInterfaceFaults : public FaultTest {
 protected:
     void SetUp() override {
@@ -57,8 +44,7 @@ TEST_F(RecorderInterfaceFaults, ADiskThatFillsStopsTheRecordingWhichStillPlaysAn
     ASSERT_EQ(save(target), 0);
     const Bytes kept = read(target);
     ASSERT_EQ(kept.size(), 32u + 1000u);
-    size_t frames = 0;
-    for (size_t at = 32; at < kept.size() && kept[at] != 0 && at + kept[at] <= kept.size(); at += kept[at]) ++frames;
+    const size_t frames = complete_frames(kept);
     ASSERT_GT(frames, 0u);
 
     // The play time may count the cut last frame; playback gives the whole ones.
