@@ -1,4 +1,4 @@
-/* hlmedia: the recorder interface and the sound window for host programs.
+/* hlmedia: the recorder interface, the sound window and media render for host programs.
  *
  * Usable from C and C++. Every call runs on the thread that owns the message loop.
  *
@@ -110,6 +110,36 @@ uint16_t HLSOUNDABORT(SoundInfo *info);
 uint16_t HLSOUNDDESTROYPDB(SoundInfo *info);
 /* The window procedure of the class "HlSoundDLL". */
 intptr_t HLSOUNDWNDPROC(uint16_t window, uint16_t message, uint16_t wparam, intptr_t lparam);
+
+/* Media render: a MIDI, PCM WAV or LBR file, whatever it is. MIDI plays through the
+ * MIDI library's playback window (one song at a time for the process), a sound through
+ * the sound window. Results are 0 done, 1 failure. */
+enum { MEDIA_NOTHING = 0, MEDIA_SOUND = 1, MEDIA_MIDI = 2 };
+
+typedef struct MediaInfo {
+    uint16_t kind;    /* MEDIA_* */
+    uint16_t parent;  /* owner of the sound window and of the MIDI playback */
+    uint16_t song;    /* MIDI song handle, 0 if none */
+    SoundInfo *sound; /* made at the first load that is no MIDI file, 0 if none */
+} MediaInfo;
+
+/* 0 when memory runs out. */
+MediaInfo *HLMEDIACREATEPDB(uint16_t parent);
+/* flags: HLSOUND_FILE_NAME or HLSOUND_MEMORY_IMAGE. A MIDI file replaces (and closes)
+ * the record's song; a sound that plays stays (result 0). */
+uint16_t HLMEDIALOAD(MediaInfo *info, const void *data, uint32_t size, uint32_t flags);
+/* 1 while any MIDI song plays. A muted sound window plays nothing and gives 0. */
+uint16_t HLMEDIARENDER(MediaInfo *info);
+/* Stops MIDI play (whichever song) and unloads the sound; the song stays loaded. */
+uint16_t HLMEDIAABORT(MediaInfo *info);
+uint16_t HLMEDIADESTROYPDB(MediaInfo *info);
+
+/* TrueSpeech placeholders: there is no such decoder; each returns 0 and writes nothing. */
+int32_t TRUESPEECH_VERSION(void);
+int32_t TRUESPEECH_INIT(void *pcm_format, void *truespeech_format);
+int32_t TRUESPEECH_RESET(int32_t state);
+int32_t TRUESPEECH_TERM(int32_t state);
+int32_t TRUESPEECH_DECOD(int32_t state, void *coded_block, void *output);
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -1,0 +1,117 @@
+// The media render interface: a MIDI song through the MIDI library's playback
+// window, a PCM WAV or LBR sound through the sound window. Also the TrueSpeech
+// placeholders.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "media/hlmedia.h"
+#include "midi/c_interface.h"
+
+namespace {
+
+constexpr uint32_t FILE_NAME = 1, MEMORY_IMAGE = 2;
+constexpr uint16_t DONE = 0, FAILED = 1;
+constexpr uint16_t SOUND_LOADED = 0, SOUND_BUSY = 4, SOUND_KEPT = 5;
+
+// A file name of `size` bytes need not end in a NUL; the MIDI library reads to one.
+std::string file_name(const void *data, uint32_t size) {
+    const char *text = static_cast<const char *>(data);
+    return std::string(text, strnlen(text, size));
+}
+
+uint16_t open_midi(const void *data, uint32_t size, uint32_t flags) {
+    if (flags & MEMORY_IMAGE) return MIDIOPENFILE(data, size, 1);
+    const std::string name = file_name(data, size);
+    return MIDIOPENFILE(name.c_str(), static_cast<uint32_t>(name.size()), 0);
+}
+
+// The record's own song goes when another replaces it; if it plays, play ends first.
+void close_own_song(MediaInfo &info) {
+    if (info.song) hl::midi::close_song(info.song);
+    info.song = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+MediaInfo *HLMEDIACREATEPDB(uint16_t parent) {
+    auto *info = new (std::nothrow) MediaInfo{};
+    if (info) info->parent = parent;
+    return info;
+}
+
+uint16_t HLMEDIALOAD(MediaInfo *info, const void *data, uint32_t size, uint32_t flags) {
+    if (!info || !data || !(flags & (FILE_NAME | MEMORY_IMAGE))) return FAILED;
+    try {
+        if (const uint16_t song = open_midi(data, size, flags)) {
+            close_own_song(*info);
+            info->song = song;
+            info->kind = MEDIA_MIDI;
+            return DONE;
+        }
+    } catch (const std::bad_alloc &) {
+        return FAILED;
+    }
+    if (!info->sound && !(info->sound = HLSOUNDCREATEPDB(info->parent))) return FAILED;
+    switch (HLSOUNDLOAD(info->sound, data, size, flags)) {
+    case SOUND_LOADED:
+        info->kind = MEDIA_SOUND;
+        return DONE;
+    case SOUND_BUSY:
+        return DONE;
+    case SOUND_KEPT:
+        return FAILED;
+    default:
+        info->kind = MEDIA_NOTHING;
+        HLSOUNDDESTROYPDB(info->sound);
+        info->sound = nullptr;
+        return FAILED;
+    }
+}
+
+uint16_t HLMEDIARENDER(MediaInfo *info) {
+    if (!info) return FAILED;
+    if (info->kind == MEDIA_MIDI) {
+        if (MIDIISPLAYING()) return FAILED;
+        MIDISETOUTDEVICE(info->song, -1);
+        // A fresh playback window: the shared one would close the song it played
+        // last, which may belong to another record.
+        MIDIDESTROYPLAYBACKWINDOW(info->song);
+        return MIDIPLAY(info->song, info->parent, 0, 0, 0xFFFFFFFF, 0) ? DONE : FAILED;
+    }
+    if (HLSOUNDISAUTOPLAY(info->sound)) {
+        if (HLSOUNDRENDER(info->sound) == FAILED) return FAILED;
+        HLSOUNDSHOWWINDOW(info->sound, 1);
+    }
+    return DONE;
+}
+
+uint16_t HLMEDIAABORT(MediaInfo *info) {
+    if (MIDIISPLAYING()) MIDISTOPPLAY();
+    if (!info) return FAILED;
+    HLSOUNDABORT(info->sound);
+    HLSOUNDDESTROYPDB(info->sound);
+    info->sound = nullptr;
+    return DONE;
+}
+
+uint16_t HLMEDIADESTROYPDB(MediaInfo *info) {
+    if (!info) return DONE;
+    // Play ends before the outputs close: no tick runs once this returns.
+    hl::midi::end_play_now();
+    MIDIDESTROYPLAYBACKWINDOW(info->song);
+    close_own_song(*info);
+    HLSOUNDDESTROYPDB(info->sound);
+    delete info;
+    return DONE;
+}
+
+int32_t TRUESPEECH_VERSION(void) { return 0; }
+int32_t TRUESPEECH_INIT(void *, void *) { return 0; }
+int32_t TRUESPEECH_RESET(int32_t) { return 0; }
+int32_t TRUESPEECH_TERM(int32_t) { return 0; }
+int32_t TRUESPEECH_DECOD(int32_t, void *, void *) { return 0; }
+
+}  // extern "C"
