@@ -10,6 +10,9 @@ void add_commands(CLI::App &app, int &status) {
     add_decode_command(app, status);
     add_info_command(app, status);
     add_midi_command(app, status);
+    add_midi_play_command(app, status);
+    add_devices_command(app, status);
+    add_media_command(app, status);
 }
 
 }  // namespace hl::cli

@@ -35,4 +35,13 @@ void add_play_command(CLI::App &app, int &status);
 // attach to the "midi" subcommand it creates (app.get_subcommand("midi")).
 void add_midi_command(CLI::App &app, int &status);
 
+// harborlark midi play FILE [--device N] [--start TICKS] [--repeat]; after add_midi_command.
+void add_midi_play_command(CLI::App &app, int &status);
+
+// harborlark devices: wave input, wave output and MIDI output devices.
+void add_devices_command(CLI::App &app, int &status);
+
+// harborlark media FILE: a MIDI, WAV or LBR file through media render.
+void add_media_command(CLI::App &app, int &status);
+
 }  // namespace hl::cli

@@ -1,75 +1,18 @@
 // harborlark sound FILE: plays a WAV or LBR file in the sound window, with the window's
 // system menu on keys: s start/stop, m mute, q close.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/window_keys.h"
 #include "media/hlmedia.h"
-#include "platform/clock.h"
 #include "platform/messages.h"
 
 namespace hl::cli {
 namespace {
 
 constexpr UINT START_PLAYING = 2, STOP_PLAYING = 3, MUTE = 4;
-constexpr int MAX_WAIT_MS = 250;
-
-// Keys arrive one at a time, unechoed, while the terminal is ours.
-class RawTerminal {
-public:
-    RawTerminal() {
-        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios raw = saved_;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-    }
-    ~RawTerminal() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    }
-    RawTerminal(const RawTerminal &) = delete;
-    RawTerminal &operator=(const RawTerminal &) = delete;
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
-
-// Wakes the poll below when a message is posted from another thread.
-class WakePipe {
-public:
-    WakePipe() {
-        if (pipe2(fds_.data(), O_NONBLOCK | O_CLOEXEC) != 0) fds_ = {-1, -1};
-        hl::platform::set_wake_callback([fd = fds_[1]] {
-            const char byte = 1;
-            if (fd >= 0) (void)!write(fd, &byte, 1);
-        });
-    }
-    ~WakePipe() {
-        hl::platform::set_wake_callback(nullptr);
-        for (int fd : fds_) {
-            if (fd >= 0) close(fd);
-        }
-    }
-    WakePipe(const WakePipe &) = delete;
-    WakePipe &operator=(const WakePipe &) = delete;
-    int read_end() const { return fds_[0]; }
-    void drain() const {
-        char bytes[64];
-        while (fds_[0] >= 0 && read(fds_[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
-        }
-    }
-
-private:
-    std::array<int, 2> fds_{-1, -1};
-};
 
 struct MenuState {
     bool playing = false;
@@ -88,13 +31,6 @@ void show(const MenuState &state) {
                 state.muted ? ", muted" : "", state.playing ? "Stop Playing" : "Start Playing",
                 state.muted ? "Unmute" : "Mute");
     std::fflush(stdout);
-}
-
-int wait_ms() {
-    const auto deadline = hl::platform::next_timer_deadline();
-    if (!deadline) return MAX_WAIT_MS;
-    const int64_t due = static_cast<int64_t>(*deadline) - static_cast<int64_t>(timeGetTime());
-    return static_cast<int>(std::clamp<int64_t>(due, 0, MAX_WAIT_MS));
 }
 
 int play(const std::string &path) {
@@ -116,19 +52,9 @@ int play(const std::string &path) {
     HLSOUNDSHOWWINDOW(info, 1);
     const HWND window = FindWindow("HlSoundDLL", "Harborlark Sound");
 
-    RawTerminal terminal;
-    WakePipe wake;
-    bool input_open = true;
     MenuState shown = read_menu(window);
     show(shown);
-    while (IsWindow(window)) {
-        std::array<pollfd, 2> fds{{{input_open ? STDIN_FILENO : -1, POLLIN, 0}, {wake.read_end(), POLLIN, 0}}};
-        poll(fds.data(), fds.size(), wait_ms());
-        if (fds[1].revents & POLLIN) wake.drain();
-        char key = 0;
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
-            if (read(STDIN_FILENO, &key, 1) != 1) input_open = false;
-        }
+    const auto on_key = [window](char key) {
         if (key == 's') {
             SendMessage(window, WM_SYSCOMMAND, read_menu(window).playing ? STOP_PLAYING : START_PLAYING, 0);
         } else if (key == 'm') {
@@ -136,13 +62,13 @@ int play(const std::string &path) {
         } else if (key == 'q') {
             SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
-        hl::platform::pump_pending();
-        if (!IsWindow(window)) break;
+    };
+    const auto update = [window, &shown] {
         const MenuState state = read_menu(window);
         if (!(state == shown)) show(shown = state);
-        // Without a terminal to listen to, the sound ends the run.
-        if (!input_open && !state.playing) break;
-    }
+    };
+    // Without a terminal to listen to, the sound ends the run.
+    drive_window(window, on_key, [&shown](bool input_ended) { return input_ended && !shown.playing; }, update);
     std::printf("\n");
     HLSOUNDDESTROYPDB(info);
     return EXIT_OK;
