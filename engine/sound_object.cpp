@@ -14,7 +14,10 @@ std::map<uint16_t, std::unique_ptr<SoundObject>> &objects() {
     return table;
 }
 
-uint16_t last_handle = 0;
+// A poll timer's id is the object's handle on the caller's window, where the caller keeps its
+// own timers, usually numbered from 1. Handles are therefore taken from above that range.
+constexpr uint16_t kFirstHandle = 0x1000;
+uint16_t last_handle = kFirstHandle - 1;
 
 }  // namespace
 
@@ -35,10 +38,10 @@ void SoundObject::notify(uint16_t word_parameter) const {
 
 uint16_t register_object(std::unique_ptr<SoundObject> object) {
     auto &table = objects();
-    if (table.size() >= 0xFFFF) return 0;
+    if (table.size() >= 0x10000u - kFirstHandle) return 0;
     do {
-        ++last_handle;
-    } while (last_handle == 0 || table.count(last_handle) != 0);
+        last_handle = last_handle == 0xFFFF ? kFirstHandle : static_cast<uint16_t>(last_handle + 1);
+    } while (table.count(last_handle) != 0);
     object->set_handle(last_handle);
     table.emplace(last_handle, std::move(object));
     return last_handle;

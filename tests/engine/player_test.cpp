@@ -172,21 +172,19 @@ TEST_F(Playback, ThroughTheRecorderAfterARecording) {
     VIRT_WAV_REC_DELETE(recorder);
 }
 
-// Without a window the loop picks timer ids, and a recorder's handle may equal the id the loop
-// gave a playing player: starting the recording must not take over the player's poll.
+// Without a window the loop numbers the timers, and the id it gives a playing player may equal
+// a recorder's handle: starting the recording must not take over the player's poll.
 TEST_F(Playback, WindowlessPlaybackAndRecordingBothEnd) {
-    UINT probe = SetTimer(0, 0, 1000, nullptr);
-    KillTimer(0, probe);
-    const UINT player_timer = probe + 1;  // the loop numbers its timers in turn
     uint16_t player = loaded(wav_file(pcm_format(), ramp(32000)), "two.wav");
-    uint16_t recorder = 0;
-    for (int tries = 0; tries < 0x10000 && recorder != player_timer; ++tries) {
-        if (recorder != 0) VIRT_WAV_REC_DELETE(recorder);
-        recorder = VIRT_WAV_REC_NEW(0, 9, RECORDER_WAV);
-    }
-    ASSERT_EQ(recorder, player_timer);
+    uint16_t recorder = VIRT_WAV_REC_NEW(0, 9, RECORDER_WAV);
     set_value(recorder, PARAM_TIME_LIMIT, 1000);
     set_value(recorder, PARAM_NOTIFY_MESSAGE, kNotify);
+    UINT probe = 0;  // the loop numbers its timers in turn: bring it up to the recorder's handle
+    for (int tries = 0; tries < 0x20000 && probe + 1 != recorder; ++tries) {
+        probe = SetTimer(0, 0, 1000, nullptr);
+        KillTimer(0, probe);
+    }
+    ASSERT_EQ(probe + 1, recorder);
     ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
     ASSERT_EQ(VIRT_REC_RECORD(recorder, 1), STATUS_OK);
     hl::platform::advance_clock(3000);

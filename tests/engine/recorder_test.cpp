@@ -261,5 +261,33 @@ TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
     hl::platform::advance_clock(500);  // its timer is gone
 }
 
+std::vector<Notification> told_caller;
+
+LRESULT caller_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kNotify) told_caller.push_back({message, wparam, lparam});
+    return DefWindowProc(window, message, wparam, lparam);
+}
+
+// The caller's window keeps timers of its own, numbered from 1, beside the recorder's poll.
+TEST_F(Recording, TheCallersWindowTimersLeaveThePollAlone) {
+    WNDCLASS window_class{};
+    window_class.lpfnWndProc = caller_procedure;
+    window_class.lpszClassName = "RecordingCaller";
+    RegisterClass(&window_class);
+    HWND window = CreateWindow("RecordingCaller", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(window, 0);
+    uint16_t r = VIRT_WAV_REC_NEW(window, 9, RECORDER_LBR);
+    set_value(r, PARAM_TIME_LIMIT, 1000);
+    set_value(r, PARAM_NOTIFY_MESSAGE, kNotify);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    for (UINT id = 1; id <= 16; ++id) SetTimer(window, id, 100, nullptr);
+    told_caller.clear();
+    hl::platform::advance_clock(1500);
+    EXPECT_EQ(told_caller, kEnded);  // ended by its own poll at the limit
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 20 * 48);
+    VIRT_WAV_REC_DELETE(r);
+    DestroyWindow(window);
+}
+
 }  // namespace
 }  // namespace hl::engine::testing
