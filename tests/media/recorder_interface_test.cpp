@@ -7,6 +7,8 @@
 #include "media/recorder_interface_status.h"
 #include "platform/clock.h"
 #include "platform/devices/virtual_wave.h"
+#include "platform/fault_injection.h"
+#include "platform/memory.h"
 #include "platform/messages.h"
 #include "tests/media/sound_fixtures.h"
 
@@ -117,6 +119,31 @@ TEST_F(RecorderInterfaceTest, RecordsThenPlaysAndReportsItsState) {
     target.size = static_cast<uint32_t>(saved.size());
     EXPECT_EQ(HLRECSAVE(window_, 1, &target), 0);
     EXPECT_EQ(target.file_type, FILE_LBR);
+}
+
+// The host owns a memory save: one global block, freed through the handle of its address.
+TEST_F(RecorderInterfaceTest, ASaveToMemoryHandsOverOneBlock) {
+    ASSERT_EQ(HLRECCREATEPDB(window_, 1, 0), 0);
+    RecorderParameter limit = parameter(PARAM_TIME_LIMIT, 1000);
+    ASSERT_EQ(HLRECSETPARAMETER(window_, 1, &limit), 0);
+    ASSERT_EQ(HLRECRECORD(window_, 1, 1), 0);
+    hl::platform::advance_clock(1500);
+    ASSERT_EQ(HLRECISBUSY(window_, 1), 4);
+
+    const auto before = hl::platform::faults::count_resources();
+    MediaLocator target{};
+    target.kind = SAVE_MEMORY;
+    ASSERT_EQ(HLRECSAVE(window_, 1, &target), 0);
+    ASSERT_NE(target.data, nullptr);
+    EXPECT_EQ(target.file_type, FILE_LBR);
+    const auto *bytes = static_cast<const uint8_t *>(target.data);
+    EXPECT_EQ(bytes[0], 32);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes + 16), 4), "QUOR");
+    const HGLOBAL block = GlobalHandle(target.data);
+    EXPECT_EQ(GlobalSize(block), target.size);
+    EXPECT_EQ(hl::platform::faults::count_resources().global_blocks, before.global_blocks + 1);
+    EXPECT_EQ(GlobalFree(block), HGLOBAL{0});
+    EXPECT_EQ(hl::platform::faults::count_resources(), before);
 }
 
 TEST_F(RecorderInterfaceTest, LoadAttachesAKnownFileOnly) {
