@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "encoder/lanes.h"
 #include "encoder/vector_clones.h"
 
 namespace hl::lbrenc {
@@ -12,6 +13,22 @@ namespace {
 constexpr int kQ = 13;
 
 int32_t q13(double v) { return static_cast<int32_t>(std::lround(v * (1 << kQ))); }
+
+// The 128 points as 16 rows of 8 lanes. The butterflies of one stage are independent, so a
+// stage runs row against row; which rows pair depends on the layout.
+constexpr int kRows = 128 / kLanes;
+
+// b times e^(-i pi j / half) with the twiddle (c, s), then the halved sum and difference.
+[[gnu::always_inline]] inline void butterfly(Lanes &ar, Lanes &ai, Lanes &br, Lanes &bi, Lanes c, Lanes s) {
+    Lanes tr = (br * c + bi * s) >> kQ;
+    Lanes ti = (bi * c - br * s) >> kQ;
+    br = (ar - tr) >> 1;
+    bi = (ai - ti) >> 1;
+    ar = (ar + tr) >> 1;
+    ai = (ai + ti) >> 1;
+}
+
+constexpr int reverse3(int v) { return ((v & 1) << 2) | (v & 2) | ((v >> 2) & 1); }
 
 }  // namespace
 
@@ -27,56 +44,69 @@ RealFft::RealFft() {
         split_cos_[k] = q13(std::cos(2 * std::numbers::pi * k / kFftSize));
         split_sin_[k] = q13(std::sin(2 * std::numbers::pi * k / kFftSize));
     }
-    for (int i = 0; i < kHalf; ++i) {
-        int r = 0;
-        for (int b = 0; b < 7; ++b) r |= ((i >> b) & 1) << (6 - b);
-        bit_reverse_[i] = static_cast<uint8_t>(r);
-    }
 }
 
 // The even samples form the real part and the odd ones the imaginary part of a 128-point
-// complex FFT; one split pass then gives the 256-point spectrum. Every stage halves its
-// outputs, so values stay near the input's range.
+// complex FFT (radix 2 on bit-reversed inputs); one split pass then gives the 256-point
+// spectrum. Every stage halves its outputs, so values stay near the input's range.
 HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines], int32_t (&im)[kFftLines]) const {
-    int32_t zr[kHalf];
-    int32_t zi[kHalf];
-    // bit reversal with the first stage (butterflies of half-size 1, twiddle 1)
-    for (int n = 0; n < kHalf; n += 2) {
-        int a = bit_reverse_[n];
-        int b = bit_reverse_[n + 1];
-        zr[n] = (in[2 * a] + in[2 * b]) >> 1;
-        zi[n] = (in[2 * a + 1] + in[2 * b + 1]) >> 1;
-        zr[n + 1] = (in[2 * a] - in[2 * b]) >> 1;
-        zi[n + 1] = (in[2 * a + 1] - in[2 * b + 1]) >> 1;
+    // Half-sizes 1..8 pair points that differ in bits 0..3 of their index. With row r = bits
+    // 0..3 and lane p = bits 4..6 reversed, they pair whole rows, one twiddle per row, and
+    // rows r and r + 1 (r even) start from the eight complex inputs at 8 reverse4(r) and the
+    // eight 64 points on.
+    Lanes ar[kRows], ai[kRows];
+    for (int u = 0; u < kRows / 2; ++u) {
+        const int32_t *a = in + 16 * reverse3(u);
+        Lanes a0 = load(a), a1 = load(a + kLanes), b0 = load(a + 128), b1 = load(a + 128 + kLanes);
+        Lanes a_re = __builtin_shufflevector(a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
+        Lanes a_im = __builtin_shufflevector(a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
+        Lanes b_re = __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14);
+        Lanes b_im = __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15);
+        // the first stage: twiddle 1
+        ar[2 * u] = (a_re + b_re) >> 1;
+        ai[2 * u] = (a_im + b_im) >> 1;
+        ar[2 * u + 1] = (a_re - b_re) >> 1;
+        ai[2 * u + 1] = (a_im - b_im) >> 1;
     }
-    for (int half = 2; half < kHalf; half *= 2) {
-        const int32_t *c = &cos_[half];
-        const int32_t *s = &sin_[half];
-        for (int start = 0; start < kHalf; start += 2 * half) {
-            int32_t *ar = zr + start, *ai = zi + start, *br = zr + start + half, *bi = zi + start + half;
-            for (int j = 0; j < half; ++j) {
-                // b times e^(-i pi j / half)
-                int32_t tr = (br[j] * c[j] + bi[j] * s[j]) >> kQ;
-                int32_t ti = (bi[j] * c[j] - br[j] * s[j]) >> kQ;
-                br[j] = (ar[j] - tr) >> 1;
-                bi[j] = (ai[j] - ti) >> 1;
-                ar[j] = (ar[j] + tr) >> 1;
-                ai[j] = (ai[j] + ti) >> 1;
+    for (int half = 2; half < kRows; half *= 2)
+        for (int r = 0; r < kRows; ++r)
+            if ((r & half) == 0) {
+                int j = half + (r & (half - 1));
+                butterfly(ar[r], ai[r], ar[r + half], ai[r + half], splat(cos_[j]), splat(sin_[j]));
             }
+    // Natural order (row = bits 3..6, lane = bits 0..2) for half-sizes 16..64, whose twiddles
+    // run along the lanes. A 129th point repeats the first for the split pass.
+    alignas(32) int32_t zr[kHalf + kLanes];
+    alignas(32) int32_t zi[kHalf + kLanes];
+    for (int r = 0; r < kRows; ++r)
+        for (int p = 0; p < kLanes; ++p) {
+            zr[r + kRows * reverse3(p)] = ar[r][p];
+            zi[r + kRows * reverse3(p)] = ai[r][p];
         }
-    }
-    for (int k = 0; k < kFftLines; ++k) {
-        int m = (kHalf - k) & (kHalf - 1);
+    for (int half = kRows; half < kHalf; half *= 2)
+        for (int n = 0; n < kHalf; n += kLanes)
+            if ((n & half) == 0) {
+                int j = half + (n & (half - 1));
+                Lanes xr = load(zr + n), xi = load(zi + n), yr = load(zr + n + half), yi = load(zi + n + half);
+                butterfly(xr, xi, yr, yi, load(&cos_[j]), load(&sin_[j]));
+                store(zr + n, xr);
+                store(zi + n, xi);
+                store(zr + n + half, yr);
+                store(zi + n + half, yi);
+            }
+    zr[kHalf] = zr[0];
+    zi[kHalf] = zi[0];
+    for (int k = 0; k < kFftLines; k += kLanes) {
         // Z[k] and conj(Z[128 - k]): their sum is twice the even samples' spectrum, their
         // difference 2i times the odd samples' spectrum.
-        int32_t sum_r = zr[k] + zr[m];
-        int32_t sum_i = zi[k] - zi[m];
-        int32_t dif_r = zr[k] - zr[m];
-        int32_t dif_i = zi[k] + zi[m];
-        int32_t c = split_cos_[k];
-        int32_t s = split_sin_[k];
-        re[k] = sum_r + ((dif_i * c - dif_r * s) >> kQ);
-        im[k] = sum_i - ((dif_r * c + dif_i * s) >> kQ);
+        Lanes pr = load(zr + k), pi = load(zi + k);
+        Lanes mr = load(zr + kHalf - k - (kLanes - 1)), mi = load(zi + kHalf - k - (kLanes - 1));
+        mr = __builtin_shufflevector(mr, mr, 7, 6, 5, 4, 3, 2, 1, 0);
+        mi = __builtin_shufflevector(mi, mi, 7, 6, 5, 4, 3, 2, 1, 0);
+        Lanes sum_r = pr + mr, sum_i = pi - mi, dif_r = pr - mr, dif_i = pi + mi;
+        Lanes c = load(&split_cos_[k]), s = load(&split_sin_[k]);
+        store(re + k, sum_r + ((dif_i * c - dif_r * s) >> kQ));
+        store(im + k, sum_i - ((dif_r * c + dif_i * s) >> kQ));
     }
 }
 

@@ -25,7 +25,6 @@ private:
     std::array<int32_t, kHalf> sin_;
     std::array<int32_t, kFftLines> split_cos_;  // cos(2 pi k / 256) in Q13
     std::array<int32_t, kFftLines> split_sin_;
-    std::array<uint8_t, kHalf> bit_reverse_;
 };
 
 }  // namespace hl::lbrenc

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "encoder/lanes.h"
 #include "encoder/vector_clones.h"
 
 namespace hl::lbrenc {
@@ -30,10 +31,11 @@ struct FixedTables {
     int32_t tonality[256];
     int32_t attenuation[kMaxSnrSteps + 1];
     int32_t log_mantissa[128];
-    int32_t cos256[256];  // Q14
-    int32_t sin256[256];
-    int32_t magnitude_correction[kRatioSteps + 1];  // Q15: (sqrt(1 + t^2) - 1) / t
-    uint8_t arctangent[kRatioSteps + 1];            // atan(t) in 256ths of a turn
+    // cos | sin << 16 of 2 pi i / 256, both in Q14
+    int32_t cos_sin[256];
+    // For ratios t = j / 256 of the smaller to the larger component: the magnitude correction
+    // (sqrt(1 + t^2) - 1) / t in Q15 | atan(t) in 256ths of a turn << 16.
+    int32_t correction_angle[kRatioSteps + 1];
 
     FixedTables() {
         using std::numbers::pi;
@@ -45,14 +47,15 @@ struct FixedTables {
         for (int i = 0; i <= kMaxSnrSteps; ++i) attenuation[i] = static_cast<int32_t>(std::lround(8192 * std::pow(10.0, -(i + 0.5) * 0.0703125 / 10)));
         for (int m = 128; m < 256; ++m) log_mantissa[m - 128] = static_cast<int32_t>(std::floor(1000 * std::log10(m / 256.0)));
         for (int i = 0; i < 256; ++i) {
-            cos256[i] = static_cast<int32_t>(std::lround(16384 * std::cos(2 * pi * i / 256)));
-            sin256[i] = static_cast<int32_t>(std::lround(16384 * std::sin(2 * pi * i / 256)));
+            auto c = static_cast<int32_t>(std::lround(16384 * std::cos(2 * pi * i / 256)));
+            auto s = static_cast<int32_t>(std::lround(16384 * std::sin(2 * pi * i / 256)));
+            cos_sin[i] = static_cast<int32_t>(static_cast<uint32_t>(c & 0xFFFF) | (static_cast<uint32_t>(s) << 16));
         }
-        magnitude_correction[0] = 0;
         for (int j = 0; j <= kRatioSteps; ++j) {
             double t = static_cast<double>(j) / kRatioSteps;
-            if (j > 0) magnitude_correction[j] = static_cast<int32_t>(std::lround(32768 * (std::sqrt(1 + t * t) - 1) / t));
-            arctangent[j] = static_cast<uint8_t>(std::lround(std::atan(t) * 256 / (2 * pi)));
+            int32_t correction = j == 0 ? 0 : static_cast<int32_t>(std::lround(32768 * (std::sqrt(1 + t * t) - 1) / t));
+            auto angle = static_cast<int32_t>(std::lround(std::atan(t) * 256 / (2 * pi)));
+            correction_angle[j] = correction | (angle << 16);
         }
     }
 };
@@ -118,6 +121,7 @@ bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::
         minimum_snr_[count] = std::clamp(to_steps(minimum), 0, kMaxSnrSteps);
         tonal_snr_[count] = std::clamp(to_steps(tonal - 5.5), -kNoiseSnrSteps, kMaxSnrSteps - kNoiseSnrSteps);
         bark[count] = z;
+        for (int k = first; k <= std::min<int>(last, kLines - 1); ++k) line_partition_[k] = static_cast<uint8_t>(count);
         ++count;
         next_line = last + 1;
     }
@@ -149,11 +153,12 @@ bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::
         }
         int run = lo < 0 ? 0 : hi - lo + 1;
         if (stored + run + 2 * (j + 1) > kMaxSpreadWeights) return false;
-        spread_first_[j] = static_cast<uint16_t>(std::max(lo, 0));
-        spread_count_[j] = static_cast<uint16_t>(run);
-        spread_start_[j] = static_cast<uint16_t>(stored);
-        for (int i = 0; i < run; ++i) spread_weight_[stored + i] = static_cast<uint32_t>(row[lo + i]);
         stored += run;
+        // Kept padded with zero weights to whole groups of lanes.
+        spread_first_[j] = static_cast<uint8_t>(std::max(lo, 0));
+        spread_groups_[j] = static_cast<uint8_t>((run + kLanes - 1) / kLanes);
+        spread_weight_[j].fill(0);
+        for (int i = 0; i < run; ++i) spread_weight_[j][i] = static_cast<int32_t>(row[lo + i]);
     }
 
     std::array<double, 512> quiet{};
@@ -194,89 +199,100 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
     int32_t im[kFftLines];
     fft_.transform(windowed, re, im);
 
-    std::array<int32_t, kFftLines> &magnitude = magnitude_[current_];
-    std::array<uint8_t, kFftLines> &phase = phase_[current_];
-    const std::array<int32_t, kFftLines> &magnitude1 = magnitude_[(current_ + 2) % 3];
-    const std::array<int32_t, kFftLines> &magnitude2 = magnitude_[(current_ + 1) % 3];
-    const std::array<uint8_t, kFftLines> &phase1 = phase_[(current_ + 2) % 3];
-    const std::array<uint8_t, kFftLines> &phase2 = phase_[(current_ + 1) % 3];
-    for (int k = 0; k < kAnalysedLines; ++k) {
-        // the FFT's 2 X_k / 128 to |X_k| / 1024
-        int32_t x = (re[k] + 8) >> 4;
-        int32_t y = (im[k] + 8) >> 4;
-        int32_t ax = std::abs(x);
-        int32_t ay = std::abs(y);
-        int32_t hi = std::max(ax, ay);
-        int32_t lo = std::min(ax, ay);
-        if (hi == 0) {
-            magnitude[k] = 0;
-            phase[k] = 0;
-            energy_[k] = 0;
-            continue;
+    int32_t *magnitude = magnitude_[current_].data();
+    int32_t *phase = phase_[current_].data();
+    const int32_t *magnitude1 = magnitude_[(current_ + 2) % 3].data();
+    const int32_t *magnitude2 = magnitude_[(current_ + 1) % 3].data();
+    const int32_t *phase1 = phase_[(current_ + 2) % 3].data();
+    const int32_t *phase2 = phase_[(current_ + 1) % 3].data();
+    static_assert(kAnalysedLines % kLanes == 0 && kFftLines % kLanes == 0);
+    for (int k = 0; k < kFftLines; k += kLanes) {
+        Lanes r{}, angle{}, energy{};
+        if (k < kAnalysedLines) {
+            // the FFT's 2 X_k / 128 to |X_k| / 1024
+            Lanes x = (load(re + k) + 8) >> 4;
+            Lanes y = (load(im + k) + 8) >> 4;
+            Lanes ax = abs(x);
+            Lanes ay = abs(y);
+            Lanes y_larger = ay > ax;
+            Lanes hi = select(y_larger, ay, ax);
+            Lanes lo = select(y_larger, ax, ay);
+            // lo / hi in 256ths, rounded; an empty line (hi = 0) comes out as ratio 0 and
+            // then as magnitude 0 and phase 0.
+            Lanes ratio = divide<9>(lo * kRatioSteps + (hi >> 1), select(hi == 0, splat(1), hi));
+            Lanes entry = lookup(kTables.correction_angle, ratio);
+            r = hi + ((lo * (entry & 0xFFFF) + 16384) >> 15);
+            angle = entry >> 16;
+            angle = select(y_larger, 64 - angle, angle);
+            angle = select(x < 0, 128 - angle, angle);
+            angle = select(y < 0, 256 - angle, angle) & 255;
+            // Coarser magnitudes for the large energies, as a table of squares up to 1023 would.
+            Lanes coarse = select(r < 1024, r, select(r < 8192, (r + 4) & ~7, (r + 32) & ~63));
+            energy = coarse * coarse;
         }
-        int32_t ratio = (lo * kRatioSteps + hi / 2) / hi;
-        int32_t r = hi + ((lo * kTables.magnitude_correction[ratio] + 16384) >> 15);
-        int32_t angle = kTables.arctangent[ratio];
-        if (ay > ax) angle = 64 - angle;
-        if (x < 0) angle = 128 - angle;
-        if (y < 0) angle = 256 - angle;
-        magnitude[k] = r;
-        phase[k] = static_cast<uint8_t>(angle);
-        // Coarser magnitudes for the large energies, as a table of squares up to 1023 would.
-        int32_t coarse = r < 1024 ? r : r < 8192 ? (r + 4) & ~7 : (r + 32) & ~63;
-        energy_[k] = static_cast<uint32_t>(coarse) * static_cast<uint32_t>(coarse);
-    }
-    for (int k = kAnalysedLines; k < kFftLines; ++k) {
-        magnitude[k] = 0;
-        phase[k] = 0;
-        energy_[k] = 0;
-    }
+        store(magnitude + k, r);
+        store(phase + k, angle);
+        store(energy_.data() + k, energy);
 
-    // Unpredictability: distance of each line from its linear prediction out of the two
-    // previous analyses, relative to the magnitudes involved.
-    for (int k = 0; k < kFftLines; ++k) {
-        int32_t r = magnitude[k];
-        int32_t predicted = 2 * magnitude1[k] - magnitude2[k];
-        int predicted_phase = (2 * phase1[k] - phase2[k]) & 255;
-        int32_t dx = ((r * kTables.cos256[phase[k]]) >> 14) - ((predicted * kTables.cos256[predicted_phase]) >> 14);
-        int32_t dy = ((r * kTables.sin256[phase[k]]) >> 14) - ((predicted * kTables.sin256[predicted_phase]) >> 14);
-        int32_t adx = std::abs(dx);
-        int32_t ady = std::abs(dy);
-        int32_t distance = std::max(adx, ady) + ((3 * std::min(adx, ady)) >> 3);
-        int32_t denominator = r + std::abs(predicted);
-        unpredictability_[k] = distance >= denominator
-                                   ? 1024u
-                                   : static_cast<uint32_t>((distance * 1024 + denominator / 2) / denominator);
+        // Unpredictability: distance of each line from its linear prediction out of the two
+        // previous analyses, relative to the magnitudes involved.
+        Lanes predicted = 2 * load(magnitude1 + k) - load(magnitude2 + k);
+        Lanes predicted_angle = (2 * load(phase1 + k) - load(phase2 + k)) & 255;
+        Lanes own = lookup(kTables.cos_sin, angle);
+        Lanes guess = lookup(kTables.cos_sin, predicted_angle);
+        Lanes dx = ((r * ((own << 16) >> 16)) >> 14) - ((predicted * ((guess << 16) >> 16)) >> 14);
+        Lanes dy = ((r * (own >> 16)) >> 14) - ((predicted * (guess >> 16)) >> 14);
+        Lanes adx = abs(dx);
+        Lanes ady = abs(dy);
+        Lanes x_larger = adx > ady;
+        Lanes distance = select(x_larger, adx, ady) + ((3 * select(x_larger, ady, adx)) >> 3);
+        Lanes denominator = r + abs(predicted);
+        Lanes ratio = divide<11>(distance * 1024 + (denominator >> 1), denominator);
+        Lanes c = select(distance >= denominator, splat(1024), ratio);
+        // (energy c + 512) >> 10 in two parts, since energy c may need more than 32 bits
+        store(weighted_.data() + k, (energy >> 10) * c + (((energy & 1023) * c + 512) >> 10));
     }
     current_ = (current_ + 1) % 3;
 }
 
 void PsychoacousticMeasure::partition_energies() {
-    for (int p = 0; p < partitions_; ++p) {
-        uint64_t e = 0;
-        uint64_t c = 0;
-        for (int k = first_line_[p], end = first_line_[p] + width_[p]; k < end; ++k) {
-            e += energy_[k];
-            c += (static_cast<uint64_t>(energy_[k]) * unpredictability_[k] + 512) >> 10;
+    // One pass along the lines; each partition's sums end at its last line.
+    uint64_t e = 0;
+    uint64_t c = 0;
+    int p = 0;
+    int end = first_line_[0] + width_[0];
+    for (int k = 0; p < partitions_; ++k) {
+        e += energy_[k];
+        c += weighted_[k];
+        if (k + 1 == end) {
+            uint32_t eb = saturate32(e);
+            uint32_t cb = saturate32(c);
+            eb_high_[p] = static_cast<int32_t>(eb >> 16);
+            eb_low_[p] = static_cast<int32_t>(eb & 0xFFFF);
+            cb_high_[p] = static_cast<int32_t>(cb >> 16);
+            cb_low_[p] = static_cast<int32_t>(cb & 0xFFFF);
+            e = c = 0;
+            if (++p < partitions_) end += width_[p];
         }
-        eb_[p] = saturate32(e);
-        cb_[p] = saturate32(c);
     }
 }
 
 HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     for (int j = 0; j < partitions_; ++j) {
-        const uint32_t *weight = &spread_weight_[spread_start_[j]];
-        const uint32_t *eb = &eb_[spread_first_[j]];
-        const uint32_t *cb = &cb_[spread_first_[j]];
-        uint64_t ecb = 0;
-        uint64_t ctb = 0;
-        for (int i = 0, n = spread_count_[j]; i < n; ++i) {
-            ecb += uint64_t{weight[i]} * eb[i];
-            ctb += uint64_t{weight[i]} * cb[i];
+        // The weights of a row add up to about 4096, so the weighted sums of 16-bit halves
+        // stay within 31 bits, and the halves recombine exactly.
+        const int32_t *weight = spread_weight_[j].data();
+        const int first = spread_first_[j];
+        Lanes eh{}, el{}, ch{}, cl{};
+        for (int g = 0, i = 0; g < spread_groups_[j]; ++g, i += kLanes) {
+            Lanes w = load(weight + i);
+            eh += w * load(&eb_high_[first + i]);
+            el += w * load(&eb_low_[first + i]);
+            ch += w * load(&cb_high_[first + i]);
+            cl += w * load(&cb_low_[first + i]);
         }
-        ecb = (ecb + 2048) >> 12;
-        ctb = (ctb + 2048) >> 12;
+        uint64_t ecb = ((uint64_t{static_cast<uint32_t>(sum(eh))} << 16) + static_cast<uint32_t>(sum(el)) + 2048) >> 12;
+        uint64_t ctb = ((uint64_t{static_cast<uint32_t>(sum(ch))} << 16) + static_cast<uint32_t>(sum(cl)) + 2048) >> 12;
         int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
         int32_t snr;
         if (tonality_index >= 256) {
@@ -286,13 +302,10 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
             snr = std::max(snr, minimum_snr_[j]);
         }
         uint64_t product = ecb * static_cast<uint64_t>(kTables.attenuation[snr]);
-        partition_threshold_[j] = product >= (uint64_t{1} << 41) ? kSaturated : static_cast<uint32_t>(product >> 9);
+        uint32_t nb = product >= (uint64_t{1} << 41) ? kSaturated : static_cast<uint32_t>(product >> 9);
+        partition_threshold_[j] = width_[j] == 1 ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * inverse_width_[j] + 4096) >> 13);
     }
-    for (int p = 0; p < partitions_; ++p) {
-        uint32_t nb = partition_threshold_[p];
-        uint32_t per_line = width_[p] == 1 ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * inverse_width_[p] + 4096) >> 13);
-        for (int k = first_line_[p], end = first_line_[p] + width_[p]; k < end; ++k) line_threshold_[k] = std::max(per_line, quiet_threshold_[k]);
-    }
+    for (int k = 0; k < kBandLines; ++k) line_threshold_[k] = std::max(partition_threshold_[line_partition_[k]], quiet_threshold_[k]);
 }
 
 void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBands]) {

@@ -37,6 +37,8 @@ private:
     static constexpr int kMaxPartitions = 60;
     static constexpr int kMaxSpreadWeights = 1024;
     static constexpr int kAnalysedLines = 120;  // lines 120..127 keep no magnitude
+    static constexpr int kBandLines = 4 * kMeasuredBands;
+    static constexpr int kSpreadRow = 64;  // kMaxPartitions weights and padding to whole lanes
 
     void analyse(const int16_t *samples, int16_t (&out)[kBands]);
     void line_spectrum(const int16_t *samples);
@@ -50,25 +52,28 @@ private:
     std::array<int32_t, kMaxPartitions> inverse_width_{};  // 8192 / width
     std::array<int32_t, kMaxPartitions> tonal_snr_{};      // steps of 0.0703125 dB, less 5.5 dB
     std::array<int32_t, kMaxPartitions> minimum_snr_{};
-    std::array<uint16_t, kMaxPartitions> spread_first_{};  // packed rows of the spreading weights
-    std::array<uint16_t, kMaxPartitions> spread_count_{};
-    std::array<uint16_t, kMaxPartitions> spread_start_{};
-    std::array<uint32_t, kMaxSpreadWeights> spread_weight_{};
+    std::array<uint8_t, kFftLines> line_partition_{};
+    // Row j of the spreading: its weights from column spread_first_[j] on, in groups of lanes.
+    std::array<uint8_t, kMaxPartitions> spread_first_{};
+    std::array<uint8_t, kMaxPartitions> spread_groups_{};
+    std::array<std::array<int32_t, kSpreadRow>, kMaxPartitions> spread_weight_{};
     std::array<uint32_t, kFftLines> quiet_threshold_{};
     std::array<int16_t, kMeasuredBands> fallback_threshold_{};
 
     // Spectra of the current and the two previous analyses, in turn: `current_` is the one
     // being written, the one before it the previous analysis.
     std::array<std::array<int32_t, kFftLines>, 3> magnitude_{};
-    std::array<std::array<uint8_t, kFftLines>, 3> phase_{};
+    std::array<std::array<int32_t, kFftLines>, 3> phase_{};  // 256ths of a turn
     int current_ = 0;
 
     // Work of one analysis.
     std::array<uint32_t, kFftLines> energy_{};
-    std::array<uint32_t, kFftLines> unpredictability_{};  // 1/1024
-    std::array<uint32_t, kMaxPartitions> eb_{}, cb_{};  // saturated at 2^32 - 1
-    std::array<uint32_t, kMaxPartitions> partition_threshold_{};
-    std::array<uint32_t, kFftLines> line_threshold_{};
+    std::array<uint32_t, kFftLines> weighted_{};  // energy times unpredictability
+    // Partition energies and weighted energies (saturated at 2^32 - 1) in 16-bit halves, with
+    // zeros after the last partition for the padded rows of the spreading.
+    std::array<int32_t, kMaxPartitions + kSpreadRow> eb_high_{}, eb_low_{}, cb_high_{}, cb_low_{};
+    std::array<uint32_t, kMaxPartitions> partition_threshold_{};  // per line of the partition
+    std::array<uint32_t, kBandLines> line_threshold_{};
 
     RealFft fft_;
 };

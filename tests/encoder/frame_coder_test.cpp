@@ -1,6 +1,8 @@
 // The frame coder through the encoder's exports: filter bank, allocation, spread rule, sizes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "encoder/filter_bank.h"
 #include "tests/encoder/encoder_fixture.h"
 
@@ -90,6 +92,31 @@ TEST(FrameCoder, SpreadRuleDropsBandsFarBelowTheLoudest) {
     };
     EXPECT_GT(coded_band_12(31), 0);
     EXPECT_EQ(coded_band_12(15), 0);
+}
+
+// The coder's integer arithmetic fixes every bit of a frame: pinned digests of a test signal
+// (its own generator, so the standard library's distributions play no part) catch any change
+// of results by a faster form of the hot loops. Loud, quiet, tonal and silent stretches.
+TEST(FrameCoder, FramesStayBitForBit) {
+    std::vector<int16_t> pcm(48 * kFrame);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        double level = i < 16 * kFrame ? 3000 : i < 24 * kFrame ? 30 : i < 32 * kFrame ? 0 : 12000;
+        double v = level * ((state >> 16) / 32768.0 - 1) + 0.8 * level * std::sin(0.31 * i) + 9000 * std::sin(0.05 * i);
+        pcm[i] = static_cast<int16_t>(std::clamp(std::lround(i >= 24 * kFrame && i < 32 * kFrame ? 0 : v), -32768L, 32767L));
+    }
+    const std::pair<int, uint64_t> expected[] = {
+        {8, 4574792687719243815ull},   {9, 12515251766056393009ull}, {12, 11760460487060281153ull},
+        {16, 3849709713297334162ull},  {32, 4691302117463588294ull},
+    };
+    for (auto [kbps, digest] : expected) {
+        OpenEncoder enc(kbps, 21);
+        uint64_t h = 1469598103934665603ull;  // FNV-1a over the frames
+        for (const auto &frame : encode_frames(pcm))
+            for (uint8_t byte : frame) h = (h ^ byte) * 1099511628211ull;
+        EXPECT_EQ(h, digest) << kbps << " kbit/s";
+    }
 }
 
 }  // namespace

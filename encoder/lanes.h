@@ -1,0 +1,64 @@
+// Eight 32-bit lanes as one value, for the hot loops whose shape the compiler does not
+// vectorise by itself. GCC and clang lower it to whatever the target has (one AVX2 register,
+// two SSE2 registers). Comparisons give -1 in the lanes where they hold, 0 elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace hl::lbrenc {
+
+inline constexpr int kLanes = 8;
+using Lanes = int32_t __attribute__((vector_size(4 * kLanes)));
+
+// Loads and stores of eight 32-bit values, signed or not, at any alignment.
+template <typename T>
+[[gnu::always_inline]] inline Lanes load(const T *p) {
+    static_assert(sizeof(T) == 4);
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void store(T *p, Lanes v) {
+    static_assert(sizeof(T) == 4);
+    std::memcpy(p, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline Lanes splat(int32_t x) { return Lanes{} + x; }
+
+[[gnu::always_inline]] inline Lanes select(Lanes mask, Lanes yes, Lanes no) { return (yes & mask) | (no & ~mask); }
+
+[[gnu::always_inline]] inline Lanes abs(Lanes v) { return select(v < 0, -v, v); }
+
+// The sum of the lanes.
+[[gnu::always_inline]] inline int32_t sum(Lanes v) {
+    Lanes half = v + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7);
+    Lanes quarter = half + __builtin_shufflevector(half, half, 2, 3, 2, 3, 2, 3, 2, 3);
+    return quarter[0] + quarter[1];
+}
+
+// table[index] per lane; the indices must lie within the table.
+[[gnu::always_inline]] inline Lanes lookup(const int32_t *table, Lanes index) {
+    Lanes v;
+    for (int l = 0; l < kLanes; ++l) v[l] = table[index[l]];
+    return v;
+}
+
+// floor(n / d) per lane for 0 <= n < d 2^Bits (d > 0, d 2^(Bits - 1) within 31 bits), by
+// shifts and subtractions, since there is no vector division of integers. Where n reaches
+// d 2^Bits, or d is 0, the result is some value below 2^Bits.
+template <int Bits>
+[[gnu::always_inline]] inline Lanes divide(Lanes n, Lanes d) {
+    Lanes q{};
+    for (int i = Bits - 1; i >= 0; --i) {
+        Lanes step = d << i;
+        Lanes fits = n >= step;
+        n -= step & fits;
+        q |= fits & (1 << i);
+    }
+    return q;
+}
+
+}  // namespace hl::lbrenc
