@@ -87,7 +87,9 @@ private slots:
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(HLREC_PROGRAM), {QStringLiteral("relative.lbr")});
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 20000);
-        QVERIFY(second.waitForFinished(10000));
+        // It may have ended already while the hand-over was awaited.
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(received[0][0].toString(), QDir::current().absoluteFilePath(QStringLiteral("relative.lbr")));
     }
