@@ -217,5 +217,47 @@ TEST_F(EngineFaults, MemoryThatRunsOutGivesNoMemoryAndLosesNothing) {
     EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
 }
 
+TEST_F(EngineFaults, DevicesThatFailToOpenGiveSoundCardFailureAndLoseNothing) {
+    const uint16_t r = recorded(RECORDER_LBR, 1000);
+    const Bytes before = saved(r);
+    vw::Config broken;
+    broken.inputs[0].fails_to_open = true;
+    broken.outputs[0].fails_to_open = true;
+    vw::configure(broken);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_SOUND_CARD_FAILED);
+    EXPECT_EQ(VIRT_REC_PLAY(r, 1), STATUS_SOUND_CARD_FAILED);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    EXPECT_EQ(drain_messages(), std::vector<UINT>{});
+    EXPECT_EQ(saved(r), before);
+}
+
+TEST_F(EngineFaults, AnInputThatGoesAwayEndsTheRecordingWhichKeepsWhatCameBefore) {
+    const uint16_t r = recorder(RECORDER_LBR, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    vw::unplug_input(0);
+    hl::platform::advance_clock(3000);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    EXPECT_EQ(drain_messages(), std::vector<UINT>{kNotify});
+    const Bytes file = saved(r);
+    const size_t frames = complete_frames(file);
+    EXPECT_GE(frames, 2 * 7680u / 768);  // at least the buffers filled before it went
+    EXPECT_EQ(played_through(r, 5000).size(), frames * 768);
+}
+
+TEST_F(EngineFaults, AnOutputThatGoesAwayEndsThePlaybackWithItsNotification) {
+    const Bytes wav = wav_file(24000);
+    const uint16_t p = player(write("three.wav", wav));
+    ASSERT_EQ(VIRT_REC_PLAY(p, 1), STATUS_OK);
+    hl::platform::advance_clock(500);
+    vw::unplug_output(0);
+    hl::platform::advance_clock(4000);
+    EXPECT_EQ(state(p), STATUS_IDLE);
+    EXPECT_EQ(drain_messages(), std::vector<UINT>{kNotify});
+    const Bytes played = vw::played(0).bytes;
+    EXPECT_LT(played.size(), 24000u * 2);
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), wav.begin() + 44));
+}
+
 }  // namespace
 }  // namespace hl::robustness
