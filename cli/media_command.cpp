@@ -56,6 +56,7 @@ void add_media_command(CLI::App &app, int &status) {
     auto *command = app.add_subcommand("media", "Render a MIDI, WAV or LBR file through media render (q stops)");
     auto path = std::make_shared<std::string>();
     command->add_option("FILE", *path, "Standard MIDI File, PCM WAV or LBR file")->required()->check(CLI::ExistingFile);
+    command->footer("Examples:\n  harborlark media song.mid\n  harborlark media message.lbr");
     command->callback([path, &status] { status = render(*path); });
 }
 

@@ -96,6 +96,7 @@ bool load(CMIDIFILE &song, const std::string &path, const char *command) {
 void add_midi_command(CLI::App &app, int &status) {
     auto *midi = app.add_subcommand("midi", "Standard MIDI Files");
     midi->require_subcommand(1);
+    midi->footer("Examples:\n  harborlark midi info song.mid\n  harborlark midi play song.mid");
 
     auto *info = midi->add_subcommand("info", "Describe a Standard MIDI File: tracks, events, tempo map, length");
     auto info_path = std::make_shared<std::string>();

@@ -104,6 +104,7 @@ void add_midi_play_command(CLI::App &app, int &status) {
         ->check(CLI::Range(-1, 15));
     command->add_option("--start", options->start, "start position, ticks");
     command->add_flag("--repeat", options->repeat, "repeat from the start at the end");
+    command->footer("Example:\n  harborlark midi play song.mid --device 0 --repeat");
     command->callback([options, &status] { status = play(*options); });
 }
 

@@ -80,6 +80,7 @@ void add_sound_command(CLI::App &app, int &status) {
     auto *command = app.add_subcommand("sound", "Play a WAV or LBR file in the sound window (keys: s start/stop, m mute, q close)");
     auto path = std::make_shared<std::string>();
     command->add_option("FILE", *path, "PCM WAV or LBR file")->required()->check(CLI::ExistingFile);
+    command->footer("Example:\n  harborlark sound message.lbr");
     command->callback([path, &status] { status = play(*path); });
 }
 
