@@ -1,0 +1,75 @@
+// The command-line tool as a user meets it: help with examples, exit statuses, JSON facts.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// Runs the tool with the given arguments (shell words), stdout captured, stderr dropped.
+Outcome run(const std::string &args) {
+    const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture '" HL_CLI "' " + args + " 2>/dev/null";
+    FILE *pipe = popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::filesystem::path scratch(const std::string &name) {
+    return std::filesystem::temp_directory_path() / ("hl-cli-test-" + std::to_string(::getpid()) + "-" + name);
+}
+
+TEST(Cli, EverySubcommandHelpShowsAnExample) {
+    for (const char *sub : {"encode", "decode", "info", "record", "play", "sound", "devices", "media", "midi",
+                            "midi info", "midi resave", "midi play"}) {
+        const Outcome help = run(std::string(sub) + " --help");
+        EXPECT_EQ(help.status, 0) << sub;
+        EXPECT_NE(help.out.find("Example"), std::string::npos) << sub;
+        EXPECT_NE(help.out.find("\n  harborlark " + std::string(sub)), std::string::npos) << sub << ":\n" << help.out;
+    }
+}
+
+TEST(Cli, ExitStatusSaysWhetherTheArgumentsOrTheOperationFailed) {
+    EXPECT_EQ(run("--version").status, 0);
+    EXPECT_EQ(run("").status, 2);
+    EXPECT_EQ(run("no-such-command").status, 2);
+    EXPECT_EQ(run("encode --kbps 7 a.wav b.lbr").status, 2);
+
+    const auto junk = scratch("junk.lbr");
+    std::ofstream(junk) << "this is not a recording";
+    EXPECT_EQ(run("info '" + junk.string() + "'").status, 1);
+    EXPECT_EQ(run("midi info '" + junk.string() + "'").status, 1);
+    std::filesystem::remove(junk);
+}
+
+TEST(Cli, FactsComeAsOneJsonObject) {
+    const auto wav = scratch("tone.wav");
+    const auto lbr = scratch("tone.lbr");
+    ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 '" + wav.string() + "' synth 1 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(run("encode '" + wav.string() + "' '" + lbr.string() + "'").status, 0);
+    for (const std::string &args : {"info '" + lbr.string() + "' --json", std::string("devices --json")}) {
+        const Outcome facts = run(args);
+        EXPECT_EQ(facts.status, 0) << args;
+        const auto parsed = nlohmann::json::parse(facts.out, nullptr, false);
+        EXPECT_TRUE(parsed.is_object()) << args << ":\n" << facts.out;
+    }
+    std::filesystem::remove(wav);
+    std::filesystem::remove(lbr);
+}
+
+}  // namespace
