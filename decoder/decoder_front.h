@@ -2,6 +2,7 @@
 // Include qsadlbr.h or qsadmpg.h; this file is read once per library (no
 // include guard) with HL_DECODER_NAMESPACE naming that library.
 #include "decoder/decoder_types.h"
+#include "decoder/host_hooks.h"
 
 #ifndef HL_DECODER_NAMESPACE
 #error "include decoder/qsadlbr.h or decoder/qsadmpg.h"
@@ -16,5 +17,25 @@ void SETDECODE(DecodeSettings settings);
 int16_t GETSOUNDCAPS(SoundCaps *caps);
 void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings);
 int16_t WEP(int16_t exit_type);
+
+int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
+                      uint16_t offset, int16_t unused);
+int16_t PLAYSYNCSOUND();
+int32_t DOSOUNDSTUFF();
+int16_t STOPPLAY();
+int32_t GETAUDIOTIME();
+int16_t STARVEDWAVEBUFFERS();
+BitstreamControl *INITBSBUFFER();
+int16_t FREEBSBUFFER();
+int16_t SETVOLUME(int16_t level);
+void RESETVOLUME();
+int16_t CONFIGSOUND(HWND owner);
+BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+
+// The host's presenter of the settings dialog (none: CONFIGSOUND closes it at once).
+void set_settings_dialog_host(hl::decoder::SettingsDialogHost host);
+// Told as DECODEFILETOFILE reads its input.
+void set_decode_progress(hl::decoder::DecodeProgress progress);
 
 }  // namespace HL_DECODER_NAMESPACE

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/records.h"
+#include "platform/types.h"
 
 extern "C" {
 
@@ -72,8 +73,71 @@ void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings);
 // Library exit; nothing to do. Returns 1.
 int16_t WEP(int16_t exit_type);
 
+// The self-contained player. One per library for the whole process.
+
+// The 64 KB block a caller fills for a playback from memory.
+struct BitstreamControl {
+    uint8_t *block;
+    uint8_t *base;  // where a playback from memory counts its offset from
+    uint8_t *read;  // where the playback reads now
+};
+
+// Failures of LOADSYNCSOUND and the player's calls.
+enum : int32_t {
+    SYNC_PLAYBACK_ACTIVE = -1,
+    SYNC_NO_MEMORY = -2,
+    SYNC_EMPTY_SOURCE = -3,
+    SYNC_CANNOT_OPEN = -4,
+    SYNC_NO_BIT_RATE = -5,
+    SYNC_NOT_PREPARED = -7,
+    SYNC_NO_FRAME = -8,
+    SYNC_NOTHING_DECODED = -9,
+    SYNC_DEVICE_FAILED = -10,
+};
+
+// duration_ms 0 asks for the duration of file `name`: *first receives the
+// address of the duration in ms, *second that of a 0. Otherwise loads a
+// playback of file `name` (or, when it starts with '>', of the INITBSBUFFER
+// block from `offset`) from start_ms of a stream lasting duration_ms: *first
+// receives the address of the playback's duration, *second that of its start
+// time. Returns the stream bytes decoded ahead, 0 when a playback is already
+// loaded, or a negative SYNC_ code.
+int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
+                      uint16_t offset, int16_t unused);
+// Starts the loaded playback: 0, or SYNC_DEVICE_FAILED.
+int16_t PLAYSYNCSOUND(void);
+// Refills and requeues the buffers the device has played: the stream bytes
+// consumed, 0 when nothing was done, SYNC_DEVICE_FAILED.
+int32_t DOSOUNDSTUFF(void);
+// Ends the playback and frees what it held. Returns 0.
+int16_t STOPPLAY(void);
+// Milliseconds since PLAYSYNCSOUND started the device; 0 when not playing.
+int32_t GETAUDIOTIME(void);
+// Always 1.
+int16_t STARVEDWAVEBUFFERS(void);
+// The control block of the zero-filled 64 KB block, allocated on the first
+// call; null when memory runs out.
+BitstreamControl *INITBSBUFFER(void);
+// Frees the block (ending a playback from it): 1, or 0 when there was none.
+int16_t FREEBSBUFFER(void);
+// Level 0..15 (below 0 gives 0, above 14 gives 15; -1 changes nothing) on the
+// probed device. Returns 1 while the device takes a volume, else 0.
+int16_t SETVOLUME(int16_t level);
+// The device's volume back to what it was when the library started.
+void RESETVOLUME(void);
+// Runs the settings dialog "DIALOG_1" through the host's presenter: 1 after
+// OK (the settings are installed and written), 0 after Cancel or closing.
+int16_t CONFIGSOUND(HWND owner);
+// The procedure of the open settings dialog: WM_INITDIALOG, WM_COMMAND with
+// a button's id, IDOK or IDCANCEL in wparam, and WM_CLOSE.
+BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+// Decodes the MPEG audio file at `input` into a WAV file at `output`: 1, or
+// 0 after an "MPEG Audio Error" message box.
+int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+
 }  // extern "C"
 
 static_assert(sizeof(FrameHeaderInfo) == 26);
 static_assert(offsetof(FrameHeaderInfo, emphasis) == 24);
 static_assert(sizeof(SoundCaps) == 8);
+static_assert(sizeof(BitstreamControl) == 3 * sizeof(void *));

@@ -42,6 +42,17 @@ int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *fo
     return codec_.frame_output_bytes(output, adjusted);
 }
 
+int16_t DecoderFront::set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format) {
+    FrameHeaderInfo local{};
+    if (header == nullptr || codec_.examine(header, std::min(std::max(length, 0), kFirstExaminationBytes), local) == 0) {
+        setup_status_ = SETUP_NO_FRAME_LENGTH;
+        return setup_status_;
+    }
+    const DecodeSettings sane = sanitise(settings);
+    format = codec_.output_format(local, sane, device_.bytes_per_sample);
+    return set_up_decoder(header, std::max(length, 0), sane, format);
+}
+
 int16_t DecoderFront::set_up_decoder(uint8_t *header, int length, const DecodeSettings &settings,
                                      const OutputFormat &format) {
     setup_status_ = SETUP_OK;
@@ -71,6 +82,10 @@ int16_t DecoderFront::decode_frame(int32_t *report, const uint8_t *frame, void *
 void DecoderFront::set_decode(DecodeSettings settings) {
     global_settings_ = sanitise(settings);
     settings_installed_ = true;
+}
+
+DecodeSettings DecoderFront::player_settings() const {
+    return settings_installed_ ? global_settings_ : read_settings_file(settings_path_.c_str());
 }
 
 int16_t DecoderFront::sound_caps(SoundCaps *caps) const {

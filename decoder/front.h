@@ -27,6 +27,10 @@ public:
     DecoderFront(Codec &codec, const DeviceCaps &device);
 
     int16_t prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings);
+    // The decoder set-up alone, with the settings as given (no fitting to the
+    // device): a whole file converted to another file. `format` receives the
+    // core's output format; the result is a SetupStatus.
+    int16_t set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format);
     int16_t decode_frame(int32_t *report, const uint8_t *frame, void *output);
     void set_decode(DecodeSettings settings);
     int16_t sound_caps(SoundCaps *caps) const;
@@ -37,6 +41,9 @@ public:
     int frame_length() const { return frame_length_; }
     const FrameHeaderInfo &stream_header() const { return stream_header_; }
     DecodeSettings global_settings() const { return global_settings_; }
+    // What the self-contained player decodes with: the installed settings,
+    // else those of the settings file.
+    DecodeSettings player_settings() const;
     bool settings_installed() const { return settings_installed_; }
 
 private:

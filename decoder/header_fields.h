@@ -15,6 +15,13 @@ inline bool has_sync(const uint8_t *data) { return data[0] == 0xFF && (data[1] &
 // Fills the twelve header fields of `info` (not the valid mark) from data[1..3].
 void read_header_fields(const uint8_t *data, FrameHeaderInfo &info);
 
+// Bit/s of a Layer I or II header's bit-rate index; 0 for free format, the
+// forbidden index and other layers.
+int32_t bit_rate(const FrameHeaderInfo &header);
+
+// Hz of the header's sampling-frequency index; 0 for the reserved one.
+int32_t sampling_rate(const FrameHeaderInfo &header);
+
 // GETHEADINFO: clears `info`; with a sync, fills it, marks it 0x0FFF and returns 1.
 int16_t get_head_info(FrameHeaderInfo *info, const uint8_t *data);
 

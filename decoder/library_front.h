@@ -1,8 +1,10 @@
-// The one front of the library this file is linked into; each decoder
-// library defines it over its own codec and starts it up on first use.
+// The one front of the library this file is linked into, and its half of the
+// player (library_scan, player_scan.h); each decoder library defines them over
+// its own codec and starts them up on first use.
 #pragma once
 
 #include "decoder/front.h"
+#include "decoder/player_scan.h"
 
 namespace hl::decoder {
 

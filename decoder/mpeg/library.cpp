@@ -1,5 +1,6 @@
-// The one front of qsadmpg, started up on first use.
+// The one front and player scan of qsadmpg, started up on first use.
 #include "decoder/library_front.h"
+#include "decoder/mpeg/mpeg_player_scan.h"
 #include "decoder/mpeg/mpeg_codec.h"
 
 namespace hl::decoder {
@@ -8,6 +9,11 @@ DecoderFront &library_front() {
     static mpeg::MpegCodec codec;
     static DecoderFront front(codec, probe_output_devices());
     return front;
+}
+
+const PlayerScan &library_scan() {
+    static const mpeg::MpegPlayerScan scan;
+    return scan;
 }
 
 }  // namespace hl::decoder

@@ -5,18 +5,6 @@
 namespace hl::mpeg {
 namespace {
 
-// kbit/s by [ID][bit-rate index]; index 0 is free format, 15 forbidden.
-constexpr int16_t kLayerIIRates[2][16] = {
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-};
-constexpr int16_t kLayerIRates[2][16] = {
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-};
-// Sampling rate / 50 by [ID][sampling-frequency index].
-constexpr int16_t kRatesBy50[2][4] = {{441, 480, 320, -999}, {882, 960, 640, -999}};
-
 // The search for the length of a free-format frame starts past the smallest
 // plausible frame and gives up after this many bytes.
 constexpr int kFreeFormatSearchStart = 24;
@@ -58,13 +46,11 @@ int free_format_length(const uint8_t *data, int length, const FrameHeaderInfo &h
 }  // namespace
 
 int frame_length(const FrameHeaderInfo &header) {
-    if (header.id < 0 || header.id > 1 || header.sampling_index < 0 || header.sampling_index > 2 ||
-        header.bitrate_index < 0 || header.bitrate_index > 15) {
-        return 0;
-    }
-    const int by50 = kRatesBy50[header.id][header.sampling_index];
-    if (header.layer == kLayerII) return 2880 * kLayerIIRates[header.id][header.bitrate_index] / by50;
-    if (header.layer == kLayerI) return 4 * (240 * kLayerIRates[header.id][header.bitrate_index] / by50);
+    const int32_t rate = decoder::sampling_rate(header);
+    if (rate == 0) return 0;
+    const int32_t bits = decoder::bit_rate(header);
+    if (header.layer == kLayerII) return static_cast<int>(144 * bits / rate);
+    if (header.layer == kLayerI) return static_cast<int>(4 * (12 * bits / rate));
     return 0;
 }
 
