@@ -23,4 +23,16 @@ run "$bin/harborlark" encode "$root/tone.wav" "$root/tone.lbr" || fail "encode f
 run "$bin/harborlark" info "$root/tone.lbr" | grep -qi lbr || fail "info does not describe the LBR file"
 run "$bin/harborlark" decode "$root/tone.lbr" "$root/back.wav" || fail "decode from the installed tree"
 [[ $(stat -c %s "$root/back.wav") -gt 30000 ]] || fail "the decoded file is too short"
+# The desktop knows an LBR recording by its content and opens it with hlrec.
+share="$root/usr/share"
+update-mime-database "$share/mime"
+update-desktop-database "$share/applications"
+desktop-file-validate "$share/applications/hlrec.desktop"
+cp "$root/tone.lbr" "$root/message-without-extension"
+desktop() { env -i HOME="$root" PATH=/usr/bin:/bin XDG_DATA_DIRS="$share" XDG_DATA_HOME="$root/none" "$@"; }
+[[ $(desktop xdg-mime query filetype "$root/tone.lbr") == audio/x-harborlark-lbr ]] || fail "an .lbr file is not an LBR recording"
+[[ $(desktop xdg-mime query filetype "$root/message-without-extension") == audio/x-harborlark-lbr ]] ||
+  fail "the QUOR tag block is not recognised"
+grep -q 'audio/x-harborlark-lbr=.*hlrec.desktop' "$share/applications/mimeinfo.cache" ||
+  fail "hlrec is not offered for LBR recordings"
 echo "installed tree OK"
