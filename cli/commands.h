@@ -25,6 +25,12 @@ void add_sound_command(CLI::App &app, int &status);
 // harborlark decode IN OUT.wav: an LBR recording or an MP2 file to WAV.
 void add_decode_command(CLI::App &app, int &status);
 
+// harborlark mp2wav IN.mp2 OUT.wav [--reduction N] [--mode N]: through the MPEG decoder's own conversion.
+void add_mp2wav_command(CLI::App &app, int &status);
+
+// harborlark decode-settings: the decoder libraries' settings dialog in the terminal.
+void add_decode_settings_command(CLI::App &app, int &status);
+
 // harborlark info FILE [--json]: kind, layout, frames, play time, rates, channels.
 void add_info_command(CLI::App &app, int &status);
 

@@ -1,0 +1,83 @@
+// harborlark decode-settings: the decoder libraries' settings dialog, shown
+// in the terminal. Each line names a button to press (its text, "ok" or
+// "cancel"); the end of input closes the dialog.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "decoder/qsadmpg.h"
+#include "platform/messages.h"
+
+namespace hl::cli {
+
+namespace {
+
+using decoder::DialogButton;
+using decoder::SettingsDialogView;
+
+constexpr const char *kGroupTitles[] = {"Output rate", "Precision", "Channels"};
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+void draw(const SettingsDialogView &dialog) {
+    std::printf("%s\n", dialog.caption());
+    const std::vector<DialogButton> buttons = dialog.buttons();
+    for (int16_t group = 0; group < 3; ++group) {
+        std::printf("  %-12s", kGroupTitles[group]);
+        for (const DialogButton &b : buttons) {
+            if (b.group != group) continue;
+            // A disabled button is shown in brackets and cannot be pressed.
+            std::printf(b.enabled ? "  (%c) %s" : "  [%c] %s", b.checked ? '*' : ' ', b.text);
+        }
+        std::printf("\n");
+    }
+    std::printf("Press a button by name, or OK or Cancel: ");
+    std::fflush(stdout);
+}
+
+int16_t button_named(const SettingsDialogView &dialog, const std::string &name) {
+    if (name == "ok") return IDOK;
+    if (name == "cancel") return IDCANCEL;
+    for (const DialogButton &b : dialog.buttons()) {
+        if (lower(b.text) == name) return b.id;
+    }
+    return 0;
+}
+
+void present(HWND, SettingsDialogView &dialog) {
+    std::string line;
+    while (!dialog.ended()) {
+        draw(dialog);
+        if (!std::getline(std::cin, line)) {
+            std::printf("\n");
+            return;
+        }
+        line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
+                   line.end());
+        const int16_t id = button_named(dialog, lower(line));
+        if (id == 0) std::printf("No button \"%s\".\n", line.c_str());
+        else dialog.press(id);
+    }
+}
+
+}  // namespace
+
+void add_decode_settings_command(CLI::App &app, int &status) {
+    auto *cmd = app.add_subcommand("decode-settings", "Edit the decoding settings of the decoder libraries");
+    cmd->footer("Example:\n  printf 'half\\nmixed\\nok\\n' | harborlark decode-settings");
+    cmd->callback([&status] {
+        qsadmpg::set_settings_dialog_host(present);
+        const int16_t result = qsadmpg::CONFIGSOUND(0);
+        qsadmpg::set_settings_dialog_host(nullptr);
+        std::printf(result == 1 ? "Settings saved.\n" : "Settings left as they were.\n");
+        status = EXIT_OK;
+    });
+}
+
+}  // namespace hl::cli
