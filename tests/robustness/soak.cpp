@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "engine/hlsound.h"
 #include "platform/clock.h"
+#include "platform/devices/virtual_wave.h"
 #include "platform/fault_injection.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
@@ -80,6 +82,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const char *backend = std::getenv("HARBORLARK_AUDIO");
+    const bool virtual_devices = backend != nullptr && std::strcmp(backend, "virtual") == 0;
     std::printf("soak: %ld s of recording and playback through %s\n", seconds, backend ? backend : "portaudio");
     const uint32_t end = timeGetTime() + static_cast<uint32_t>(seconds * 1000);
     Sample settled{};
@@ -88,6 +91,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "soak: cycle %d failed\n", n);
             return 1;
         }
+        // The virtual outputs keep everything played, which is not the system's memory.
+        if (virtual_devices) hl::devices::virtual_wave::configure(hl::devices::virtual_wave::Config{});
         const Sample now = sample();
         if (n == 3) settled = now;  // allocators and the devices have warmed up
         if (n % 20 == 0)
