@@ -8,6 +8,10 @@
 
 namespace hl::decoder {
 
+// The most PCM one frame of either library gives: 1152 samples of two
+// 16-bit channels.
+inline constexpr uint32_t kMaxFramePcmBytes = 1152 * 2 * 2;
+
 struct OutputFormat {
     uint32_t rate;
     int16_t channels;

@@ -17,7 +17,6 @@ constexpr uint32_t kInputBytes = 32768;
 // Zeros after the data, so that a frame cut off by the end of the file is
 // read inside the block; longer than any frame.
 constexpr uint32_t kGuardBytes = 4096;
-constexpr uint32_t kFramePcmBytes = 4608;
 constexpr uint32_t kWaveHeaderBytes = 44;
 
 enum class Failure { none, setup, read, write };
@@ -138,7 +137,7 @@ Failure FileDecoder::run(DecodeSettings settings) {
         return Failure::setup;
 
     GlobalBlock pcm;
-    if (!pcm.allocate(2 * kFramePcmBytes)) return Failure::setup;
+    if (!pcm.allocate(2 * kMaxFramePcmBytes)) return Failure::setup;
     uint32_t data_bytes = 0;
     for (;;) {
         if (end_ - start_ < kGuardBytes && !input_over_ && !read_more()) return Failure::read;
@@ -146,7 +145,7 @@ Failure FileDecoder::run(DecodeSettings settings) {
         int32_t report = 0;
         front_.decode_frame(&report, block_.data() + start_, pcm.data());
         const uint32_t used = static_cast<uint32_t>(report) & 0xFFFF;
-        const uint32_t written = std::min(static_cast<uint32_t>(report) >> 16, 2 * kFramePcmBytes);
+        const uint32_t written = std::min(static_cast<uint32_t>(report) >> 16, 2 * kMaxFramePcmBytes);
         // A byte that starts no frame is passed over: the next sync follows.
         start_ = std::min(end_, start_ + std::max(used, 1u));
         if (used == 0 || written == 0) continue;

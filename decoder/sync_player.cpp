@@ -17,8 +17,6 @@ constexpr int kQueryBytes = 255;
 constexpr uint32_t kPrepareBytes = 16384;
 // A frame with room to spare: no frame of either library is longer.
 constexpr uint32_t kFrameView = 4096;
-// The most PCM one frame gives.
-constexpr uint32_t kFramePcmBytes = 4608;
 
 // The file's length, with the file back at its start; -1 on failure.
 LONG file_length(HFILE file) {
@@ -48,7 +46,7 @@ int32_t stream_duration_ms(uint32_t bytes, int32_t bit_rate) {
 
 SyncPlayer::SyncPlayer(DecoderFront &front, const PlayerScan &scan, BitstreamBuffer &memory)
     : front_(front), scan_(scan), memory_(memory), block_size_(front.device().bytes_per_sample == 1 ? 8192 : 16384),
-      pcm_(kFramePcmBytes) {}
+      pcm_(kMaxFramePcmBytes) {}
 
 int32_t SyncPlayer::load(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first,
                          int32_t **second, uint16_t offset) {
