@@ -44,7 +44,7 @@ void add_midi_command(CLI::App &app, int &status);
 // harborlark midi play FILE [--device N] [--start TICKS] [--repeat]; after add_midi_command.
 void add_midi_play_command(CLI::App &app, int &status);
 
-// harborlark devices: wave input, wave output and MIDI output devices.
+// harborlark devices [--json]: wave input, wave output and MIDI output devices.
 void add_devices_command(CLI::App &app, int &status);
 
 // harborlark media FILE: a MIDI, WAV or LBR file through media render.

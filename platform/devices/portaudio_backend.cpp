@@ -100,20 +100,11 @@ public:
         return static_cast<uint16_t>(devices(direction).size());
     }
 
-    MMRESULT output_caps(uint16_t device, WAVEOUTCAPS &caps) override {
-        init();
-        if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
-        const PaDeviceInfo *info = Pa_GetDeviceInfo(outputs_[device]);
-        caps.wMid = 0;
-        caps.wPid = 0;
-        caps.vDriverVersion = 0x0100;
-        std::strncpy(caps.szPname, info->name, sizeof caps.szPname - 1);
-        caps.wChannels = static_cast<uint16_t>(std::min(info->maxOutputChannels, 2));
+    MMRESULT caps(uint16_t device, WAVEINCAPS &caps) override { return fill_caps(Direction::input, device, caps); }
+
+    MMRESULT caps(uint16_t device, WAVEOUTCAPS &caps) override {
+        if (MMRESULT result = fill_caps(Direction::output, device, caps)) return result;
         caps.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
-        std::lock_guard lock(mutex_);
-        if (!masks_[device])
-            masks_[device] = format_mask([&](const PcmWaveFormat &f) { return supported(Direction::output, device, f); });
-        caps.dwFormats = *masks_[device];
         return MMSYSERR_NOERROR;
     }
 
@@ -162,7 +153,8 @@ private:
             initialised_ = true;
             list(Direction::input, Pa_GetDefaultInputDevice());
             list(Direction::output, Pa_GetDefaultOutputDevice());
-            masks_.resize(outputs_.size());
+            input_masks_.resize(inputs_.size());
+            output_masks_.resize(outputs_.size());
             volumes_ = std::vector<std::atomic<uint32_t>>(outputs_.size());
             for (auto &volume : volumes_) volume.store(0xFFFFFFFF);
         });
@@ -191,6 +183,30 @@ private:
                paFormatIsSupported;
     }
 
+    // The fields both capability records have.
+    template <class Caps>
+    MMRESULT fill_caps(Direction direction, uint16_t device, Caps &caps) {
+        init();
+        if (device >= devices(direction).size()) return MMSYSERR_BADDEVICEID;
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(devices(direction)[device]);
+        caps.wMid = 0;
+        caps.wPid = 0;
+        caps.vDriverVersion = 0x0100;
+        std::strncpy(caps.szPname, info->name, sizeof caps.szPname - 1);
+        const int channels = direction == Direction::output ? info->maxOutputChannels : info->maxInputChannels;
+        caps.wChannels = static_cast<uint16_t>(std::min(channels, 2));
+        caps.dwFormats = formats(direction, device);
+        return MMSYSERR_NOERROR;
+    }
+
+    // The format mask, probed once per device: each probe asks the device itself.
+    uint32_t formats(Direction direction, uint16_t device) {
+        std::lock_guard lock(mutex_);
+        auto &mask = (direction == Direction::output ? output_masks_ : input_masks_)[device];
+        if (!mask) mask = format_mask([&](const PcmWaveFormat &f) { return supported(direction, device, f); });
+        return *mask;
+    }
+
     template <class Queue>
     MMRESULT open(PaDeviceIndex device, Direction direction, const PcmWaveFormat &format, Queue &queue,
                   std::atomic<uint32_t> *volume, std::unique_ptr<WaveStream> &stream) {
@@ -204,7 +220,7 @@ private:
     bool initialised_ = false;
     std::vector<PaDeviceIndex> inputs_, outputs_;
     std::mutex mutex_;
-    std::vector<std::optional<uint32_t>> masks_;
+    std::vector<std::optional<uint32_t>> input_masks_, output_masks_;
     std::vector<std::atomic<uint32_t>> volumes_;
 };
 

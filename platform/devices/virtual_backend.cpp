@@ -99,14 +99,18 @@ public:
         return static_cast<uint16_t>(devices(direction).size());
     }
 
-    MMRESULT output_caps(uint16_t device, WAVEOUTCAPS &caps) override {
+    MMRESULT caps(uint16_t device, WAVEINCAPS &caps) override {
+        std::lock_guard lock(mutex_);
+        if (device >= inputs_.size()) return MMSYSERR_BADDEVICEID;
+        fill_caps(caps, inputs_[device].config);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT caps(uint16_t device, WAVEOUTCAPS &caps) override {
         std::lock_guard lock(mutex_);
         if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
         const virtual_wave::Device &d = outputs_[device].config;
-        caps.vDriverVersion = 0x0100;
-        std::strncpy(caps.szPname, d.name.c_str(), sizeof caps.szPname - 1);
-        caps.dwFormats = format_mask([&](const PcmWaveFormat &f) { return accepts(d, f); });
-        caps.wChannels = 2;
+        fill_caps(caps, d);
         caps.dwSupport = d.volume ? WAVECAPS_VOLUME | WAVECAPS_LRVOLUME : 0;
         return MMSYSERR_NOERROR;
     }
@@ -182,6 +186,16 @@ private:
 
     std::vector<DeviceState> &devices(Direction direction) {
         return direction == Direction::output ? outputs_ : inputs_;
+    }
+
+    template <class Caps>
+    static void fill_caps(Caps &caps, const virtual_wave::Device &d) {
+        caps.vDriverVersion = 0x0100;
+        std::strncpy(caps.szPname, d.name.c_str(), sizeof caps.szPname - 1);
+        caps.dwFormats = format_mask([&](const PcmWaveFormat &f) { return accepts(d, f); });
+        caps.wChannels = 2;
+        if (!d.accepts.empty())
+            caps.wChannels = std::ranges::max(d.accepts, {}, &Format::channels).channels;
     }
 
     static bool accepts(const virtual_wave::Device &d, const PcmWaveFormat &f) {

@@ -2,6 +2,7 @@
 // backend moves the sound.
 #include "platform/devices/wave.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,20 @@ MMRESULT on_input(uint16_t handle, Op &&op) {
     return on_queue(handle, Direction::input, &OpenWave::input, std::forward<Op>(op));
 }
 
+// The backend fills the whole record; the caller gets the first size bytes.
+template <class Caps>
+MMRESULT get_caps(Direction direction, uint16_t device, Caps *caps, uint16_t size) {
+    if (caps == nullptr) return MMSYSERR_INVALPARAM;
+    WaveBackend &backend = wave_backend();
+    const uint16_t count = backend.count(direction);
+    if (device != WAVE_MAPPER && device >= count) return MMSYSERR_BADDEVICEID;
+    if (count == 0) return MMSYSERR_NODRIVER;
+    Caps full{};
+    if (MMRESULT result = backend.caps(device_for(device), full)) return result;
+    std::memcpy(caps, &full, std::min<size_t>(size, sizeof full));
+    return static_cast<MMRESULT>(MMSYSERR_NOERROR);
+}
+
 template <class F>
 MMRESULT guarded(F &&body) {
     return platform::detail::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
@@ -165,6 +180,10 @@ uint16_t waveInGetNumDevs(void) {
 MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
                     uintptr_t instance, uint32_t flags) {
     return guarded([&] { return open(Direction::input, handle, device, format, callback, instance, flags); });
+}
+
+MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t size) {
+    return guarded([&] { return get_caps(Direction::input, device, caps, size); });
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size) {
@@ -204,17 +223,7 @@ uint16_t waveOutGetNumDevs(void) {
 }
 
 MMRESULT waveOutGetDevCaps(uint16_t device, WAVEOUTCAPS *caps, uint16_t size) {
-    return guarded([&] {
-        if (caps == nullptr) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
-        WaveBackend &backend = wave_backend();
-        if (device != WAVE_MAPPER && device >= backend.count(Direction::output))
-            return static_cast<MMRESULT>(MMSYSERR_BADDEVICEID);
-        if (backend.count(Direction::output) == 0) return static_cast<MMRESULT>(MMSYSERR_NODRIVER);
-        WAVEOUTCAPS full{};
-        if (MMRESULT result = backend.output_caps(device_for(device), full)) return result;
-        std::memcpy(caps, &full, std::min<size_t>(size, sizeof full));
-        return static_cast<MMRESULT>(MMSYSERR_NOERROR);
-    });
+    return guarded([&] { return get_caps(Direction::output, device, caps, size); });
 }
 
 MMRESULT waveOutOpen(HWAVEOUT *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,

@@ -88,7 +88,17 @@ enum : uint32_t {
 };
 
 #pragma pack(push, 2)
-// Packed to its size of record: read the 32-bit fields by value.
+// Packed to their sizes of record: read the 32-bit fields by value.
+// Input capabilities: the 44-byte record.
+struct WAVEINCAPS {
+    uint16_t wMid;
+    uint16_t wPid;
+    uint16_t vDriverVersion;
+    char szPname[32];
+    uint32_t dwFormats;
+    uint16_t wChannels;
+};
+
 // Output capabilities: the 48-byte record.
 struct WAVEOUTCAPS {
     uint16_t wMid;
@@ -129,6 +139,7 @@ typedef void (*WAVECALLBACK)(uint16_t handle, uint16_t message, uintptr_t instan
                              uintptr_t param1, uintptr_t param2);
 
 HL_PLATFORM_API uint16_t waveInGetNumDevs(void);
+HL_PLATFORM_API MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t size);
 HL_PLATFORM_API MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format,
                     WAVECALLBACK callback, uintptr_t instance, uint32_t flags);
 HL_PLATFORM_API MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
@@ -163,5 +174,6 @@ inline bool wave_header_done(WAVEHDR *header) {
     return (std::atomic_ref<uint32_t>(header->dwFlags).load(std::memory_order_acquire) & WHDR_DONE) != 0;
 }
 
+static_assert(sizeof(WAVEINCAPS) == 44);
 static_assert(sizeof(WAVEOUTCAPS) == 48);
 static_assert(sizeof(MMTIME) == 8);

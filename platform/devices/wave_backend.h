@@ -28,7 +28,9 @@ class WaveBackend {
 public:
     virtual ~WaveBackend() = default;
     virtual uint16_t count(Direction direction) = 0;
-    virtual MMRESULT output_caps(uint16_t device, WAVEOUTCAPS &caps) = 0;
+    // The capabilities of an input or an output device.
+    virtual MMRESULT caps(uint16_t device, WAVEINCAPS &caps) = 0;
+    virtual MMRESULT caps(uint16_t device, WAVEOUTCAPS &caps) = 0;
     // MMSYSERR_NOERROR when the device would open with the format.
     virtual MMRESULT query(Direction direction, uint16_t device, const PcmWaveFormat &format) = 0;
     virtual MMRESULT open_output(uint16_t device, const PcmWaveFormat &format, OutputQueue &queue,

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/devices/virtual_wave.h"
@@ -187,6 +189,42 @@ TEST_F(virtual_wave, devices_refuse_formats_fail_to_open_and_the_mapper_finds_on
     EXPECT_EQ(vw::played(2).bytes.size(), 160u);
     waveOutUnprepareHeader(out, &a.header, sizeof(WAVEHDR));
     waveOutClose(out);
+}
+
+TEST_F(virtual_wave, input_caps_name_the_device_and_the_formats_it_takes) {
+    vw::Device microphone;
+    microphone.name = "Virtual Microphone";
+    microphone.accepts = {{8000, 1, 16}, {11025, 1, 16}, {22050, 1, 8}};
+    vw::Device any;
+    any.name = "An input whose name is longer than thirty-one characters";
+    vw::configure(vw::Config{{microphone, any}, {}});
+
+    WAVEINCAPS caps{};
+    ASSERT_EQ(waveInGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "Virtual Microphone");
+    EXPECT_EQ(uint32_t{caps.dwFormats}, uint32_t{WAVE_FORMAT_1M16 | WAVE_FORMAT_2M08});
+    EXPECT_EQ(caps.wChannels, 1);
+    WAVEINCAPS mapped{};
+    ASSERT_EQ(waveInGetDevCaps(WAVE_MAPPER, &mapped, sizeof mapped), MMSYSERR_NOERROR);
+    EXPECT_STREQ(mapped.szPname, "Virtual Microphone");
+
+    ASSERT_EQ(waveInGetDevCaps(1, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(std::string(caps.szPname), std::string(any.name, 0, 31));
+    EXPECT_EQ(uint32_t{caps.dwFormats}, 0xFFFu);
+    EXPECT_EQ(caps.wChannels, 2);
+
+    // A short record gets only its first bytes.
+    WAVEINCAPS partial;
+    std::memset(&partial, 0xAB, sizeof partial);
+    ASSERT_EQ(waveInGetDevCaps(0, &partial, 6), MMSYSERR_NOERROR);
+    EXPECT_EQ(partial.vDriverVersion, 0x0100);
+    EXPECT_EQ(static_cast<uint8_t>(partial.szPname[0]), 0xAB);
+
+    EXPECT_EQ(waveInGetDevCaps(2, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDevCaps(0, nullptr, sizeof caps), MMSYSERR_INVALPARAM);
+    vw::configure(vw::Config{{}, {vw::Device{}}});
+    EXPECT_EQ(waveInGetDevCaps(0, &caps, sizeof caps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDevCaps(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NODRIVER);
 }
 
 TEST_F(virtual_wave, a_device_that_goes_away_completes_its_buffers_and_fails_from_then_on) {
