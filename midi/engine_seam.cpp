@@ -10,7 +10,7 @@ public:
     void invalidate_snapshot() override {}
     void all_notes_off() override {}
     void release_event(const CMIDIEVENT &) override {}
-    uint16_t output_for_device(int16_t) override { return 0; }
+    void move_track(CMIDITRACK &, int16_t) override {}
     void send(uint16_t, uint32_t) override {}
     void tempo_changed(const CMIDIFILE &) override {}
     void end_play_of(const CMIDIFILE &) override {}

@@ -9,6 +9,7 @@
 
 class CMIDIEVENT;
 class CMIDIFILE;
+class CMIDITRACK;
 
 namespace hl::midi {
 
@@ -25,9 +26,10 @@ public:
     // Moves every play cursor off `event` before it leaves its list; the tick is
     // kept out meanwhile.
     virtual void release_event(const CMIDIEVENT &event) = 0;
-    // The output of `device` for a playing song (opened into its slot when
-    // needed), or 0 when nothing plays or the device cannot be opened.
-    virtual uint16_t output_for_device(int16_t device) = 0;
+    // While `track`'s song plays, its output becomes that of `device` (opened
+    // into the device's slot when needed); a device that cannot be opened leaves
+    // it as it was. The tick is kept out meanwhile.
+    virtual void move_track(CMIDITRACK &track, int16_t device) = 0;
     // Sends one packed short message to an open output.
     virtual void send(uint16_t output, uint32_t message) = 0;
     // The tempo map of `song` changed: the right mark's time follows it.

@@ -55,10 +55,12 @@ public:
         for (uint16_t i = 0; i < track_count_; ++i)
             if (cursors_[i].active && cursors_[i].next == &event) advance(cursors_[i]);
     }
-    uint16_t output_for_device(int16_t device) override {
+    void move_track(CMIDITRACK &track, int16_t device) override {
         std::lock_guard lock(lock_);
-        if (!playing_ || device < -1 || device >= SLOTS - 1) return 0;
-        return open_slot(device) ? slots_[device + 1] : 0;
+        // Only the playing song's outputs are reset when play ends; another
+        // song's track would keep a handle that is closed, then reused.
+        if (!playing_ || track.SONG != song_ || device < -1 || device >= SLOTS - 1) return;
+        if (open_slot(device)) track.OUTPUT = slots_[device + 1];
     }
     void send(uint16_t output, uint32_t message) override {
         std::lock_guard lock(lock_);

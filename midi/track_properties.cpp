@@ -108,7 +108,7 @@ void CMIDITRACK::SETMUTE(int16_t flag) {
 void CMIDITRACK::SETDEVICE(int16_t device, int16_t write_bank_info_text) {
     auto &engine = playback_engine();
     if (engine.playing()) engine.all_notes_off();
-    if (const uint16_t output = engine.output_for_device(device)) OUTPUT = output;
+    engine.move_track(*this, device);
     DEVICE = device;
     if (write_bank_info_text) write_bank_info();
 }

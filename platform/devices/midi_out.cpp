@@ -16,7 +16,11 @@
 namespace hl::devices {
 namespace {
 
+// A handle may be used from several threads at once (the playback timer's and
+// the caller's): its lock keeps the running status and the port's message
+// order whole.
 struct OpenMidi {
+    std::mutex lock;
     std::unique_ptr<MidiPort> port;
     uint8_t running_status = 0;
 };
@@ -141,6 +145,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
     return guarded([&] {
         auto open = find(handle);
         if (!open) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
+        std::lock_guard lock(open->lock);
         ShortMessage parsed{};
         const auto byte = [&](int i) { return static_cast<uint8_t>(message >> (8 * i)); };
         int next = 0;
@@ -168,6 +173,7 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
     return guarded([&] {
         auto open = find(handle);
         if (!open) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
+        std::lock_guard lock(open->lock);
         open->running_status = 0;
         return open->port->reset();
     });
@@ -193,6 +199,7 @@ MMRESULT midiOutCachePatches(HMIDIOUT handle, uint16_t bank, uint16_t *patches, 
         if (!open) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
         if (patches == nullptr || flags < MIDI_CACHE_ALL || flags > MIDI_UNCACHE)
             return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
+        std::lock_guard lock(open->lock);
         return open->port->cache_patches(bank, patches, flags);
     });
 }

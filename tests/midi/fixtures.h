@@ -79,7 +79,9 @@ public:
     void invalidate_snapshot() override { ++invalidations; }
     void all_notes_off() override { ++notes_off; }
     void release_event(const CMIDIEVENT &event) override { released.push_back(&event); }
-    uint16_t output_for_device(int16_t) override { return output; }
+    void move_track(CMIDITRACK &track, int16_t) override {
+        if (output) track.OUTPUT = output;
+    }
     void send(uint16_t to, uint32_t message) override { sent.push_back({to, message}); }
     void tempo_changed(const CMIDIFILE &) override { ++tempo_changes; }
     void end_play_of(const CMIDIFILE &) override {}

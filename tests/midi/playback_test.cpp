@@ -309,6 +309,37 @@ TEST(PlaybackOnTheTimerThread, PlaysToTheEndWhileEventsAreRemoved) {
     capture::release();
 }
 
+// The caller moves a track between devices while the tick sends its events;
+// run under ThreadSanitizer, this shows the move is kept apart from the tick.
+TEST(PlaybackOnTheTimerThread, PlaysToTheEndWhileATrackMovesBetweenDevices) {
+    capture::Config config;
+    config.outputs.push_back({"Port", false, false});
+    capture::configure(config);
+    std::vector<TimedEvent> bends;
+    for (uint32_t t = 0; t < 300; ++t) bends.push_back({t, {0xE0, static_cast<uint8_t>(t % 128), 1}});
+    CMIDIFILE song;
+    ASSERT_TRUE(load(song, song_file({bends})));
+    ASSERT_EQ(song.PLAYSONG(0, 0, 0, NO_MARK, 0), 1);
+    for (int i = 0; i < 1000 && song.ISPLAYING(); ++i) {
+        song.GETTRACK(0)->SETDEVICE(static_cast<int16_t>(i % 2), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    MSG msg;
+    while (song.ISPLAYING() && GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+    int bent = 0, on_port = 0;
+    for (const capture::Event &event : capture::events()) {
+        if (event.kind != Kind::short_message || (event.message & 0xFF) != 0xE0) continue;
+        ++bent;
+        on_port += event.device == 1;
+    }
+    EXPECT_EQ(bent, 301);  // the first once more, from the chase list
+    EXPECT_GT(on_port, 0);
+    EXPECT_LT(on_port, bent);
+    EXPECT_EQ(count(Kind::open), 3);  // the mapper, then devices 1 and 0 into their slots
+    EXPECT_EQ(count(Kind::close), 3);
+    capture::release();
+}
+
 TEST(PlayOneNote, LastsItsDurationAndChangesTheProgramOnlyWhenGiven) {
     capture::configure({});
     CMIDIFILE song;

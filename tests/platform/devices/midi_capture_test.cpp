@@ -1,6 +1,8 @@
 // MIDI output through the capture backend: what reaches a device, and when.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/clock.h"
 #include "platform/devices/midi_capture.h"
 #include "platform/devices/midi_out.h"
@@ -81,6 +83,36 @@ TEST_F(midi_capture, caps_name_the_device_and_say_who_caches_patches) {
     EXPECT_EQ(events[1].kind, Kind::cache_patches);
     EXPECT_EQ(events[1].flags, MIDI_CACHE_ALL);
     EXPECT_EQ(events[1].patches.at(5), 0x0201);
+}
+
+// The playback timer's thread and the caller may send on one handle at once.
+// Run under ThreadSanitizer, this shows the handle's running status is guarded.
+TEST_F(midi_capture, a_handle_shared_by_two_threads_keeps_every_message_whole) {
+    HMIDIOUT out = 0;
+    ASSERT_EQ(midiOutOpen(&out, 0, nullptr, 0, 0), MMSYSERR_NOERROR);
+    constexpr uint32_t each = 2000;
+    auto send = [out](uint32_t status) {
+        for (uint32_t i = 0; i < each; ++i) midiOutShortMsg(out, status | ((i % 128) << 8) | (64u << 16));
+    };
+    std::thread notes(send, 0x90), controllers(send, 0xB1);
+    notes.join();
+    controllers.join();
+    ASSERT_EQ(midiOutShortMsg(out, 0x00400090), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutShortMsg(out, 0x0000407F), MMSYSERR_NOERROR);  // running status of the last one
+    midiOutClose(out);
+
+    uint32_t counts[2] = {};
+    for (const mc::Event &event : mc::events()) {
+        if (event.kind != Kind::short_message) continue;
+        const uint32_t status = event.message & 0xFF;
+        ASSERT_TRUE(status == 0x90 || status == 0xB1) << std::hex << event.message;
+        EXPECT_EQ(event.message >> 16, 64u);
+        ++counts[status == 0xB1];
+    }
+    EXPECT_EQ(counts[0], each + 2);
+    EXPECT_EQ(counts[1], each);
+    EXPECT_EQ(mc::events().back().kind, Kind::close);
+    EXPECT_EQ(mc::events().rbegin()[1].message, 0x00407F90u);
 }
 
 }  // namespace
