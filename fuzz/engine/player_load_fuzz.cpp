@@ -18,13 +18,18 @@
 
 namespace {
 
-std::string scratch_file() {
-    char name[] = "/tmp/hlsound-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return name;
-}
+// A file of this process, removed when it ends.
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/hlsound-fuzz-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) std::abort();
+        close(fd);
+        path = name;
+    }
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -50,7 +55,8 @@ void play(uint16_t player, MediaLocator &source, int32_t start_ms) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool ready = hl::fuzz::start_virtual_session();
-    static const std::string path = scratch_file();
+    static const ScratchFile scratch;
+    const std::string &path = scratch.path;
     (void)ready;
     if (size == 0) return 0;
     // The first byte picks the start position, in steps of a quarter second.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,11 +14,19 @@
 
 namespace {
 
-std::string scratch_file() {
-    char dir[] = "/tmp/hlsettings-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    return std::string(dir) + "/QMSOUND.INI";
-}
+// A directory of this process for the settings file and its rewrites, removed when it ends.
+struct ScratchDirectory {
+    std::filesystem::path path;
+    ScratchDirectory() {
+        char name[] = "/tmp/hlsettings-fuzz-XXXXXX";
+        if (mkdtemp(name) == nullptr) std::abort();
+        path = name;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 DWORD section_count(const char *file) {
     static char names[1 << 16];  // far more than an input's section names
@@ -30,7 +39,8 @@ DWORD section_count(const char *file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string path = scratch_file();
+    static const ScratchDirectory scratch;
+    static const std::string path = (scratch.path / "QMSOUND.INI").string();
     const char *file = path.c_str();
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
                                                                   static_cast<std::streamsize>(size));
