@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +56,10 @@ protected:
         vw::set_input_source(vw::tone(440));
         hl::platform::use_manual_clock(0);
         faults::reset();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("hl-robustness-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Parameterised tests are named "Test/Case": one directory, not two.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir_ = std::filesystem::temp_directory_path() / ("hl-robustness-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         drain_messages();
