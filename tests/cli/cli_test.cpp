@@ -35,7 +35,7 @@ std::filesystem::path scratch(const std::string &name) {
 }
 
 TEST(Cli, EverySubcommandHelpShowsAnExample) {
-    for (const char *sub : {"encode", "decode", "info", "record", "play", "sound", "devices", "media", "midi",
+    for (const char *sub : {"encode", "decode", "info", "record", "play", "sound", "mp2wav", "decode-settings", "devices", "media", "midi",
                             "midi info", "midi resave", "midi play"}) {
         const Outcome help = run(std::string(sub) + " --help");
         EXPECT_EQ(help.status, 0) << sub;
