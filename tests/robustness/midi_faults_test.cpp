@@ -8,10 +8,9 @@ namespace {
 
 // A format 0 file: one track with a note and its release, then the end of track.
 Bytes song_file() {
-    const Bytes body = {0x00, 0x90, 60, 100, 0x83, 0x00, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0x80, 'M', 'T', 'r', 'k', 0, 0, 0,
-                  static_cast<uint8_t>(body.size())};
-    file.insert(file.end(), body.begin(), body.end());
+    constexpr uint8_t kBody[] = {0x00, 0x90, 60, 100, 0x83, 0x00, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0x80, 'M', 'T', 'r', 'k', 0, 0, 0, sizeof kBody};
+    for (uint8_t byte : kBody) file.push_back(byte);
     return file;
 }
 
