@@ -39,8 +39,9 @@ TEST(Cli, EverySubcommandHelpShowsAnExample) {
                             "midi info", "midi resave", "midi play"}) {
         const Outcome help = run(std::string(sub) + " --help");
         EXPECT_EQ(help.status, 0) << sub;
-        EXPECT_NE(help.out.find("Example"), std::string::npos) << sub;
-        EXPECT_NE(help.out.find("\n  harborlark " + std::string(sub)), std::string::npos) << sub << ":\n" << help.out;
+        const size_t example = help.out.find("\nExample");
+        ASSERT_NE(example, std::string::npos) << sub << ":\n" << help.out;
+        EXPECT_NE(help.out.find("harborlark " + std::string(sub), example), std::string::npos) << sub << ":\n" << help.out;
     }
 }
 

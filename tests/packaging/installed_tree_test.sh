@@ -29,10 +29,14 @@ update-mime-database "$share/mime"
 update-desktop-database "$share/applications"
 desktop-file-validate "$share/applications/hlrec.desktop"
 cp "$root/tone.lbr" "$root/message-without-extension"
-desktop() { env -i HOME="$root" PATH=/usr/bin:/bin XDG_DATA_DIRS="$share" XDG_DATA_HOME="$root/none" "$@"; }
-[[ $(desktop xdg-mime query filetype "$root/tone.lbr") == audio/x-harborlark-lbr ]] || fail "an .lbr file is not an LBR recording"
-[[ $(desktop xdg-mime query filetype "$root/message-without-extension") == audio/x-harborlark-lbr ]] ||
+desktop() {
+  env -i HOME="$root" PATH="$bin:/usr/bin:/bin" XDG_DATA_DIRS="$share" XDG_DATA_HOME="$root/none" \
+    XDG_CONFIG_HOME="$root/none" XDG_CONFIG_DIRS="$root/none" "$@"
+}
+type_of() { desktop gio info -a standard::content-type "$1" | awk '/content-type:/ {print $2}'; }
+[[ $(type_of "$root/tone.lbr") == audio/x-harborlark-lbr ]] || fail "an .lbr file is not an LBR recording"
+[[ $(type_of "$root/message-without-extension") == audio/x-harborlark-lbr ]] ||
   fail "the QUOR tag block is not recognised"
-grep -q 'audio/x-harborlark-lbr=.*hlrec.desktop' "$share/applications/mimeinfo.cache" ||
-  fail "hlrec is not offered for LBR recordings"
+desktop gio mime audio/x-harborlark-lbr | grep -q '^Default application.*hlrec.desktop' ||
+  fail "hlrec does not open LBR recordings"
 echo "installed tree OK"
