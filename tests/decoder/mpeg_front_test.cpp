@@ -116,7 +116,7 @@ std::vector<uint8_t> front_decode(const std::vector<uint8_t> &stream, DecodeSett
 }
 
 struct StreamCase {
-    mpeg::test::StreamSpec spec;
+    mpeg::test::StreamShape shape;
     DecodeSettings settings;
     mpeg::test::ReferenceOptions reference;
 };
@@ -125,7 +125,7 @@ class MpegStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(MpegStreamTest, DecodesLikeLibmpg123) {
     const StreamCase &c = GetParam();
-    const std::vector<uint8_t> stream = mpeg::test::encode_stream(c.spec);
+    const std::vector<uint8_t> stream = mpeg::test::encode_stream(c.shape);
     PcmWaveFormat format{};
     const std::vector<uint8_t> ours = front_decode(stream, c.settings, format);
     const std::vector<uint8_t> theirs = mpeg::test::reference_decode(stream, c.reference);

@@ -18,7 +18,7 @@
 
 namespace hl::mpeg::test {
 
-struct StreamSpec {
+struct StreamShape {
     int rate;
     int channels;
     int kbps;
@@ -26,26 +26,26 @@ struct StreamSpec {
 };
 
 // Two seconds of two sines (440 Hz left, 660 Hz right) encoded by twolame.
-inline std::vector<uint8_t> encode_stream(const StreamSpec &spec) {
+inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("hl-mp2-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string name = std::to_string(spec.rate) + "-" + std::to_string(spec.channels) + "-" +
-                             std::to_string(spec.kbps) + (spec.free_format ? "-free" : "");
+    const std::string name = std::to_string(shape.rate) + "-" + std::to_string(shape.channels) + "-" +
+                             std::to_string(shape.kbps) + (shape.free_format ? "-free" : "");
     const fs::path raw = dir / (name + ".raw"), mp2 = dir / (name + ".mp2");
     {
         std::ofstream out(raw, std::ios::binary);
-        for (int i = 0; i < 2 * spec.rate; ++i) {
-            for (int c = 0; c < spec.channels; ++c) {
+        for (int i = 0; i < 2 * shape.rate; ++i) {
+            for (int c = 0; c < shape.channels; ++c) {
                 const double hz = c == 0 ? 440.0 : 660.0;
-                const auto s = static_cast<int16_t>(9000 * std::sin(2 * std::numbers::pi * hz * i / spec.rate));
+                const auto s = static_cast<int16_t>(9000 * std::sin(2 * std::numbers::pi * hz * i / shape.rate));
                 out.write(reinterpret_cast<const char *>(&s), sizeof s);
             }
         }
     }
-    const std::string command = std::string(HL_TWOLAME) + " --quiet -r -s " + std::to_string(spec.rate) +
-                                " -N " + std::to_string(spec.channels) + " -m " + (spec.channels == 2 ? "s" : "m") +
-                                " -b " + std::to_string(spec.kbps) + (spec.free_format ? " --freeformat " : " ") +
+    const std::string command = std::string(HL_TWOLAME) + " --quiet -r -s " + std::to_string(shape.rate) +
+                                " -N " + std::to_string(shape.channels) + " -m " + (shape.channels == 2 ? "s" : "m") +
+                                " -b " + std::to_string(shape.kbps) + (shape.free_format ? " --freeformat " : " ") +
                                 raw.string() + " " + mp2.string();
     if (std::system(command.c_str()) != 0) throw std::runtime_error("twolame failed: " + command);
     std::ifstream in(mp2, std::ios::binary);
