@@ -1,16 +1,21 @@
-// hlsound: recorders and players of WAV, LBR and MPEG sound, driven by 16-bit handles.
-// Every call runs on the thread that owns the message loop; results are Status codes.
-#pragma once
+/* hlsound: recorders and players of WAV, LBR and MPEG sound, driven by 16-bit handles.
+ * Every call runs on the thread that owns the message loop; results are Status codes.
+ * Usable from C and C++. */
+#ifndef HARBORLARK_ENGINE_HLSOUND_H
+#define HARBORLARK_ENGINE_HLSOUND_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "common/records.h"
+
+#ifdef __cplusplus
 #include "common/status.h"
 
 extern "C" {
+#endif
 
 // Parameter types of RecorderParameter::type.
-enum : uint16_t {
+enum {
     PARAM_FORMAT = 0,          // pointer to SoundFormat
     PARAM_LBR_CODING = 1,      // pointer to LbrCoding (LbrRecorder only)
     PARAM_QUALITY = 2,         // 1..4 in the low 16 bits (LbrRecorder only, write only)
@@ -22,11 +27,11 @@ enum : uint16_t {
 };
 
 // Recorder kinds of VIRT_WAV_REC_NEW.
-enum : uint16_t { RECORDER_WAV = 0, RECORDER_LBR = 1 };
+enum { RECORDER_WAV = 0, RECORDER_LBR = 1 };
 
 // Locator kinds: a source is a file name or a memory image; a save target a file name or
 // a memory block handed to the caller.
-enum : uint16_t {
+enum {
     SOURCE_FILE = 0,
     SOURCE_MEMORY = 1,
     SAVE_FILE = 1,
@@ -34,20 +39,20 @@ enum : uint16_t {
 };
 
 // Word parameter of the stop notification.
-enum : uint16_t { NOTIFY_RECORDING_ENDED = 1, NOTIFY_PLAYBACK_ENDED = 256 };
+enum { NOTIFY_RECORDING_ENDED = 1, NOTIFY_PLAYBACK_ENDED = 256 };
 
 // The value record of PARAM_FORMAT.
-struct SoundFormat {
+typedef struct SoundFormat {
     uint16_t bits_per_sample;
     uint16_t channels;
     uint32_t samples_per_sec;
-};
+} SoundFormat;
 
 // The value record of PARAM_LBR_CODING.
-struct LbrCoding {
+typedef struct LbrCoding {
     uint16_t kbps;
     uint16_t sf_spread;
-};
+} LbrCoding;
 
 // Returns a recorder handle, 0 for an unknown kind or when memory runs out.
 uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, uint16_t kind);
@@ -72,4 +77,8 @@ uint16_t VIRT_PLAY_LOAD(uint16_t player, MediaLocator *source);
 void RECORDER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
 void PLAYER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
+
+#endif  // HARBORLARK_ENGINE_HLSOUND_H

@@ -13,50 +13,10 @@
 #ifndef HARBORLARK_MEDIA_HLMEDIA_H
 #define HARBORLARK_MEDIA_HLMEDIA_H
 
-#ifdef __cplusplus
-#include <cstdint>
-
-#include "common/records.h"
-#include "common/status.h"
-#include "engine/hlsound.h"  /* PARAM_*, SOURCE_*, SAVE_* */
-#else
 #include <stdint.h>
 
-/* The shared records, as C sees them (the C++ declarations are in common/records.h). */
-typedef struct RecorderParameter {
-    uint16_t type;
-    uint16_t reserved; /* not read; set 0 */
-    union {
-        int32_t value;
-        void *pointer;
-    };
-} RecorderParameter;
-
-typedef struct MediaLocator {
-    uint16_t kind;
-    uint16_t file_type; /* out: FILE_* of what was loaded or saved */
-    void *data;         /* file name or memory image; out: the memory block of a save of kind 2 */
-    uint32_t size;
-} MediaLocator;
-
-enum { FILE_WAV = 0, FILE_MPEG = 1, FILE_LBR = 2 };
-
-/* Parameter types of RecorderParameter.type. */
-enum {
-    PARAM_FORMAT = 0,
-    PARAM_LBR_CODING = 1,
-    PARAM_QUALITY = 2,
-    PARAM_TIME_LIMIT = 3,
-    PARAM_NOTIFY_MESSAGE = 4,
-    PARAM_PLAY_TIME = 256,
-    PARAM_START_POSITION = 257,
-    PARAM_STATE = 512
-};
-
-/* Locator kinds: a load source is a file name; a save target a file name or a memory
- * block handed to the caller (free it with GlobalFree). */
-enum { SOURCE_FILE = 0, SAVE_FILE = 1, SAVE_MEMORY = 2 };
-#endif
+#include "common/records.h"
+#include "engine/hlsound.h" /* PARAM_*, SOURCE_*, SAVE_* */
 
 #ifdef __cplusplus
 extern "C" {
