@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/devices/sound_libraries.h"
 #include "platform/devices/wave_backend.h"
 #include "platform/trace.h"
 
@@ -145,6 +146,7 @@ public:
 private:
     void init() {
         std::call_once(once_, [this] {
+            quiet_sound_libraries();
             const PaError error = Pa_Initialize();
             if (error != paNoError) {
                 trace("portaudio: %s\n", Pa_GetErrorText(error));

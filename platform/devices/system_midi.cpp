@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/sound_libraries.h"
 #include "platform/devices/midi_backend.h"
 #include "platform/devices/soft_synth.h"
 #include "platform/trace.h"
@@ -26,15 +27,19 @@ struct ExternalPort {
 void quiet_errors(RtMidiError::Type, const std::string &text, void *) { trace("rtmidi: %s\n", text.c_str()); }
 
 // The APIs this machine can reach, ALSA before JACK. The ALSA sequencer needs
-// the kernel's; without it ALSA only complains on every look.
+// the kernel's, and JACK a running server; without them each only complains on every look.
 std::vector<RtMidi::Api> apis() {
+    quiet_sound_libraries();
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
     std::error_code error;
     const bool sequencer = std::filesystem::exists("/dev/snd/seq", error);
     std::vector<RtMidi::Api> wanted;
+    // RtMidi warns on stderr when JACK has no server, before a callback can be set.
+    const bool jack = jack_server_running();
     for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
-        if (std::ranges::find(compiled, api) != compiled.end() && (api != RtMidi::LINUX_ALSA || sequencer))
+        if (std::ranges::find(compiled, api) != compiled.end() && (api != RtMidi::LINUX_ALSA || sequencer) &&
+            (api != RtMidi::UNIX_JACK || jack))
             wanted.push_back(api);
     return wanted;
 }
