@@ -94,7 +94,7 @@ uint16_t HLMEDIARENDER(MediaInfo *info);
 uint16_t HLMEDIAABORT(MediaInfo *info);
 uint16_t HLMEDIADESTROYPDB(MediaInfo *info);
 
-/* TrueSpeech placeholders: there is no such decoder; each returns 0 and writes nothing. */
+/* The TRUESPEECH_ entry points are placeholders: each returns 0 and writes nothing. */
 int32_t TRUESPEECH_VERSION(void);
 int32_t TRUESPEECH_INIT(void *pcm_format, void *truespeech_format);
 int32_t TRUESPEECH_RESET(int32_t state);

@@ -1,5 +1,5 @@
 // The media render interface: a MIDI song through the MIDI library's playback
-// window, a PCM WAV or LBR sound through the sound window. Also the TrueSpeech
+// window, a PCM WAV or LBR sound through the sound window. Also the TRUESPEECH_
 // placeholders.
 #include <cstring>
 #include <new>

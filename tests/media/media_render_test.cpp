@@ -133,7 +133,7 @@ TEST_F(MediaRenderTest, WhatIsNeitherMidiNorASoundIsRefused) {
     EXPECT_EQ(HLMEDIADESTROYPDB(nullptr), 0);
 }
 
-TEST(TrueSpeech, ThePlaceholdersAnswerZeroAndWriteNothing) {
+TEST(SpeechPlaceholders, ThePlaceholdersAnswerZeroAndWriteNothing) {
     uint8_t block[32] = {1}, out[64];
     std::memset(out, 0xAB, sizeof out);
     EXPECT_EQ(TRUESPEECH_VERSION(), 0);
