@@ -18,17 +18,24 @@ function(hl_library name)
   endif()
 endfunction()
 
-# hl_test(NAME SOURCES... LINK libs...)
-# One GoogleTest executable, registered with CTest.
+# hl_test(NAME SOURCES... LINK libs... [SOUND_SERVER])
+# One GoogleTest executable, registered with CTest: a CTest entry per test, or with
+# SOUND_SERVER one entry for the whole program that holds the lock of the private sound
+# servers scripts/test starts, so no other test plays into their shared sink meanwhile.
 function(hl_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SOUND_SERVER" "" "SOURCES;LINK" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} hlcommon GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE HL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                              HL_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_SOUND_SERVER)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server TIMEOUT 300)
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt: one folder per area.

@@ -54,7 +54,7 @@ double tone_share(const std::vector<int16_t> &samples, double hz) {
 }
 
 TEST(EndToEnd, PlayedLbrIsHeardOnTheMonitor) {
-    if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the private sound server of scripts/test";
+    ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "needs the private sound servers: run it through scripts/test";
     setenv("HARBORLARK_AUDIO", "portaudio", 1);
     auto dir = std::filesystem::temp_directory_path() / ("hlsound-e2e-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -18,6 +18,7 @@
 
 #include "engine/hlsound.h"
 #include "platform/clock.h"
+#include "tests/support/virtual_audio_test.h"
 #include "platform/devices/virtual_wave.h"
 #include "platform/messages.h"
 
@@ -118,34 +119,13 @@ inline Bytes encoded_mp2(const std::filesystem::path &dir, int kbps, int samples
     return Bytes(std::istreambuf_iterator<char>(result), {});
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public hl::testing::VirtualAudioTest {
 protected:
-    void SetUp() override {
-        setenv("HARBORLARK_AUDIO", "virtual", 1);
-        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);
-        vw::configure(vw::Config{});
-        vw::set_input_source(vw::tone(440));
-        hl::platform::use_manual_clock(0);
-        dir_ = std::filesystem::temp_directory_path() /
-               ("hlsound-test-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        notifications();  // nothing left over from earlier tests
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir_);
-        hl::platform::use_system_clock();
-    }
+    EngineTest() : VirtualAudioTest("hlsound-test") {}
 
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
-        return path(name);
-    }
-    static Bytes read(const std::string &file) {
-        std::ifstream in(file, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+    void SetUp() override {
+        VirtualAudioTest::SetUp();
+        notifications();  // nothing left over from earlier tests
     }
 
     // Stop notifications posted to the loop since the last call.
@@ -186,7 +166,6 @@ protected:
         return VIRT_REC_SET_PARAM(handle, &p);
     }
 
-    std::filesystem::path dir_;
 };
 
 // Frames of an LBR file, by their length bytes from `start`.

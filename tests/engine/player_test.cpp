@@ -110,7 +110,7 @@ TEST_F(Playback, LbrDecodesEveryFrameFromTheStartPosition) {
 }
 
 TEST_F(Playback, MpegSeeksToTheFrameThatHoldsTheStart) {
-    uint16_t player = loaded(encoded_mp2(dir_, 128, 44100), "second.mp2");
+    uint16_t player = loaded(encoded_mp2(scratch(), 128, 44100), "second.mp2");
     int32_t play_time = get_value(player, PARAM_PLAY_TIME);
     int frames = play_time / 26;
     ASSERT_GE(frames, 38);
@@ -131,9 +131,9 @@ TEST_F(Playback, MpegSeeksToTheFrameThatHoldsTheStart) {
 }
 
 TEST_F(Playback, MpegFramesLongerThanTheFirstArePlayed) {
-    Bytes stream = encoded_mp2(dir_, 128, 11025);
+    Bytes stream = encoded_mp2(scratch(), 128, 11025);
     int first_frames = static_cast<int>(stream.size() / 417);
-    Bytes louder = encoded_mp2(dir_, 256, 11025);  // frames twice as long
+    Bytes louder = encoded_mp2(scratch(), 256, 11025);  // frames twice as long
     stream.insert(stream.end(), louder.begin(), louder.end());
     uint16_t player = loaded(stream, "rising.mp2");
     ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);

@@ -110,10 +110,10 @@ TEST_F(Recording, WavStopWritesEverySampleReceived) {
 TEST_F(Recording, SecondRecordingOverwritesTheFirst) {
     // Temporary files go to this test's own directory, so they can be counted.
     std::string tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", dir_.c_str(), 1);
+    setenv("TMPDIR", scratch().c_str(), 1);
     auto temporaries = [this] {
         int n = 0;
-        for (auto &entry : std::filesystem::directory_iterator(dir_))
+        for (auto &entry : std::filesystem::directory_iterator(scratch()))
             n += entry.path().filename().string().rfind("HBL", 0) == 0;
         return n;
     };
@@ -157,7 +157,7 @@ TEST_F(Recording, FailedStartsLeaveThePreviousRecording) {
 }
 
 TEST_F(Recording, MissingEncoderTables) {
-    setenv("HARBORLARK_DATA_DIR", dir_.c_str(), 1);
+    setenv("HARBORLARK_DATA_DIR", scratch().c_str(), 1);
     uint16_t r = recorder(RECORDER_LBR, 1000);
     EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_FAILED);
     EXPECT_EQ(state(r), STATUS_IDLE);
@@ -227,7 +227,7 @@ TEST_F(Recording, FailedSaveKeepsTheOldTarget) {
         EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_FAILED);
     }
     EXPECT_EQ(read(target), (Bytes{1, 2, 3}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no part file left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch()), {}), 1);  // no part file left
     std::string nowhere = path("no/such/dir/x.wav");
     locator.data = nowhere.data();
     EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/virtual_audio_test.h"
 #include "platform/devices/virtual_wave.h"
 #include "platform/fault_injection.h"
 #include "platform/messages.h"
@@ -47,21 +48,13 @@ inline size_t complete_frames(const Bytes &file, size_t start = 32) {
     return frames;
 }
 
-class FaultTest : public ::testing::Test {
+class FaultTest : public hl::testing::VirtualAudioTest {
 protected:
+    FaultTest() : VirtualAudioTest("hl-robustness") {}
+
     void SetUp() override {
-        setenv("HARBORLARK_AUDIO", "virtual", 1);
-        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);
-        vw::configure(vw::Config{});
-        vw::set_input_source(vw::tone(440));
-        hl::platform::use_manual_clock(0);
+        VirtualAudioTest::SetUp();
         faults::reset();
-        // Parameterised tests are named "Test/Case": one directory, not two.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        dir_ = std::filesystem::temp_directory_path() / ("hl-robustness-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         drain_messages();
         held_before_ = faults::count_resources();
     }
@@ -70,27 +63,13 @@ protected:
         faults::reset();
         drain_messages();
         EXPECT_EQ(faults::count_resources(), held_before_) << "platform handles or blocks were left behind";
-        std::filesystem::remove_all(dir_);
-        hl::platform::use_system_clock();
-    }
-
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        std::ofstream(path(name), std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path(name);
-    }
-
-    static Bytes read(const std::string &file) {
-        std::ifstream in(file, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        VirtualAudioTest::TearDown();
     }
 
     // Names in the scratch directory: a failed save must leave no part file.
     std::vector<std::string> directory() const {
         std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        for (const auto &entry : std::filesystem::directory_iterator(scratch())) names.push_back(entry.path().filename());
         return names;
     }
 
@@ -103,7 +82,6 @@ protected:
         return seen;
     }
 
-    std::filesystem::path dir_;
     faults::resource_counts held_before_{};
 };
 
