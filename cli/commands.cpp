@@ -15,6 +15,7 @@ void add_commands(CLI::App &app, int &status) {
     add_midi_play_command(app, status);
     add_devices_command(app, status);
     add_media_command(app, status);
+    add_recover_command(app, status);
 }
 
 }  // namespace hl::cli
