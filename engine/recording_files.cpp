@@ -1,15 +1,11 @@
 #include "engine/recording_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/replace_file.h"
 
 namespace hl::engine {
 
@@ -180,66 +176,27 @@ SoundFile open_source_file(const MediaLocator &source) {
     }
 }
 
-namespace {
-
-// An exclusive new file in the target's directory; -1 when none can be made.
-int create_sibling(const std::string &target, std::string *name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = target + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool write_all(int fd, const uint8_t *data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 Status copy_recording_to_file(const std::string &recording, const std::string &target,
                               uint32_t *bytes_copied) {
-    std::string part;
-    int fd = create_sibling(target, &part);
-    if (fd < 0) return STATUS_OPEN_OUTPUT_FAILED;
-    auto abandon = [&](Status status) {
-        ::close(fd);
-        ::unlink(part.c_str());
-        return status;
-    };
+    std::error_code error;
+    auto output = platform::FileReplacement::open(target, error);
+    if (!output) return STATUS_OPEN_OUTPUT_FAILED;
     SoundFile from = SoundFile::open_read(recording);
-    if (!from.is_open()) return abandon(STATUS_OPEN_INPUT_FAILED);
+    if (!from.is_open()) return STATUS_OPEN_INPUT_FAILED;
     std::vector<uint8_t> piece;
     try {
         piece.resize(kCopyPiece);
     } catch (const std::bad_alloc &) {
-        return abandon(STATUS_NO_MEMORY);
+        return STATUS_NO_MEMORY;
     }
     uint32_t copied = 0;
     for (;;) {
         int32_t got = from.read(piece.data(), kCopyPiece);
-        if (got < 0 || (got > 0 && !write_all(fd, piece.data(), static_cast<size_t>(got))))
-            return abandon(STATUS_FAILED);
+        if (got < 0 || (got > 0 && !output->write(piece.data(), static_cast<size_t>(got)))) return STATUS_FAILED;
         if (got == 0) break;
         copied += static_cast<uint32_t>(got);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(part.c_str());
-        return STATUS_FAILED;
-    }
-    if (std::rename(part.c_str(), target.c_str()) != 0) {
-        ::unlink(part.c_str());
-        return STATUS_FAILED;
-    }
+    if (!output->commit(error)) return STATUS_FAILED;
     *bytes_copied = copied;
     return STATUS_OK;
 }

@@ -4,6 +4,9 @@
 
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
+#include <gmock/gmock.h>
+
+#include "tests/support/save_targets.h"
 
 namespace hl::engine::testing {
 namespace {
@@ -231,6 +234,20 @@ TEST_F(Recording, FailedSaveKeepsTheOldTarget) {
     std::string nowhere = path("no/such/dir/x.wav");
     locator.data = nowhere.data();
     EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, SaveTreatsTargetsAsTheUserNamedThem) {
+    uint16_t r = recorder(RECORDER_WAV, 500);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(700);
+    const auto faults = hl::testing::save_target_faults(scratch(), [r](const std::string &target, bool) {
+        MediaLocator locator{SAVE_FILE, 0, const_cast<char *>(target.c_str()), 0};
+        const uint16_t status = VIRT_REC_SAVE_AS(r, &locator);
+        // A refusal must be "cannot create the target"; anything else counts as not refused.
+        return status != STATUS_OPEN_OUTPUT_FAILED;
+    });
+    EXPECT_THAT(faults, ::testing::IsEmpty());
     VIRT_WAV_REC_DELETE(r);
 }
 
