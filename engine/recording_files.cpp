@@ -6,6 +6,7 @@
 
 #include "platform/memory.h"
 #include "platform/replace_file.h"
+#include "platform/wave_file.h"
 
 namespace hl::engine {
 
@@ -60,26 +61,17 @@ Status patch_wav_sizes(SoundFile &file, uint32_t riff_size_position, uint32_t da
 }
 
 Status check_riff(SoundFile &file, WavLayout *layout) {
-    if (file.seek(0, SEEK_SET) != 0) return STATUS_READ_FAILED;
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file.handle(), &riff, nullptr, MMIO_FINDRIFF) != 0) return STATUS_INVALID_HEADER;
-    MMCKINFO chunk{};
-    chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file.handle(), &chunk, &riff, MMIO_FINDCHUNK) != 0) return STATUS_INVALID_HEADER;
-    // A short format chunk would leave the record half read.
-    if (chunk.cksize < sizeof(PcmWaveFormat)) return STATUS_INVALID_HEADER;
-    PcmWaveFormat format{};
-    if (file.read(&format, sizeof format) != static_cast<int32_t>(sizeof format)) return STATUS_READ_FAILED;
+    platform::WaveLayout wave;
+    switch (platform::read_wave_layout(file.handle(), wave)) {
+    case platform::WaveCheck::not_wave: return STATUS_INVALID_HEADER;
+    case platform::WaveCheck::read_failed: return STATUS_READ_FAILED;
+    case platform::WaveCheck::wave: break;
+    }
     // Play time and seeking divide by these.
-    if (format.block_align == 0 || format.avg_bytes_per_sec == 0) return STATUS_INVALID_HEADER;
-    if (mmioAscend(file.handle(), &chunk, 0) != 0) return STATUS_INVALID_HEADER;
-    chunk = MMCKINFO{};
-    chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file.handle(), &chunk, &riff, MMIO_FINDCHUNK) != 0) return STATUS_INVALID_HEADER;
-    layout->format = format;
-    layout->data_size = chunk.cksize;
-    layout->data_start = chunk.dwDataOffset;
+    if (wave.format.block_align == 0 || wave.format.avg_bytes_per_sec == 0) return STATUS_INVALID_HEADER;
+    layout->format = wave.format;
+    layout->data_size = wave.data_size;
+    layout->data_start = wave.data_position;
     return STATUS_OK;
 }
 
