@@ -19,6 +19,9 @@ namespace {
 namespace vw = hl::devices::virtual_wave;
 constexpr uint16_t kNotify = 0x500;
 
+// The host's own record, held to the end as a host's global would be.
+SoundInfo *sound_window = nullptr;
+
 void set(uint16_t handle, uint16_t type, int32_t value) {
     RecorderParameter p{};
     p.type = type;
@@ -73,7 +76,7 @@ bool run(const std::string &scenario, const std::string &scratch) {
         const uint16_t recorder = recorded(RECORDER_WAV, 1000);
         const std::string wav = saved(recorder, scratch + "/window.wav");
         VIRT_WAV_REC_DELETE(recorder);
-        SoundInfo *info = HLSOUNDCREATEPDB(0);
+        SoundInfo *info = sound_window = HLSOUNDCREATEPDB(0);
         if (info == nullptr || wav.empty()) return fail("no sound window");
         if (HLSOUNDLOAD(info, wav.c_str(), static_cast<uint32_t>(wav.size() + 1), HLSOUND_FILE_NAME) != 0)
             return fail("no load");
