@@ -17,16 +17,21 @@ class HostExit : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(HostExit, EndsCleanlyAndLeavesNoTemporaryFile) {
     const fs::path dir = fs::temp_directory_path() / ("hl-exit-" + std::to_string(::getpid()) + "-" + GetParam());
-    const fs::path temp = dir / "tmp";
+    // Wherever recordings are kept while they are made: nothing may stay in either.
+    const fs::path temp = dir / "tmp", state = dir / "state";
     fs::remove_all(dir);
     fs::create_directories(temp);
-    const std::string command = "TMPDIR='" + temp.string() + "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " +
+    fs::create_directories(state);
+    const std::string command = "TMPDIR='" + temp.string() + "' XDG_STATE_HOME='" + state.string() +
+                                "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " +
                                 "HARBORLARK_DATA_DIR='" HL_BUILD_DIR "/data' '" HL_EXIT_HOST "' " + GetParam() +
                                 " '" + dir.string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (const auto &entry : fs::directory_iterator(temp)) ADD_FAILURE() << "left behind: " << entry.path();
+    for (const fs::path &kept : {temp, state})
+        for (const auto &entry : fs::recursive_directory_iterator(kept))
+            if (!entry.is_directory()) ADD_FAILURE() << "left behind: " << entry.path();
     fs::remove_all(dir);
 }
 
