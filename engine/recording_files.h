@@ -76,8 +76,9 @@ std::optional<uint16_t> detect_file_type(SoundFile &file);
 // A source by its locator kind: 0 a file name, 1 a memory image; otherwise not open.
 SoundFile open_source_file(const MediaLocator &source);
 
-// Copies a finished recording. The target is written beside itself and renamed over the old
-// file, so a failed save never leaves a half-written target. 0, 9, 8 or 5.
+// Copies a finished recording. The target changes only when the copy is complete (a
+// symlink is written through, the target keeps its mode); a target that cannot be
+// replaced, such as a directory or a file the user may not write, gives 9. 0, 9, 8, 11 or 5.
 Status copy_recording_to_file(const std::string &recording, const std::string &target,
                               uint32_t *bytes_copied);
 // Copies a finished recording into a locked global memory block the caller frees.

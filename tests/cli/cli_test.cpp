@@ -58,6 +58,11 @@ TEST(Cli, ExitStatusSaysWhetherTheArgumentsOrTheOperationFailed) {
     std::filesystem::remove(junk);
 }
 
+TEST(Cli, PlaysWavFilesWhoseSizesOverstateTheFile) {
+    for (const char *name : {"piped.wav", "zero_sizes.wav", "max_sizes.wav", "cut.wav"})
+        EXPECT_EQ(run(std::string("play '" HL_TEST_DATA_DIR "/wav/") + name + "'").status, 0) << name;
+}
+
 TEST(Cli, FactsComeAsOneJsonObject) {
     const auto wav = scratch("tone.wav");
     const auto lbr = scratch("tone.lbr");

@@ -60,6 +60,33 @@ TEST_F(Playback, WavStopsAtTheEndOfItsDataChunk) {
     VIRT_WAV_REC_DELETE(player);
 }
 
+// Files whose sizes overstate what is there (sox writing to a pipe, a cut copy,
+// streaming writers' 0 and 0xFFFFFFFF) play the samples present and end.
+TEST_F(Playback, WavWithOverstatedSizesPlaysTheSamplesThatAreThere) {
+    const std::filesystem::path dir = std::filesystem::path(HL_TEST_DATA_DIR) / "wav";
+    const Bytes whole = read((dir / "piped.wav").string());
+    ASSERT_EQ(whole.size(), 1644u);
+    const Bytes samples(whole.begin() + 44, whole.end());
+    const struct {
+        const char *name;
+        size_t played;  // sample bytes
+    } cases[] = {{"piped.wav", 1600}, {"zero_sizes.wav", 1600}, {"max_sizes.wav", 1600}, {"cut.wav", 956}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vw::configure(vw::Config{});
+        const Bytes file = read((dir / c.name).string());
+        uint16_t player = player_for((dir / c.name).string());
+        ASSERT_NE(player, 0);
+        set_value(player, PARAM_NOTIFY_MESSAGE, kNotify);
+        EXPECT_EQ(get_value(player, PARAM_PLAY_TIME), static_cast<int32_t>(c.played / 16));
+        ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+        hl::platform::advance_clock(1000);
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(vw::played(0).bytes, Bytes(file.begin() + 44, file.begin() + 44 + static_cast<long>(c.played)));
+        VIRT_WAV_REC_DELETE(player);
+    }
+}
+
 TEST_F(Playback, OneBufferEndsAndPosts) {
     uint16_t player = loaded(wav_file(pcm_format(), ramp(22000)), "one.wav");
     ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
