@@ -146,14 +146,15 @@ std::optional<StreamBounds> locate_stream(const ReadAt &read, uint32_t from, uin
     const uint32_t span = std::min(*end - *start, kJunkWindow + kLongestFrame + kHeaderBytes);
     std::vector<uint8_t> bytes(span);
     if (read(*start, bytes.data(), span) != span) return std::nullopt;
-    if (has_sync(bytes.data())) return StreamBounds{*start, *end};
     const uint32_t window = std::min(span, kJunkWindow);
-    for (uint32_t p = 1; p + kHeaderBytes <= window; ++p) {
-        if (bytes[p] != 0xFF) continue;
+    for (uint32_t p = 0; p + kHeaderBytes <= window; ++p) {
         // Only a frame that reaches the stream's own end may stand alone.
-        if (starts_frame_chain(bytes.data() + p, std::min(span, *end - *start) - p, false))
+        if (bytes[p] == 0xFF && starts_frame_chain(bytes.data() + p, span - p, false))
             return StreamBounds{*start + p, *end};
     }
+    // A sync where the frames should start is taken as it stands: a stream of
+    // free format or of another layer, for the decoder to judge.
+    if (has_sync(bytes.data())) return StreamBounds{*start, *end};
     return std::nullopt;
 }
 

@@ -60,9 +60,9 @@ std::optional<uint32_t> skip_leading_tags(const ReadAt &read, uint32_t from, uin
 // start (`size` without them), never below `floor`; nullopt on a read error.
 std::optional<uint32_t> trailing_tags_start(const ReadAt &read, uint32_t floor, uint32_t size);
 
-// The frames between the tags of a file of `size` bytes read from `from`: a
-// frame sync right after the leading tags, or else the first chain of frames
-// within kJunkWindow. nullopt when there is none or a read fails.
+// The frames between the tags of a file of `size` bytes read from `from`: the
+// first chain of frames within kJunkWindow of the leading tags' end, or else
+// a frame sync right there. nullopt when there is neither or a read fails.
 std::optional<StreamBounds> locate_stream(const ReadAt &read, uint32_t from, uint32_t size);
 
 // The same for a file held in memory.
