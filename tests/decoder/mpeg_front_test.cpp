@@ -246,6 +246,28 @@ TEST(MpegReductionTest, EveryReducedRateMatchesALowPassedFullRateDecode) {
     }
 }
 
+// A damaged joint-stereo header whose boundary lies above the coded subbands
+// decodes as mpg123 decodes it, and mpg123's complaint goes to the trace, not
+// to the host's stderr.
+TEST(MpegCoreTest, AStereoBoundaryAboveTheSubbandsIsCutQuietly) {
+    std::vector<uint8_t> stream = mpeg::test::encode_stream({44100, 2, 64, false, 'j'});
+    for (size_t at = 0; at + 4 <= stream.size(); at += 208) {  // 64 kbit/s at 44100 Hz, unpadded
+        ASSERT_EQ(stream[at], 0xFF);
+        // Joint stereo with its boundary at subband 16 of 8.
+        stream[at + 3] = static_cast<uint8_t>((stream[at + 3] & 0x0F) | 0x70);
+    }
+    ::testing::internal::CaptureStderr();
+    const std::vector<uint8_t> theirs = mpeg::test::reference_decode(stream, {44100, 2, 0});
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    PcmWaveFormat format{};
+    const std::vector<uint8_t> ours = front_decode(stream, {0, 2, 0}, format);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_GT(theirs.size(), 4608u * 10);
+    ASSERT_GE(ours.size(), theirs.size());
+    EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
+}
+
 TEST(MpegCoreTest, FramesWithoutSyncOrOfAnotherStreamAreNotDecoded) {
     const std::vector<uint8_t> stream = mpeg::test::encode_stream({44100, 2, 192});
     mpeg::MpegCodec codec;
