@@ -354,6 +354,22 @@ TEST_F(SyncPlayerTest, SettingsDialogKeepsQuickOffTheFullRate) {
     EXPECT_EQ(qsadmpg::HICONFIGSOUNDDLG(0, WM_COMMAND, IDOK, 0), FALSE);  // no dialog open
 }
 
+TEST_F(SyncPlayerTest, SettingsDialogOpensWithFullEnabledUnlessQuickIsAtFull) {
+    using namespace hl::decoder;
+    auto host = std::make_shared<ScriptedHost>();
+    qsadmpg::set_settings_dialog_host([host](HWND owner, SettingsDialogView &d) { (*host)(owner, d); });
+    for (const DecodeSettings settings : {DecodeSettings{1, 3, 0}, DecodeSettings{2, 3, 0}, DecodeSettings{0, 2, 0}}) {
+        qsadmpg::SETDECODE(settings);
+        host->presses = {IDCANCEL};
+        host->seen.clear();
+        EXPECT_EQ(qsadmpg::CONFIGSOUND(0), 0);
+        ASSERT_FALSE(host->seen.empty());
+        EXPECT_TRUE(button(host->seen[0], ITEM_FULL).enabled) << settings.reduction << "," << settings.precision;
+        EXPECT_TRUE(button(host->seen[0], static_cast<int16_t>(ITEM_FULL + settings.reduction)).checked);
+    }
+    qsadmpg::set_settings_dialog_host(nullptr);
+}
+
 struct WaveFile {
     uint32_t riff_size, data_size, rate;
     uint16_t channels, bits;
