@@ -108,7 +108,8 @@ bool MpegCore::configure(const FrameHeaderInfo &header, const DecodeSettings &se
     for (long down = settings.reduction - 1; down >= 0; --down) {
         const long rate = static_cast<long>(full_rate >> down);
         if (!offer(down, 0, rate, MPG123_ENC_SIGNED_16)) continue;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;  // the same stream always gives the same samples
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_LQ, 0);
         // Small transforms keep the output of each frame close to its share.
         soxr_runtime_spec_t runtime = soxr_runtime_spec(1);

@@ -235,6 +235,7 @@ TEST(MpegReductionTest, EveryReducedRateMatchesALowPassedFullRateDecode) {
         const std::vector<uint8_t> ours = front_decode(stream, {c.reduction, 2, 0}, format);
         ASSERT_EQ(+format.samples_per_sec, c.announced);
         ASSERT_EQ(+format.channels, c.shape.channels);
+        EXPECT_TRUE(front_decode(stream, {c.reduction, 2, 0}, format) == ours) << "the same samples every time";
         const std::vector<double> reference = low_pass_and_decimate(
             samples_of(mpeg::test::reference_decode(stream, {c.shape.rate, c.shape.channels, 0})), c.shape.channels,
             1 << c.reduction);
