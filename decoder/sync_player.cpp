@@ -116,7 +116,17 @@ int32_t SyncPlayer::open_source(const char *name, int32_t start_ms, int32_t dura
         // Without a block from INITBSBUFFER there is nothing to play.
         if (memory_.block() == nullptr) return SYNC_EMPTY_SOURCE;
         size_ = BitstreamBuffer::kBytes;
-        window_.attach_memory(memory_.block(), offset);
+        // A tag in front of the stream is passed over here too; without a
+        // stream in sight the frame search below reports it.
+        const uint8_t *block = memory_.block();
+        const std::optional<StreamSpan> span = scan_.stream_span(
+            [block](uint32_t at, uint8_t *into, uint32_t count) -> int64_t {
+                const uint32_t n = at < BitstreamBuffer::kBytes ? std::min(count, BitstreamBuffer::kBytes - at) : 0;
+                std::memcpy(into, block + at, n);
+                return n;
+            },
+            offset, BitstreamBuffer::kBytes);
+        window_.attach_memory(memory_.block(), span ? span->start : offset);
         note_read_position();
         return 0;
     }

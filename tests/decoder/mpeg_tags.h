@@ -19,8 +19,9 @@ inline void put_le32(TagBytes &b, uint32_t v) {
 }
 
 // An ID3v2.4 tag: a title frame and a private frame of `private_bytes` that
-// holds frame syncs, so only its size tells where it ends.
-inline TagBytes id3v2(bool footer, uint32_t private_bytes = 300) {
+// starts with two chained frames of silence (an embedded sample), so only the
+// tag's size tells where the stream starts.
+inline TagBytes id3v2(bool footer, uint32_t private_bytes = 1000) {
     TagBytes body;
     auto frame = [&](const char *id, const TagBytes &data) {
         body.insert(body.end(), id, id + 4);
@@ -33,6 +34,11 @@ inline TagBytes id3v2(bool footer, uint32_t private_bytes = 300) {
     frame("TIT2", TagBytes(title.begin(), title.end()));
     TagBytes opaque(private_bytes);
     for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = static_cast<uint8_t>(i % 4 == 0 ? 0xFF : 0xFD - i % 3);
+    for (size_t at : {size_t{0}, size_t{417}}) {  // 128 kbit/s at 44100 Hz, single channel
+        const uint8_t header[4] = {0xFF, 0xFD, 0x80, 0xC4};
+        std::memcpy(opaque.data() + at, header, 4);
+        std::memset(opaque.data() + at + 4, 0, 413);
+    }
     frame("PRIV", opaque);
     TagBytes tag = {'I', 'D', '3', 4, 0, static_cast<uint8_t>(footer ? 0x10 : 0)};
     put_syncsafe(tag, static_cast<uint32_t>(body.size()));

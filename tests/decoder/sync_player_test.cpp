@@ -269,6 +269,31 @@ TEST_F(SyncPlayerTest, MemoryBlockPlaysFromTheOffsetAndStaysInside) {
     EXPECT_EQ(qsadmpg::FREEBSBUFFER(), 0);
 }
 
+TEST_F(SyncPlayerTest, MemoryBlockPlaysPastATagInFront) {
+    qsadmpg::SETDECODE({2, 2, 0});
+    const Bytes tag = hl::mpeg::test::id3v2(true);
+    const uint16_t offset = 100;
+    auto played_from_block = [&](const Bytes &bytes, uint32_t at) {
+        vw::configure({});
+        BitstreamControl *control = qsadmpg::INITBSBUFFER();
+        std::memset(control->block, 0, 65536);
+        std::memcpy(control->block + at, bytes.data(), std::min<size_t>(bytes.size(), 65536 - at));
+        int32_t *duration = nullptr, *start = nullptr;
+        EXPECT_GT(qsadmpg::LOADSYNCSOUND(">memory", 0, 1000, &duration, &start, offset, 0), 0);
+        EXPECT_EQ(qsadmpg::PLAYSYNCSOUND(), 0);
+        play_out(qsadmpg::DOSOUNDSTUFF, 2000);
+        qsadmpg::STOPPLAY();
+        qsadmpg::FREEBSBUFFER();
+        return vw::played(0).bytes;
+    };
+    Bytes tagged = tag;
+    tagged.insert(tagged.end(), long_mp2().begin(), long_mp2().end());
+    // The same frames at the same places of the block, once behind the tag.
+    const Bytes want = played_from_block(long_mp2(), offset + static_cast<uint32_t>(tag.size()));
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(played_from_block(tagged, offset) == want);
+}
+
 TEST_F(SyncPlayerTest, AStartPositionSkipsToTheNextFrame) {
     qsadmpg::SETDECODE({2, 2, 0});
     int32_t *duration = nullptr, *start = nullptr;
