@@ -4,6 +4,7 @@
 #include "engine/hlsound.h"
 #include "engine/recording_store.h"
 #include "platform/messages.h"
+#include "platform/replace_file.h"
 #include "recorder/dialogs.h"
 #include "recorder/export_source.h"
 #include "recorder/pcm_export.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -271,14 +271,17 @@ bool CHlrecDoc::export_to(const QString &path, const ExportFormat &format)
     {
         WaitCursor wait;
         const std::optional<DecodedSound> sound = read_sound(QFile::encodeName(source).toStdString(), error);
-        QSaveFile output(path);
-        if (sound && !output.open(QIODevice::WriteOnly)) {
-            error = output.errorString().toStdString();
+        std::error_code failure;
+        std::optional<hl::platform::FileReplacement> output;
+        if (sound)
+            output = hl::platform::FileReplacement::open(QFile::encodeName(path).toStdString(), failure);
+        if (sound && !output) {
+            error = failure.message();
         } else if (sound) {
-            error = write_pcm(output.handle(), format, sound->samples.data(), sound->frames(), sound->rate,
+            error = write_pcm(output->fd(), format, sound->samples.data(), sound->frames(), sound->rate,
                               sound->channels);
-            if (error.empty() && !output.commit())
-                error = output.errorString().toStdString();
+            if (error.empty() && !output->commit(failure))
+                error = failure.message();
         }
     }
     if (!error.empty()) {
@@ -320,8 +323,8 @@ uint16_t CHlrecDoc::file_type() const
     return FILE_LBR;
 }
 
-// Byte for byte, so the copy keeps its format. The copy is written beside the
-// target and renamed over it, so a failure leaves the target as it was.
+// Byte for byte, so the copy keeps its format. The target changes only when the
+// copy is complete; a link is written through and the target keeps its mode.
 bool CHlrecDoc::copy_opened_file(const QString &target)
 {
     QFile input(opened_path_);
@@ -329,8 +332,9 @@ bool CHlrecDoc::copy_opened_file(const QString &target)
         sorry(QStringLiteral("Sorry! Could not Open Input File"));
         return false;
     }
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) {
+    std::error_code error;
+    auto output = hl::platform::FileReplacement::open(QFile::encodeName(target).toStdString(), error);
+    if (!output) {
         sorry(QStringLiteral("Sorry! Could not Open Output File"));
         return false;
     }
@@ -339,12 +343,12 @@ bool CHlrecDoc::copy_opened_file(const QString &target)
         const qint64 got = input.read(buffer.data(), buffer.size());
         if (got == 0)
             break;
-        if (got < 0 || output.write(buffer.data(), got) != got) {
-            output.cancelWriting();
-            break;
+        if (got < 0 || !output->write(buffer.data(), static_cast<size_t>(got))) {
+            sorry(QStringLiteral("Sorry! Could not Save the File"));
+            return false;
         }
     }
-    if (!output.commit()) {
+    if (!output->commit(error)) {
         sorry(QStringLiteral("Sorry! Could not Save the File"));
         return false;
     }
