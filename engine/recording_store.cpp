@@ -116,8 +116,16 @@ std::filesystem::path recordings_directory() {
     std::filesystem::path state = absolute_env("XDG_STATE_HOME");
     if (state.empty()) {
         const std::filesystem::path home = absolute_env("HOME");
-        if (home.empty()) return {};
-        state = home / ".local" / "state";
+        if (!home.empty()) {
+            state = home / ".local" / "state";
+        } else {
+            // No home (a service, say): recordings still work, in a private folder that may not
+            // outlive a reboot.
+            std::error_code error;
+            const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+            if (error) return {};
+            return temp / ("harborlark-" + std::to_string(::geteuid())) / "recordings";
+        }
     }
     return state / "harborlark" / "recordings";
 }

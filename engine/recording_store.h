@@ -15,8 +15,8 @@
 
 namespace hl::engine {
 
-// $XDG_STATE_HOME/harborlark/recordings, else ~/.local/state/harborlark/recordings; empty
-// when neither variable gives an absolute folder.
+// $XDG_STATE_HOME/harborlark/recordings, else ~/.local/state/harborlark/recordings; without
+// either, harborlark-<uid>/recordings in the temporary folder.
 std::filesystem::path recordings_directory();
 
 // An exclusive lock on one recording file, held until destruction; it also flushes the file.

@@ -67,6 +67,20 @@ TEST_F(RecordingStore, ARecordingLivesInThePrivateStateFolder) {
     EXPECT_TRUE(files().empty());
 }
 
+TEST_F(RecordingStore, TheFolderFollowsTheEnvironment) {
+    const std::string state = getenv("XDG_STATE_HOME");
+    const char *home_value = getenv("HOME");
+    const std::string home = home_value != nullptr ? home_value : "";
+    setenv("XDG_STATE_HOME", "relative/is/ignored", 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(recordings_directory(), "/home/someone/.local/state/harborlark/recordings");
+    unsetenv("HOME");
+    EXPECT_EQ(recordings_directory(), std::filesystem::temp_directory_path() /
+                                          ("harborlark-" + std::to_string(geteuid())) / "recordings");
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+}
+
 TEST_F(RecordingStore, TheFileIsPlayableWhileTheRecordingRuns) {
     uint16_t wav = recording(RECORDER_WAV);
     hl::platform::advance_clock(1000);
