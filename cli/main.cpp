@@ -1,20 +1,76 @@
 // harborlark: the command-line face of the sound suite.
-#include "cli/commands.h"
-
 #include <cstdio>
+#include <exception>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/messages.h"
+
+namespace {
+
+// "midi info" for `harborlark midi info ...`: the subcommands the arguments reached.
+std::string reached(const CLI::App &app) {
+    std::string path;
+    for (const CLI::App *at = &app;;) {
+        const auto chosen = at->get_subcommands();
+        if (chosen.empty()) return path;
+        at = chosen.front();
+        path += (path.empty() ? "" : " ") + at->get_name();
+    }
+}
+
+// "--kbps: --kbps must be ..." from CLI11 is said once.
+std::string plain(const CLI::ParseError &e) {
+    std::string text = e.what();
+    const size_t colon = text.find(": ");
+    if (colon != std::string::npos && text.compare(colon + 2, colon, text, 0, colon) == 0) text.erase(0, colon + 2);
+    return text;
+}
+
+int usage_error(const CLI::App &app, const CLI::ParseError &e, int argc, char **argv) {
+    const std::string where = reached(app);
+    if (where.empty() && argc > 1 && argv[1][0] != '-') {
+        std::fprintf(stderr, "harborlark: unknown subcommand \"%s\"; harborlark --help lists them\n", argv[1]);
+        return hl::cli::EXIT_USAGE;
+    }
+    if (where.empty() && argc == 1) {
+        std::fprintf(stderr, "harborlark: name a subcommand; harborlark --help lists them\n");
+        return hl::cli::EXIT_USAGE;
+    }
+    std::fprintf(stderr, "harborlark%s%s: %s\nharborlark %s%s--help shows the options\n", where.empty() ? "" : " ",
+                 where.c_str(), plain(e).c_str(), where.c_str(), where.empty() ? "" : " ");
+    return hl::cli::EXIT_USAGE;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"Harborlark sound suite: record, encode, decode and play LBR, WAV, MPEG and MIDI."};
-    app.set_version_flag("--version", "harborlark " HL_VERSION);
+    app.set_version_flag("-V,--version", "harborlark " HL_VERSION);
     app.require_subcommand(1);
-    app.footer("Examples:\n  harborlark --version\n  harborlark SUBCOMMAND --help");
+    app.option_defaults()->always_capture_default();
+    app.footer("Exit status: 0 success, 1 the operation failed, 2 bad usage (including an input that does not exist).\n"
+               "Examples:\n  harborlark --version\n  harborlark SUBCOMMAND --help");
     int status = hl::cli::EXIT_OK;
     hl::cli::add_commands(app, status);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : hl::cli::EXIT_USAGE;
+        return usage_error(app, e, argc, argv);
+    } catch (const std::exception &e) {
+        // Each subcommand handles what it expects; this is for what nobody foresaw.
+        const std::string where = reached(app);
+        std::fprintf(stderr, "harborlark%s%s: %s\n", where.empty() ? "" : " ", where.c_str(), e.what());
+        return hl::cli::EXIT_FAILURE_RESULT;
+    } catch (...) {
+        std::fprintf(stderr, "harborlark: failed\n");
+        return hl::cli::EXIT_FAILURE_RESULT;
     }
     return status;
 }
