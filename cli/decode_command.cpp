@@ -95,6 +95,12 @@ public:
         info.samplerate = static_cast<int>(s.output.samples_per_sec);
         info.channels = channels_;
         info.format = format_.sndfile_format;
+        const bool opus = (format_.sndfile_format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+        if (opus && 48000 % info.samplerate != 0) {
+            complain(kCommand, "Ogg Opus takes 8000, 12000, 16000, 24000 or 48000 Hz, and this stream decodes to %d Hz; "
+                               "write .flac or .ogg instead", info.samplerate);
+            return false;
+        }
         if (!sf_format_check(&info)) {
             complain(kCommand, "this system's libsndfile cannot write %s at %d Hz with %d channel%s", format_.description,
                      info.samplerate, info.channels, info.channels == 1 ? "" : "s");
