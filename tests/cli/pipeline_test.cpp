@@ -1,0 +1,263 @@
+// The tool in shell pipelines and scripts: exit statuses, outputs that are never destroyed,
+// standard streams, quiet runs, names that say what they hold, exported formats, texts as UTF-8.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace hl::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sound {
+    int rate = 0, channels = 0;
+    sf_count_t frames = 0;
+    std::vector<short> samples;
+};
+
+Sound read_sound(const std::string &path) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    Sound s{info.samplerate, info.channels, info.frames, {}};
+    s.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_short(file, s.samples.data(), info.frames);
+    sf_close(file);
+    return s;
+}
+
+class Pipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.shell("sox -n -r 8000 -c 1 -b 16 tone.wav synth 2 sine 440 vol 0.5"));
+        ASSERT_TRUE(folder_.shell("sox -n -r 32000 -c 2 -b 16 stereo.wav synth 1 sine 440 vol 0.5 && "
+                                  "twolame -q stereo.wav song.mp2 2>/dev/null"));
+        ASSERT_EQ(folder_.run("encode -q tone.wav tone.lbr").status, 0);
+        fs::create_directory(folder_.path("adir"));
+    }
+    ToolFolder folder_;
+};
+
+TEST_F(Pipeline, OneExitStatusContractAcrossSubcommands) {
+    // 2: bad usage, including a missing input; 1: the operation failed (an input that is no file).
+    struct Case {
+        std::string args;
+        int status;
+    };
+    std::vector<Case> cases{{"-V", 0}, {"--version", 0}, {"no-such-command", 2}, {"encode --kbps 7 tone.wav x.lbr", 2}};
+    for (const std::string sub : {"encode", "decode", "mp2wav"}) {
+        cases.push_back({sub + " missing.wav out.x", 2});
+        cases.push_back({sub + " adir out.x", 1});
+    }
+    for (const std::string sub : {"info", "play", "sound", "media", "midi info", "midi play"}) {
+        cases.push_back({sub + " missing.wav", 2});
+        cases.push_back({sub + " adir", 1});
+    }
+    cases.push_back({"midi resave missing.mid out.mid", 2});
+    cases.push_back({"midi resave adir out.mid", 1});
+    for (const Case &c : cases) {
+        const Run r = folder_.run(c.args + " </dev/null");
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        if (c.status != 0) {
+            // One line in the one style, never an uncaught exception.
+            EXPECT_EQ(r.err.rfind("harborlark", 0), 0u) << c.args << ": " << r.err;
+            EXPECT_EQ(r.err.find("terminate"), std::string::npos) << c.args << ": " << r.err;
+        }
+    }
+    EXPECT_NE(folder_.run("no-such-command").err.find("unknown subcommand \"no-such-command\""), std::string::npos);
+    EXPECT_NE(folder_.run("record x.lbr --quality best").err.find("--quality must be one of low, good, very-good or radio"),
+              std::string::npos);
+    EXPECT_NE(folder_.run("info adir").err.find("harborlark info: "), std::string::npos);
+}
+
+TEST_F(Pipeline, AFailedRunLeavesTheNamedFileAsItWas) {
+    std::ofstream(folder_.path("junk.lbr")) << "not a recording";
+    for (const std::string args : {"decode junk.lbr keep.wav", "encode junk.lbr keep.wav", "mp2wav junk.lbr keep.wav"}) {
+        std::ofstream(folder_.path("keep.wav")) << "precious";
+        EXPECT_EQ(folder_.run(args).status, 1) << args;
+        EXPECT_EQ(ToolFolder::read(folder_.path("keep.wav")), "precious") << args;
+    }
+    // An output that is the input is refused before anything is written.
+    const std::string recording = ToolFolder::read(folder_.path("tone.lbr"));
+    ASSERT_TRUE(folder_.shell("ln -s tone.lbr same.lbr"));
+    const Run same = folder_.run("decode tone.lbr same.lbr");
+    EXPECT_EQ(same.status, 2) << same.err;
+    EXPECT_EQ(ToolFolder::read(folder_.path("tone.lbr")), recording);
+    // Nothing is left beside the targets.
+    for (const auto &entry : fs::directory_iterator(folder_.dir()))
+        EXPECT_EQ(entry.path().extension(), entry.path().extension() == ".part" ? "" : entry.path().extension().string())
+            << entry.path();
+    // A recording that could never be saved is refused before it starts.
+    const Run record = folder_.run("record nodir/x.lbr --seconds 60");
+    EXPECT_EQ(record.status, 1);
+    EXPECT_NE(record.err.find("harborlark record: cannot write nodir/x.lbr"), std::string::npos) << record.err;
+}
+
+TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
+    const Run to_file = folder_.run("decode tone.lbr tone-out.wav");
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(to_file.out, "");  // the summary is on stderr
+    EXPECT_NE(to_file.err.find("tone-out.wav"), std::string::npos);
+
+    const Run piped = folder_.run("decode -q - - < tone.lbr");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    const std::string file = ToolFolder::read(folder_.path("tone-out.wav"));
+    ASSERT_EQ(piped.out.size(), file.size());
+    EXPECT_EQ(piped.out.substr(44), file.substr(44));  // a pipe's header cannot know the sizes
+
+    const Run encoded = folder_.run("encode -q - - < tone.wav");
+    EXPECT_EQ(encoded.status, 0) << encoded.err;
+    EXPECT_EQ(encoded.out, ToolFolder::read(folder_.path("tone.lbr")));
+
+    const Run converted = folder_.run("mp2wav -q - - < song.mp2");
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    ASSERT_EQ(folder_.run("mp2wav -q song.mp2 song.wav").status, 0);
+    EXPECT_EQ(converted.out, ToolFolder::read(folder_.path("song.wav")));
+
+    const Run info = folder_.run("info -q - --json < song.mp2");
+    EXPECT_TRUE(nlohmann::json::parse(info.out, nullptr, false).is_object()) << info.out;
+}
+
+TEST_F(Pipeline, DecodeWritesTheFormatTheNameSays) {
+    ASSERT_EQ(folder_.run("decode -q tone.lbr ref.wav").status, 0);
+    const Sound reference = read_sound(folder_.path("ref.wav"));
+    ASSERT_EQ(reference.rate, 8000);
+    struct Case {
+        std::string args, file;
+        int major;
+        bool lossless;
+    };
+    std::vector<Case> cases{{"tone.lbr t.flac", "t.flac", SF_FORMAT_FLAC, true},
+                            {"tone.lbr t.ogg", "t.ogg", SF_FORMAT_OGG, false},
+                            {"tone.lbr t.opus", "t.opus", SF_FORMAT_OGG, false},
+                            {"tone.lbr t.bin --format flac", "t.bin", SF_FORMAT_FLAC, true}};
+    SF_INFO mp3{8000, 1, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0, 0};
+    if (sf_format_check(&mp3)) cases.push_back({"tone.lbr t.mp3", "t.mp3", SF_FORMAT_MPEG, false});
+    for (const Case &c : cases) {
+        const Run r = folder_.run("decode " + c.args);
+        ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
+        SF_INFO info{};
+        SNDFILE *file = sf_open(folder_.path(c.file).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << c.args;
+        sf_close(file);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.major) << c.args;
+        const Sound written = read_sound(folder_.path(c.file));
+        EXPECT_EQ(written.rate, 8000) << c.args;
+        EXPECT_NEAR(static_cast<double>(written.frames), static_cast<double>(reference.frames), c.lossless ? 0 : 1152)
+            << c.args;
+        if (c.lossless) EXPECT_EQ(written.samples, reference.samples) << c.args;
+    }
+    EXPECT_NE(folder_.run("decode tone.lbr t.bin --format flac").err.find("warning"), std::string::npos);
+    // MPEG Layer II input too, at its own rate.
+    ASSERT_EQ(folder_.run("decode -q song.mp2 song.flac").status, 0);
+    EXPECT_EQ(read_sound(folder_.path("song.flac")).rate, 32000);
+}
+
+TEST_F(Pipeline, NamesSayWhatTheyHold) {
+    ASSERT_TRUE(folder_.shell("sox -n -r 44100 -c 2 -b 24 deep.wav synth 0.5 sine 440"));
+    const Run info = folder_.run("info deep.wav --json");
+    ASSERT_EQ(info.status, 0) << info.err;
+    const auto facts = nlohmann::json::parse(info.out, nullptr, false);
+    EXPECT_EQ(facts.value("kind", ""), "WAV");
+    EXPECT_EQ(facts.value("bits", 0), 24);
+    EXPECT_EQ(facts.value("channels", 0), 2);
+    EXPECT_EQ(facts.value("sampling_rate", 0), 44100);
+    EXPECT_EQ(facts.value("play_time_ms", 0), 500);
+
+    const Run play = folder_.run("play deep.wav");
+    EXPECT_EQ(play.status, 1);
+    EXPECT_NE(play.err.find("deep.wav is a WAV file of 24-bit PCM, 2 channels, 44100 Hz"), std::string::npos) << play.err;
+
+    EXPECT_NE(folder_.run("encode tone.wav tone.wav.mp3").err.find("warning: tone.wav.mp3 will hold an LBR recording"),
+              std::string::npos);
+    const Run record = folder_.run("record -q take.wav --seconds 0.2");
+    ASSERT_EQ(record.status, 0) << record.err;
+    EXPECT_EQ(ToolFolder::read(folder_.path("take.wav")).substr(0, 4), "RIFF");
+}
+
+TEST_F(Pipeline, SeveralInputsEncodeInParallelAsTheyWouldOneByOne) {
+    ASSERT_TRUE(folder_.shell("sox -n -r 16000 -c 2 -b 16 two.wav synth 1.5 sine 300 vol 0.4 && "
+                              "sox -n -r 8000 -c 1 -b 16 three.wav synth 0.7 sine 900 vol 0.3"));
+    fs::create_directory(folder_.path("out"));
+    const Run parallel = folder_.run("encode -q -j 3 -o out tone.wav two.wav three.wav");
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    for (const std::string name : {"tone", "two", "three"}) {
+        ASSERT_EQ(folder_.run("encode -q " + name + ".wav single.lbr").status, 0);
+        EXPECT_EQ(ToolFolder::read(folder_.path("out/" + name + ".lbr")), ToolFolder::read(folder_.path("single.lbr")))
+            << name;
+    }
+    EXPECT_EQ(folder_.run("encode -o out tone.wav sub/tone.wav").status, 2);  // both would be out/tone.lbr
+}
+
+TEST_F(Pipeline, TextsFromFilesPrintAsUtf8) {
+    ASSERT_TRUE(folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                              "f = mido.MidiFile(type=1, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                              "t.append(mido.MetaMessage('track_name', name='Caf\\xe9 \\xa9 Gr\\xfc\\xdfe \\xe5'))\n"
+                              "t.append(mido.MetaMessage('copyright', text='\\xa9 J\\xfcrgen'))\n"
+                              "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
+                              "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
+                              "f.save('latin1.mid')\""));
+    ASSERT_NE(ToolFolder::read(folder_.path("latin1.mid")).find("Caf\xe9"), std::string::npos);  // Latin-1 bytes
+    const Run json = folder_.run("midi info latin1.mid --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << json.out;
+    EXPECT_EQ(parsed["tracks"][0]["name"], "Caf\u00e9 \u00a9 Gr\u00fc\u00dfe \u00e5");
+    const Run text = folder_.run("midi info latin1.mid");
+    EXPECT_NE(text.out.find("\"Caf\u00e9 \u00a9 Gr\u00fc\u00dfe \u00e5\""), std::string::npos) << text.out;
+}
+
+TEST_F(Pipeline, CapturedMidiCanBeCheckedFromOutside) {
+    ASSERT_TRUE(folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                              "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                              "t.append(mido.MetaMessage('set_tempo', tempo=500000))\n"
+                              "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
+                              "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
+                              "t.append(mido.Message('note_on', note=64, velocity=90, time=0))\n"
+                              "t.append(mido.Message('note_off', note=64, velocity=0, time=96))\n"
+                              "f.save('two.mid')\""));
+    const Run r = folder_.run("midi play -q two.mid --device 0 </dev/null",
+                              "HARBORLARK_MIDI_CAPTURE_FILE='" + folder_.path("capture.txt") + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(ToolFolder::read(folder_.path("capture.txt")));
+    long first_on = -1, second_on = -1, last_time = -1;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        long time = 0;
+        int device = 0;
+        std::string kind, rest;
+        words >> time >> device >> kind;
+        std::getline(words, rest);
+        EXPECT_GE(time, last_time) << line;
+        last_time = time;
+        if (kind == "short" && rest == " 90 3c 64") first_on = time;
+        if (kind == "short" && rest == " 90 40 5a") second_on = time;
+    }
+    ASSERT_GE(first_on, 0);
+    ASSERT_GE(second_on, 0);
+    // A quarter note at 120 bpm: half a second between the two notes, give or take a timer tick.
+    EXPECT_NEAR(second_on - first_on, 500, 60);
+}
+
+TEST_F(Pipeline, DecodeSettingsSaysWhenAChoiceIsRefused) {
+    const Run r = folder_.run("decode-settings", "").status == 0 ? folder_.run("decode-settings < /dev/null") : Run{};
+    (void)r;
+    std::ofstream(folder_.path("answers")) << "quick\nfull\nok\n";
+    const Run refused = folder_.run("decode-settings < answers");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("\"full\" cannot be chosen now"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.out.find("Settings saved.\n"), std::string::npos) << refused.out;
+}
+
+}  // namespace
+}  // namespace hl::cli::test
