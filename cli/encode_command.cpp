@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,12 +16,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
-#include "encoder/qsaelbr.h"
+#include "encoder/lbr_encoder.h"
 #include "engine/recording_files.h"
 #include "platform/files.h"
 
@@ -40,6 +42,7 @@ struct EncodeOptions {
     std::string output_dir;  // several inputs: each becomes DIR/NAME.lbr
     int kbps = 12;
     int sf_spread = 31;
+    int jobs = 1;  // files coded at once
 };
 
 struct Job {
@@ -151,50 +154,48 @@ private:
     std::vector<float> interleaved_, mono_, resampled_;
 };
 
-// The encoder's data files, found once for all inputs.
-std::optional<std::string> encoder_data_file() {
+// The folder holding the encoder's data files, found once for all inputs.
+std::optional<std::string> encoder_data_dir() {
     auto data_file = hl::platform::find_data_file("tat32.bin");
     if (!data_file) {
         complain(kCommand, "the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
                            "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)");
         return std::nullopt;
     }
-    return data_file->string();
+    return data_file->parent_path().string();
 }
 
-// The process's one LBR encoder, open for one file at a time.
+// An encoder of its own for each file, so that files can be coded at once.
 class FrameEncoder {
 public:
-    bool open(int kbps, int sf_spread, const std::string &data_file) {
-        const int16_t opened = LBRENCOPEN(static_cast<int16_t>(kbps), static_cast<int16_t>(sf_spread), data_file.c_str());
-        if (opened != LBRENC_OK) {
-            complain(kCommand, "cannot open the encoder with %s: %s", data_file.c_str(),
-                     opened == LBRENC_BAD_DATA_PATH ? "the path is too long" : "the data files are missing or damaged");
+    bool open(int kbps, int sf_spread, const std::string &data_dir) {
+        int error = LBRENC_OK;
+        encoder_ = lbr_encoder_create(kbps, sf_spread, data_dir.c_str(), &error);
+        if (!encoder_) {
+            complain(kCommand, "cannot open the encoder with the data files in %s: %s", data_dir.c_str(),
+                     error == LBRENC_BAD_DATA_PATH ? "the path is not usable" : "the data files are missing or damaged");
             return false;
         }
-        open_ = true;
         return true;
     }
-    ~FrameEncoder() {
-        if (open_) LBRENCCLOSE();
-    }
+    ~FrameEncoder() { lbr_encoder_destroy(encoder_); }
     FrameEncoder() = default;
     FrameEncoder(const FrameEncoder &) = delete;
     FrameEncoder &operator=(const FrameEncoder &) = delete;
-    size_t encode(const int16_t *pcm, uint8_t *out) { return LBRENCODE(pcm, out, 1, 0); }
+    size_t encode(const int16_t *pcm, uint8_t *out) { return lbr_encoder_encode(encoder_, pcm, 1, out, kFrameRoom, 0); }
 
 private:
-    bool open_ = false;
+    LbrEncoder *encoder_ = nullptr;
 };
 
-int encode_one(const EncodeOptions &options, const Job &job, const std::string &data_file, bool show_progress) {
+int encode_one(const EncodeOptions &options, const Job &job, const std::string &data_dir, bool show_progress) {
     int status = EXIT_OK;
     std::optional<Output> output = open_output(kCommand, job.output, {job.input}, status);
     if (!output) return status;
     SampleSource source;
     if (!source.open(job.input)) return EXIT_FAILURE_RESULT;
     FrameEncoder encoder;
-    if (!encoder.open(options.kbps, options.sf_spread, data_file)) return EXIT_FAILURE_RESULT;
+    if (!encoder.open(options.kbps, options.sf_spread, data_dir)) return EXIT_FAILURE_RESULT;
 
     const auto header = hl::engine::lbr_header_block(static_cast<uint16_t>(options.kbps));
     bool written = output->file.write(header.data(), header.size());
@@ -268,10 +269,23 @@ int run_encode(const EncodeOptions &options) {
         if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;
         warn_if_misnamed(kCommand, job.output, "lbr", "an LBR recording");
     }
-    const std::optional<std::string> data_file = encoder_data_file();
-    if (!data_file) return EXIT_FAILURE_RESULT;
-    int status = EXIT_OK;
-    for (const Job &job : *jobs) status = std::max(status, encode_one(options, job, *data_file, jobs->size() == 1));
+    const std::optional<std::string> data_dir = encoder_data_dir();
+    if (!data_dir) return EXIT_FAILURE_RESULT;
+    // Workers take the next file until none is left; the run fails when any file failed.
+    std::atomic<size_t> next{0};
+    std::atomic<int> status{EXIT_OK};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < jobs->size();) {
+            const int result = encode_one(options, (*jobs)[i], *data_dir, jobs->size() == 1);
+            for (int seen = status; result > seen && !status.compare_exchange_weak(seen, result);) {
+            }
+        }
+    };
+    const size_t workers = std::min<size_t>(static_cast<size_t>(options.jobs), jobs->size());
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads) t.join();
     return status;
 }
 
@@ -287,11 +301,12 @@ void add_encode_command(CLI::App &app, int &status) {
         ->required();
     cmd->add_option("-o,--output-dir", options->output_dir, "write each input FILE to DIR/NAME.lbr")
         ->default_str("none: IN OUT");
+    cmd->add_option("-j,--jobs", options->jobs, "encode this many files at once")->check(in_range("--jobs", 1, 256));
     cmd->add_option("--kbps", options->kbps, "bit rate in kbit/s")->check(one_of("--kbps", std::vector{8, 9, 10, 12, 14, 16}));
     cmd->add_option("--sf-spread", options->sf_spread, "largest scale-factor distance from the loudest band")
         ->check(one_of("--sf-spread", std::vector{15, 18, 21, 31}));
     cmd->footer("Examples:\n  harborlark encode message.wav message.lbr --kbps 16\n"
-                "  harborlark encode -o out/ one.wav two.wav three.wav");
+                "  harborlark encode -j 4 -o out/ one.wav two.wav three.wav");
     cmd->callback([options, &status] { status = run_encode(*options); });
 }
 

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.shell("sox -n -r 8000 -c 1 -b 16 tone.wav synth 2 sine 440 vol 0.5"));
         ASSERT_TRUE(folder_.shell("sox -n -r 32000 -c 2 -b 16 stereo.wav synth 1 sine 440 vol 0.5 && "
-                                  "twolame -q stereo.wav song.mp2 2>/dev/null"));
+                                  "twolame stereo.wav song.mp2 >/dev/null 2>&1"));
         ASSERT_EQ(folder_.run("encode -q tone.wav tone.lbr").status, 0);
         fs::create_directory(folder_.path("adir"));
     }
@@ -65,7 +65,7 @@ TEST_F(Pipeline, OneExitStatusContractAcrossSubcommands) {
     cases.push_back({"midi resave missing.mid out.mid", 2});
     cases.push_back({"midi resave adir out.mid", 1});
     for (const Case &c : cases) {
-        const Run r = folder_.run(c.args + " </dev/null");
+        const Result r = folder_.run(c.args + " </dev/null");
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         if (c.status != 0) {
             // One line in the one style, never an uncaught exception.
@@ -89,42 +89,40 @@ TEST_F(Pipeline, AFailedRunLeavesTheNamedFileAsItWas) {
     // An output that is the input is refused before anything is written.
     const std::string recording = ToolFolder::read(folder_.path("tone.lbr"));
     ASSERT_TRUE(folder_.shell("ln -s tone.lbr same.lbr"));
-    const Run same = folder_.run("decode tone.lbr same.lbr");
+    const Result same = folder_.run("decode tone.lbr same.lbr");
     EXPECT_EQ(same.status, 2) << same.err;
     EXPECT_EQ(ToolFolder::read(folder_.path("tone.lbr")), recording);
     // Nothing is left beside the targets.
-    for (const auto &entry : fs::directory_iterator(folder_.dir()))
-        EXPECT_EQ(entry.path().extension(), entry.path().extension() == ".part" ? "" : entry.path().extension().string())
-            << entry.path();
+    for (const auto &entry : fs::directory_iterator(folder_.dir())) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     // A recording that could never be saved is refused before it starts.
-    const Run record = folder_.run("record nodir/x.lbr --seconds 60");
+    const Result record = folder_.run("record nodir/x.lbr --seconds 60");
     EXPECT_EQ(record.status, 1);
     EXPECT_NE(record.err.find("harborlark record: cannot write nodir/x.lbr"), std::string::npos) << record.err;
 }
 
 TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
-    const Run to_file = folder_.run("decode tone.lbr tone-out.wav");
+    const Result to_file = folder_.run("decode tone.lbr tone-out.wav");
     EXPECT_EQ(to_file.status, 0);
     EXPECT_EQ(to_file.out, "");  // the summary is on stderr
     EXPECT_NE(to_file.err.find("tone-out.wav"), std::string::npos);
 
-    const Run piped = folder_.run("decode -q - - < tone.lbr");
+    const Result piped = folder_.run("decode -q - - < tone.lbr");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err, "");
     const std::string file = ToolFolder::read(folder_.path("tone-out.wav"));
     ASSERT_EQ(piped.out.size(), file.size());
     EXPECT_EQ(piped.out.substr(44), file.substr(44));  // a pipe's header cannot know the sizes
 
-    const Run encoded = folder_.run("encode -q - - < tone.wav");
+    const Result encoded = folder_.run("encode -q - - < tone.wav");
     EXPECT_EQ(encoded.status, 0) << encoded.err;
     EXPECT_EQ(encoded.out, ToolFolder::read(folder_.path("tone.lbr")));
 
-    const Run converted = folder_.run("mp2wav -q - - < song.mp2");
+    const Result converted = folder_.run("mp2wav -q - - < song.mp2");
     EXPECT_EQ(converted.status, 0) << converted.err;
     ASSERT_EQ(folder_.run("mp2wav -q song.mp2 song.wav").status, 0);
     EXPECT_EQ(converted.out, ToolFolder::read(folder_.path("song.wav")));
 
-    const Run info = folder_.run("info -q - --json < song.mp2");
+    const Result info = folder_.run("info -q - --json < song.mp2");
     EXPECT_TRUE(nlohmann::json::parse(info.out, nullptr, false).is_object()) << info.out;
 }
 
@@ -144,7 +142,7 @@ TEST_F(Pipeline, DecodeWritesTheFormatTheNameSays) {
     SF_INFO mp3{8000, 1, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0, 0};
     if (sf_format_check(&mp3)) cases.push_back({"tone.lbr t.mp3", "t.mp3", SF_FORMAT_MPEG, false});
     for (const Case &c : cases) {
-        const Run r = folder_.run("decode " + c.args);
+        const Result r = folder_.run("decode " + c.args);
         ASSERT_EQ(r.status, 0) << c.args << ": " << r.err;
         SF_INFO info{};
         SNDFILE *file = sf_open(folder_.path(c.file).c_str(), SFM_READ, &info);
@@ -155,7 +153,9 @@ TEST_F(Pipeline, DecodeWritesTheFormatTheNameSays) {
         EXPECT_EQ(written.rate, 8000) << c.args;
         EXPECT_NEAR(static_cast<double>(written.frames), static_cast<double>(reference.frames), c.lossless ? 0 : 1152)
             << c.args;
-        if (c.lossless) EXPECT_EQ(written.samples, reference.samples) << c.args;
+        if (c.lossless) {
+            EXPECT_EQ(written.samples, reference.samples) << c.args;
+        }
     }
     EXPECT_NE(folder_.run("decode tone.lbr t.bin --format flac").err.find("warning"), std::string::npos);
     // MPEG Layer II input too, at its own rate.
@@ -165,7 +165,7 @@ TEST_F(Pipeline, DecodeWritesTheFormatTheNameSays) {
 
 TEST_F(Pipeline, NamesSayWhatTheyHold) {
     ASSERT_TRUE(folder_.shell("sox -n -r 44100 -c 2 -b 24 deep.wav synth 0.5 sine 440"));
-    const Run info = folder_.run("info deep.wav --json");
+    const Result info = folder_.run("info deep.wav --json");
     ASSERT_EQ(info.status, 0) << info.err;
     const auto facts = nlohmann::json::parse(info.out, nullptr, false);
     EXPECT_EQ(facts.value("kind", ""), "WAV");
@@ -174,13 +174,13 @@ TEST_F(Pipeline, NamesSayWhatTheyHold) {
     EXPECT_EQ(facts.value("sampling_rate", 0), 44100);
     EXPECT_EQ(facts.value("play_time_ms", 0), 500);
 
-    const Run play = folder_.run("play deep.wav");
+    const Result play = folder_.run("play deep.wav");
     EXPECT_EQ(play.status, 1);
     EXPECT_NE(play.err.find("deep.wav is a WAV file of 24-bit PCM, 2 channels, 44100 Hz"), std::string::npos) << play.err;
 
     EXPECT_NE(folder_.run("encode tone.wav tone.wav.mp3").err.find("warning: tone.wav.mp3 will hold an LBR recording"),
               std::string::npos);
-    const Run record = folder_.run("record -q take.wav --seconds 0.2");
+    const Result record = folder_.run("record -q take.wav --seconds 0.2");
     ASSERT_EQ(record.status, 0) << record.err;
     EXPECT_EQ(ToolFolder::read(folder_.path("take.wav")).substr(0, 4), "RIFF");
 }
@@ -189,7 +189,7 @@ TEST_F(Pipeline, SeveralInputsEncodeInParallelAsTheyWouldOneByOne) {
     ASSERT_TRUE(folder_.shell("sox -n -r 16000 -c 2 -b 16 two.wav synth 1.5 sine 300 vol 0.4 && "
                               "sox -n -r 8000 -c 1 -b 16 three.wav synth 0.7 sine 900 vol 0.3"));
     fs::create_directory(folder_.path("out"));
-    const Run parallel = folder_.run("encode -q -j 3 -o out tone.wav two.wav three.wav");
+    const Result parallel = folder_.run("encode -q -j 3 -o out tone.wav two.wav three.wav");
     ASSERT_EQ(parallel.status, 0) << parallel.err;
     for (const std::string name : {"tone", "two", "three"}) {
         ASSERT_EQ(folder_.run("encode -q " + name + ".wav single.lbr").status, 0);
@@ -208,12 +208,12 @@ TEST_F(Pipeline, TextsFromFilesPrintAsUtf8) {
                               "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
                               "f.save('latin1.mid')\""));
     ASSERT_NE(ToolFolder::read(folder_.path("latin1.mid")).find("Caf\xe9"), std::string::npos);  // Latin-1 bytes
-    const Run json = folder_.run("midi info latin1.mid --json");
+    const Result json = folder_.run("midi info latin1.mid --json");
     ASSERT_EQ(json.status, 0) << json.err;
     const auto parsed = nlohmann::json::parse(json.out, nullptr, false);
     ASSERT_TRUE(parsed.is_object()) << json.out;
     EXPECT_EQ(parsed["tracks"][0]["name"], "Caf\u00e9 \u00a9 Gr\u00fc\u00dfe \u00e5");
-    const Run text = folder_.run("midi info latin1.mid");
+    const Result text = folder_.run("midi info latin1.mid");
     EXPECT_NE(text.out.find("\"Caf\u00e9 \u00a9 Gr\u00fc\u00dfe \u00e5\""), std::string::npos) << text.out;
 }
 
@@ -226,7 +226,7 @@ TEST_F(Pipeline, CapturedMidiCanBeCheckedFromOutside) {
                               "t.append(mido.Message('note_on', note=64, velocity=90, time=0))\n"
                               "t.append(mido.Message('note_off', note=64, velocity=0, time=96))\n"
                               "f.save('two.mid')\""));
-    const Run r = folder_.run("midi play -q two.mid --device 0 </dev/null",
+    const Result r = folder_.run("midi play -q two.mid --device 0 </dev/null",
                               "HARBORLARK_MIDI_CAPTURE_FILE='" + folder_.path("capture.txt") + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(ToolFolder::read(folder_.path("capture.txt")));
@@ -250,10 +250,8 @@ TEST_F(Pipeline, CapturedMidiCanBeCheckedFromOutside) {
 }
 
 TEST_F(Pipeline, DecodeSettingsSaysWhenAChoiceIsRefused) {
-    const Run r = folder_.run("decode-settings", "").status == 0 ? folder_.run("decode-settings < /dev/null") : Run{};
-    (void)r;
     std::ofstream(folder_.path("answers")) << "quick\nfull\nok\n";
-    const Run refused = folder_.run("decode-settings < answers");
+    const Result refused = folder_.run("decode-settings < answers");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("\"full\" cannot be chosen now"), std::string::npos) << refused.out;
     EXPECT_EQ(refused.out.find("Settings saved.\n"), std::string::npos) << refused.out;

@@ -13,7 +13,7 @@
 
 namespace hl::cli::test {
 
-struct Run {
+struct Result {
     int status;
     std::string out, err;
 };
@@ -33,7 +33,7 @@ public:
     const std::filesystem::path &dir() const { return dir_; }
 
     // `args` are shell words after "harborlark"; `shell_tail` may redirect stdin or pipe stdout.
-    Run run(const std::string &args, const std::string &env = "") const {
+    Result run(const std::string &args, const std::string &env = "") const {
         const std::string err = path(".stderr");
         const std::string command = "cd '" + dir_.string() + "' && HOME='" + dir_.string() + "' XDG_CONFIG_HOME='" +
                                     dir_.string() + "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " + env + " '" +
