@@ -298,7 +298,8 @@ void add_encode_command(CLI::App &app, int &status) {
                     "IN OUT: the input sound file (WAV or any file libsndfile reads; other rates and channel counts "
                     "are converted; - reads standard input) and the LBR file to write (- writes standard output); "
                     "with -o DIR, every FILE is an input")
-        ->required();
+        ->required()
+        ->default_str("");
     cmd->add_option("-o,--output-dir", options->output_dir, "write each input FILE to DIR/NAME.lbr")
         ->default_str("none: IN OUT");
     cmd->add_option("-j,--jobs", options->jobs, "encode this many files at once")->check(in_range("--jobs", 1, 256));
