@@ -1,6 +1,7 @@
 // harborlark: the command-line face of the sound suite.
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
@@ -27,18 +28,33 @@ std::string plain(const CLI::ParseError &e) {
     return text;
 }
 
-int usage_error(const CLI::App &app, const CLI::ParseError &e, int argc, char **argv) {
+// The last subcommand the arguments reached (the application itself when none).
+CLI::App *deepest(CLI::App &app) {
+    CLI::App *at = &app;
+    for (auto chosen = at->get_subcommands(); !chosen.empty(); chosen = at->get_subcommands()) at = chosen.front();
+    return at;
+}
+
+int usage_error(CLI::App &app, const CLI::ParseError &e, int argc, char **argv) {
     const std::string where = reached(app);
-    if (where.empty() && argc > 1 && argv[1][0] != '-') {
-        std::fprintf(stderr, "harborlark: unknown subcommand \"%s\"; harborlark --help lists them\n", argv[1]);
+    const std::string named = where.empty() ? "harborlark" : "harborlark " + where;
+    CLI::App *at = deepest(app);
+    const bool needs_subcommand = !at->get_subcommands([](CLI::App *) { return true; }).empty() && at->get_subcommands().empty();
+    if (needs_subcommand) {
+        // The first word that is no option and no subcommand already reached is the one given.
+        std::istringstream path(where);
+        int i = 1;
+        for (std::string word; path >> word; ++i) {
+            while (i < argc && word != argv[i]) ++i;
+        }
+        while (i < argc && argv[i][0] == '-') ++i;
+        if (i < argc)
+            std::fprintf(stderr, "%s: unknown subcommand \"%s\"; %s --help lists them\n", named.c_str(), argv[i], named.c_str());
+        else
+            std::fprintf(stderr, "%s: name a subcommand; %s --help lists them\n", named.c_str(), named.c_str());
         return hl::cli::EXIT_USAGE;
     }
-    if (where.empty() && argc == 1) {
-        std::fprintf(stderr, "harborlark: name a subcommand; harborlark --help lists them\n");
-        return hl::cli::EXIT_USAGE;
-    }
-    std::fprintf(stderr, "harborlark%s%s: %s\nharborlark %s%s--help shows the options\n", where.empty() ? "" : " ",
-                 where.c_str(), plain(e).c_str(), where.c_str(), where.empty() ? "" : " ");
+    std::fprintf(stderr, "%s: %s\n%s --help shows the options\n", named.c_str(), plain(e).c_str(), named.c_str());
     return hl::cli::EXIT_USAGE;
 }
 

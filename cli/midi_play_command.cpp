@@ -108,7 +108,8 @@ void add_midi_play_command(CLI::App &app, int &status) {
     command->add_option("FILE", options->path, "Standard MIDI File")->required();
     command->add_option("--device", options->device, "MIDI output device (-1: the built-in synthesizer)")
         ->check(in_range("--device", -1, 15));
-    command->add_option("--start", options->start, "start position, ticks");
+    command->add_option("--start", options->start, "start position, ticks")
+        ->check(in_range<uint32_t>("--start", 0, UINT32_MAX));
     command->add_flag("--repeat", options->repeat, "repeat from the start at the end");
     command->footer("Example:\n  harborlark midi play song.mid --device 0 --repeat");
     command->callback([options, &status] { status = play(*options); });

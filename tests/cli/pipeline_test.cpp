@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,11 @@ TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
 
     const Result converted = folder_.run("mp2wav -q - - < song.mp2");
     EXPECT_EQ(converted.status, 0) << converted.err;
+    const Result told = folder_.run("mp2wav song.mp2 song.wav --reduction 0");
+    ASSERT_EQ(told.status, 0);
+    // It says what it converts with and where that is changed.
+    EXPECT_NE(told.err.find("writing 32000 Hz, "), std::string::npos) << told.err;
+    EXPECT_NE(told.err.find("harborlark decode-settings"), std::string::npos) << told.err;
     ASSERT_EQ(folder_.run("mp2wav -q song.mp2 song.wav").status, 0);
     EXPECT_EQ(converted.out, ToolFolder::read(folder_.path("song.wav")));
 
@@ -255,6 +261,42 @@ TEST_F(Pipeline, DecodeSettingsSaysWhenAChoiceIsRefused) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("\"full\" cannot be chosen now"), std::string::npos) << refused.out;
     EXPECT_EQ(refused.out.find("Settings saved.\n"), std::string::npos) << refused.out;
+}
+
+}  // namespace
+}  // namespace hl::cli::test
+
+namespace hl::cli::test {
+namespace {
+
+TEST_F(Pipeline, CtrlCStopsCleanlyAndGivesTheTerminalBack) {
+    ASSERT_TRUE(folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                              "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                              "for i in range(60): t.extend([mido.Message('note_on', note=60, time=0), "
+                              "mido.Message('note_off', note=60, time=96)])\n"
+                              "f.save('long.mid')\" && sox -n -r 8000 -c 1 -b 16 long.wav synth 30 sine 440 vol 0.3"));
+    for (const std::string args : {"midi play long.mid --device 0", "sound long.wav", "media long.mid"}) {
+        const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture /usr/bin/python3 '" HL_SOURCE_DIR
+                                    "/tests/cli/interrupt_in_terminal.py' '" HL_CLI "' " + args;
+        EXPECT_TRUE(folder_.shell(command)) << args;
+    }
+}
+
+TEST(ManPage, NamesEveryEnvironmentVariableTheSourcesRead) {
+    const std::string man = ToolFolder::read(HL_SOURCE_DIR "/packaging/man/harborlark.1");
+    FILE *grep = popen("grep -rhoE 'HARBORLARK_[A-Z_]+' '" HL_SOURCE_DIR "/platform' '" HL_SOURCE_DIR "/engine' '"
+                       HL_SOURCE_DIR "/media' '" HL_SOURCE_DIR "/midi' '" HL_SOURCE_DIR "/decoder' '" HL_SOURCE_DIR
+                       "/encoder' '" HL_SOURCE_DIR "/cli' --include='*.cpp' --include='*.h' | sort -u",
+                       "r");
+    int checked = 0;
+    for (char line[128]; std::fgets(line, sizeof line, grep);) {
+        std::string name(line, std::strcspn(line, "\n"));
+        if (name.size() > 2 && name.compare(name.size() - 2, 2, "_H") == 0) continue;  // include guards
+        ++checked;
+        EXPECT_NE(man.find(".B " + name + "\n"), std::string::npos) << name;
+    }
+    pclose(grep);
+    EXPECT_GE(checked, 5);
 }
 
 }  // namespace
