@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,11 +86,16 @@ public:
     SampleSource &operator=(const SampleSource &) = delete;
 
     bool open(const std::string &path) {
-        file_ = is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
-                                         : sf_open(path.c_str(), SFM_READ, &info_);
-        if (!file_) {
-            complain(kCommand, "cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
-            return false;
+        {
+            // libsndfile keeps the error of a failed open in one place for the process.
+            static std::mutex opening;
+            std::lock_guard lock(opening);
+            file_ = is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
+                                             : sf_open(path.c_str(), SFM_READ, &info_);
+            if (!file_) {
+                complain(kCommand, "cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
+                return false;
+            }
         }
         native_ = info_.samplerate == kRate && info_.channels == 1 &&
                   (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;

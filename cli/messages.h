@@ -21,10 +21,11 @@ inline bool &quiet() {
 // Progress bars and live readouts are for a person watching stderr.
 inline bool progress_shown() { return !quiet() && isatty(STDERR_FILENO) != 0; }
 
+// One write per message, so that the lines of files encoded at once do not interleave.
 inline void vreport(std::string_view command, const char *format, va_list args) {
-    std::fprintf(stderr, "harborlark %.*s: ", static_cast<int>(command.size()), command.data());
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::fprintf(stderr, "harborlark %.*s: %s\n", static_cast<int>(command.size()), command.data(), text);
 }
 
 // An error or a warning: always shown, even with -q.
