@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +298,22 @@ TEST(ManPage, NamesEveryEnvironmentVariableTheSourcesRead) {
     }
     pclose(grep);
     EXPECT_GE(checked, 5);
+}
+
+}  // namespace
+}  // namespace hl::cli::test
+
+namespace hl::cli::test {
+namespace {
+
+TEST_F(Pipeline, SoundKeysFollowTheWindowsMenu) {
+    // Muted, Start Playing is grayed: s must not start the minute-long sound, so the run ends
+    // with its input instead of playing the sound through.
+    ASSERT_TRUE(folder_.shell("sox -n -r 8000 -c 1 -b 16 minute.wav synth 60 sine 440 vol 0.3 && printf ms > keys"));
+    const auto started = std::chrono::steady_clock::now();
+    const Result r = folder_.run("sound minute.wav < keys");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 }  // namespace
