@@ -3,6 +3,7 @@
 // length; shared by `decode` and `info`.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mpeg_stream.h"
 #include "decoder/qsadlbr.h"
 #include "decoder/qsadmpg.h"
 #include "engine/recording_files.h"
@@ -79,7 +81,12 @@ public:
             pos_ = 0;
         }
         while (!ended_ && end_ < kWindow) {
-            const ssize_t n = ::read(fd_, bytes_.data() + end_, kWindow - end_);
+            const uint64_t left = limit_ - (offset_ + end_);
+            if (left == 0) {
+                ended_ = true;
+                break;
+            }
+            const ssize_t n = ::read(fd_, bytes_.data() + end_, std::min<uint64_t>(kWindow - end_, left));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;
             if (n == 0) ended_ = true;
@@ -97,12 +104,30 @@ public:
     bool ended() const { return ended_; }
     uint64_t position() const { return offset_ + pos_; }
     void skip(size_t n) { pos_ += n; }  // may pass the input's end by a cut frame
+    // Moves the read position forward to `position`, reading past what lies between.
+    bool skip_to(uint64_t target) {
+        while (position() < target) {
+            skip(static_cast<size_t>(std::min<uint64_t>(available(), target - position())));
+            if (position() < target && (ended_ || !fill())) return false;
+        }
+        return fill();
+    }
+    // The input ends at `limit` (what follows is not read): trailing tags.
+    void set_limit(uint64_t limit) {
+        limit_ = limit;
+        if (offset_ + end_ > limit_) {
+            end_ = static_cast<size_t>(std::max<uint64_t>(limit_, offset_) - offset_);
+            ended_ = true;
+            std::fill(bytes_.begin() + static_cast<long>(end_), bytes_.end(), 0);
+        }
+    }
 
 private:
     int fd_;
     std::vector<uint8_t> bytes_;
     size_t pos_ = 0, end_ = 0;
     uint64_t offset_ = 0;  // of bytes_[0] in the input
+    uint64_t limit_ = UINT64_MAX;
     bool ended_ = false;
 };
 
@@ -156,11 +181,19 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         error = "cannot read " + name + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    const size_t head = in.available();
     ensure_device_free_probe();
+    // Tags in front of MPEG frames may outgrow the window: they are passed by their sizes.
+    for (uint32_t tag; in.available() >= 10 && (tag = mpeg_stream::id3v2_tag_bytes(in.at())) > 0;) {
+        if (!in.skip_to(in.position() + tag)) {
+            error = name + " holds a tag and no MPEG audio stream";
+            return std::nullopt;
+        }
+    }
+    const size_t head = in.available();
+    const uint64_t head_position = in.position();
 
     // The file's kind and layout are told by its first bytes.
-    engine::SoundFile file = engine::SoundFile::open_memory(in.data(), static_cast<uint32_t>(head));
+    engine::SoundFile file = engine::SoundFile::open_memory(in.at(), static_cast<uint32_t>(head));
     const std::optional<uint16_t> type = engine::detect_file_type(file);
     DecodedStream s;
     const DecodeSettings full_rate{0, 2, 0};
@@ -191,12 +224,29 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         return s;
     }
     if (type == FILE_MPEG) {
-        std::vector<uint8_t> header(in.data(), in.data() + std::min(head, kMpegExamined));
+        // The frames between the tags encoders put in front and behind. A file says where its
+        // trailing tags start; a pipe's leading tags are skipped within the first window.
+        struct stat file_info {};
+        const bool sized = ::fstat(fd, &file_info) == 0 && S_ISREG(file_info.st_mode) && file_info.st_size <= UINT32_MAX &&
+                           ::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(head_position + head);
+        const auto read_at = [fd](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+            return ::pread(fd, into, count, offset);
+        };
+        std::optional<mpeg_stream::StreamBounds> bounds =
+            sized ? mpeg_stream::locate_stream(read_at, 0, static_cast<uint32_t>(file_info.st_size))
+                  : mpeg_stream::locate_stream(in.at(), static_cast<uint32_t>(head));
+        if (bounds && !sized) bounds->first_frame += static_cast<uint32_t>(head_position);
+        if (!bounds || !in.skip_to(bounds->first_frame)) {
+            error = name + ": not an MPEG audio Layer II stream the decoder can play";
+            return std::nullopt;
+        }
+        if (sized) in.set_limit(bounds->end);
+        std::vector<uint8_t> header(in.at(), in.at() + std::min(in.available(), kMpegExamined));
         if (qsadmpg::PREPSYNCSOUND(header.data(), static_cast<int16_t>(header.size()), &s.output, full_rate) < 0) {
             error = name + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
         }
-        const uint8_t *bytes = in.data();
+        const uint8_t *bytes = in.at();
         FrameHeaderInfo info;
         qsadmpg::GETHEADINFO(&info, bytes);
         // The sampling rate does not depend on the bit rate, which the frame
