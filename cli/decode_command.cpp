@@ -1,6 +1,7 @@
 // harborlark decode: an LBR recording (any of its three layouts) or an MPEG Layer II stream to
 // a sound file everyone plays: WAV, or FLAC, Ogg Vorbis, Ogg Opus or MP3 through libsndfile.
 #include <sndfile.h>
+#include <soxr.h>
 #include <unistd.h>
 
 #include <array>
@@ -80,6 +81,7 @@ public:
     SndfileWriter(Output &output, const ExportFormat &format) : output_(output), format_(format) {}
     ~SndfileWriter() {
         if (file_) sf_close(file_);
+        if (resampler_) soxr_delete(resampler_);
     }
     SndfileWriter(const SndfileWriter &) = delete;
     SndfileWriter &operator=(const SndfileWriter &) = delete;
@@ -95,11 +97,20 @@ public:
         info.samplerate = static_cast<int>(s.output.samples_per_sec);
         info.channels = channels_;
         info.format = format_.sndfile_format;
+        // Opus codes 8, 12, 16, 24 and 48 kHz only; other rates (MPEG's 44.1 kHz) go to 48 kHz.
         const bool opus = (format_.sndfile_format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
         if (opus && 48000 % info.samplerate != 0) {
-            complain(kCommand, "Ogg Opus takes 8000, 12000, 16000, 24000 or 48000 Hz, and this stream decodes to %d Hz; "
-                               "write .flac or .ogg instead", info.samplerate);
-            return false;
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+            soxr_error_t error = nullptr;
+            resampler_ = soxr_create(info.samplerate, 48000, channels_, &error, &io, &quality, nullptr);
+            if (error) {
+                complain(kCommand, "cannot resample to 48000 Hz for Ogg Opus: %s", error);
+                return false;
+            }
+            complain(kCommand, "Ogg Opus takes no %d Hz: resampling to 48000 Hz", info.samplerate);
+            ratio_ = 48000.0 / info.samplerate;
+            info.samplerate = 48000;
         }
         if (!sf_format_check(&info)) {
             complain(kCommand, "this system's libsndfile cannot write %s at %d Hz with %d channel%s", format_.description,
@@ -116,21 +127,40 @@ public:
     bool write(const uint8_t *pcm, size_t n) {
         samples_.resize(n / 2);
         for (size_t i = 0; i < samples_.size(); ++i) samples_[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
-        const sf_count_t frames = static_cast<sf_count_t>(samples_.size() / channels_);
-        return sf_writef_short(file_, samples_.data(), frames) == frames;
+        return resampler_ ? resample(samples_.data(), samples_.size() / channels_) : write_frames(samples_.data(), samples_.size() / channels_);
     }
     bool finish() {
+        // A null input drains what the resampler holds back.
+        if (resampler_ && !resample(nullptr, 0)) return false;
         const int closed = sf_close(file_);
         file_ = nullptr;
         return closed == 0;
     }
 
 private:
+    bool write_frames(const int16_t *samples, size_t frames) {
+        return sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
+    }
+    bool resample(const int16_t *samples, size_t frames) {
+        resampled_.resize((static_cast<size_t>(frames * ratio_) + 1024) * channels_);
+        size_t produced = 0;
+        do {
+            if (soxr_process(resampler_, samples, frames, nullptr, resampled_.data(), resampled_.size() / channels_,
+                             &produced) != nullptr ||
+                !write_frames(resampled_.data(), produced))
+                return false;
+            frames = 0;  // the input was taken whole; what is left is the resampler's own
+        } while (produced == resampled_.size() / channels_ || (samples == nullptr && produced > 0));
+        return true;
+    }
+
     Output &output_;
     const ExportFormat &format_;
     SNDFILE *file_ = nullptr;
     uint16_t channels_ = 1;
-    std::vector<int16_t> samples_;
+    std::vector<int16_t> samples_, resampled_;
+    soxr_t resampler_ = nullptr;
+    double ratio_ = 1;
 };
 
 struct DecodeOptions {

@@ -167,7 +167,14 @@ TEST_F(Pipeline, DecodeWritesTheFormatTheNameSays) {
     EXPECT_NE(folder_.run("decode tone.lbr t.bin --format flac").err.find("warning"), std::string::npos);
     // MPEG Layer II input too, at its own rate.
     ASSERT_EQ(folder_.run("decode -q song.mp2 song.flac").status, 0);
-    EXPECT_EQ(read_sound(folder_.path("song.flac")).rate, 32000);
+    const Sound song = read_sound(folder_.path("song.flac"));
+    EXPECT_EQ(song.rate, 32000);
+    // Opus takes no 32 kHz: the stream is resampled to 48 kHz, its length kept.
+    ASSERT_EQ(folder_.run("decode -q song.mp2 song.opus").status, 0);
+    const Sound opus = read_sound(folder_.path("song.opus"));
+    EXPECT_EQ(opus.rate, 48000);
+    EXPECT_EQ(opus.channels, 2);
+    EXPECT_NEAR(static_cast<double>(opus.frames), song.frames * 1.5, 960);
 }
 
 TEST_F(Pipeline, NamesSayWhatTheyHold) {
