@@ -28,6 +28,11 @@ std::string plain(const CLI::ParseError &e) {
     return text;
 }
 
+int unknown_subcommand(const std::string &named, const char *word) {
+    std::fprintf(stderr, "%s: unknown subcommand \"%s\"; %s --help lists them\n", named.c_str(), word, named.c_str());
+    return hl::cli::EXIT_USAGE;
+}
+
 // The last subcommand the arguments reached (the application itself when none).
 CLI::App *deepest(CLI::App &app) {
     CLI::App *at = &app;
@@ -48,10 +53,8 @@ int usage_error(CLI::App &app, const CLI::ParseError &e, int argc, char **argv) 
             while (i < argc && word != argv[i]) ++i;
         }
         while (i < argc && argv[i][0] == '-') ++i;
-        if (i < argc)
-            std::fprintf(stderr, "%s: unknown subcommand \"%s\"; %s --help lists them\n", named.c_str(), argv[i], named.c_str());
-        else
-            std::fprintf(stderr, "%s: name a subcommand; %s --help lists them\n", named.c_str(), named.c_str());
+        if (i < argc) return unknown_subcommand(named, argv[i]);
+        std::fprintf(stderr, "%s: name a subcommand; %s --help lists them\n", named.c_str(), named.c_str());
         return hl::cli::EXIT_USAGE;
     }
     std::fprintf(stderr, "%s: %s\n%s --help shows the options\n", named.c_str(), plain(e).c_str(), named.c_str());
@@ -69,6 +72,10 @@ int main(int argc, char **argv) {
                "Examples:\n  harborlark --version\n  harborlark SUBCOMMAND --help");
     int status = hl::cli::EXIT_OK;
     hl::cli::add_commands(app, status);
+    // Named before --help is answered, which would otherwise show the top help for a typo.
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](CLI::App *sub) { return sub->check_name(argv[1]); }).empty())
+        return unknown_subcommand("harborlark", argv[1]);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
