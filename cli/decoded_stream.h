@@ -98,13 +98,11 @@ public:
     bool refill_if_low() { return ended_ || end_ - pos_ >= kReadSlack ? true : fill(); }
 
     const uint8_t *at() const { return bytes_.data() + pos_; }
-    uint8_t *data() { return bytes_.data(); }
     size_t available() const { return end_ - pos_; }  // input bytes from the read position
     bool at_end() const { return ended_ && pos_ >= end_; }
-    bool ended() const { return ended_; }
     uint64_t position() const { return offset_ + pos_; }
     void skip(size_t n) { pos_ += n; }  // may pass the input's end by a cut frame
-    // Moves the read position forward to `position`, reading past what lies between.
+    // Moves the read position forward to `target`, reading past what lies between.
     bool skip_to(uint64_t target) {
         while (position() < target) {
             skip(static_cast<size_t>(std::min<uint64_t>(available(), target - position())));
@@ -148,7 +146,7 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
         if (consumed > in.available()) s.truncated = true;
         in.skip(std::min<size_t>(consumed, in.available()));
         ++s.frames;
-        const uint32_t produced = static_cast<uint32_t>(report) >> 16;
+        const uint32_t produced = std::min(static_cast<uint32_t>(report) >> 16, room);
         s.pcm_bytes += produced;
         if (sink.write && !sink.write(out.data(), produced)) {
             error = "write";
