@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs harborlark ARGS... on a pseudo-terminal, presses Ctrl+C once its readout shows, and
-exits 0 only when the tool ended by itself (not killed by the signal) and gave the terminal back
-with echo and line editing on."""
+exits 0 only when the tool ended by itself with status 0 (not killed by the signal) and gave the
+terminal back with echo and line editing on."""
 import os
 import pty
 import select
@@ -43,6 +43,9 @@ else:
 lflag = termios.tcgetattr(fd)[3]
 if os.WIFSIGNALED(status):
     print(f"killed by signal {os.WTERMSIG(status)}", file=sys.stderr)
+    sys.exit(1)
+if os.WEXITSTATUS(status) != 0:
+    print(f"exit status {os.WEXITSTATUS(status)} after Ctrl+C", file=sys.stderr)
     sys.exit(1)
 if not (lflag & termios.ECHO and lflag & termios.ICANON):
     print("the terminal was left without echo or line editing", file=sys.stderr)
