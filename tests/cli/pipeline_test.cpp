@@ -188,9 +188,18 @@ TEST_F(Pipeline, NamesSayWhatTheyHold) {
     EXPECT_EQ(facts.value("sampling_rate", 0), 44100);
     EXPECT_EQ(facts.value("play_time_ms", 0), 500);
 
-    const Result play = folder_.run("play deep.wav");
-    EXPECT_EQ(play.status, 1);
-    EXPECT_NE(play.err.find("deep.wav is a WAV file of 24-bit PCM, 2 channels, 44100 Hz"), std::string::npos) << play.err;
+    // WAV files the players do not take are named for what they are.
+    struct Unplayable {
+        std::string sox_args, says;
+    };
+    for (const Unplayable &u : {Unplayable{"-r 44100 -c 2 -b 24", "24-bit PCM, 2 channels, 44100 Hz"},
+                                Unplayable{"-r 8000 -c 1 -e floating-point -b 32", "32-bit float, 1 channel, 8000 Hz"},
+                                Unplayable{"-r 8000 -c 1 -e ima-adpcm -b 4", "IMA ADPCM, 1 channel, 8000 Hz"}}) {
+        ASSERT_TRUE(folder_.shell("sox -n " + u.sox_args + " odd.wav synth 0.3 sine 440"));
+        const Result play = folder_.run("play odd.wav");
+        EXPECT_EQ(play.status, 1) << u.sox_args;
+        EXPECT_NE(play.err.find("odd.wav is a WAV file of " + u.says), std::string::npos) << play.err;
+    }
 
     EXPECT_NE(folder_.run("encode tone.wav tone.wav.mp3").err.find("warning: tone.wav.mp3 will hold an LBR recording"),
               std::string::npos);
