@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ public:
         for (uint32_t offset : {engine::kWavRiffSizeOffset, engine::kWavDataSizeOffset}) {
             for (int i = 0; i < 4; ++i) header[offset + i] = 0xFF;
         }
-        return output_.file.write(header.data(), header.size());
+        if (output_.file.write(header.data(), header.size())) return true;
+        complain(kCommand, "cannot write %s: %s", output_.name.c_str(), std::strerror(errno));
+        return false;
     }
     bool write(const uint8_t *pcm, size_t n) {
         data_ += n;
@@ -182,17 +185,17 @@ const ExportFormat &chosen_format(const DecodeOptions &options) {
 
 template <typename Writer>
 int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &writer, const ExportFormat &format) {
-    bool write_failed = false;
+    int write_error = 0;  // errno of a failed write, kept from what follows
     PcmSink sink;
     sink.start = [&](const DecodedStream &s) { return writer.start(s); };
     sink.write = [&](const uint8_t *pcm, size_t n) {
-        write_failed = !writer.write(pcm, n);
-        return !write_failed;
+        if (!writer.write(pcm, n)) write_error = errno ? errno : EIO;
+        return write_error == 0;
     };
     std::string error;
     const std::optional<DecodedStream> s = decode_sound_stream(fd, options.input, sink, error);
     if (!s) {
-        if (write_failed) complain(kCommand, "cannot write %s: %s", output.name.c_str(), std::strerror(errno));
+        if (write_error) complain(kCommand, "cannot write %s: %s", output.name.c_str(), std::strerror(write_error));
         else if (error != "write") complain(kCommand, "%s", error.c_str());
         return EXIT_FAILURE_RESULT;
     }

@@ -204,7 +204,12 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
     if (!encoder.open(options.kbps, options.sf_spread, data_dir)) return EXIT_FAILURE_RESULT;
 
     const auto header = hl::engine::lbr_header_block(static_cast<uint16_t>(options.kbps));
-    bool written = output->file.write(header.data(), header.size());
+    int write_error = 0;  // errno of a failed write, kept from the calls that follow it
+    const auto write = [&](const void *data, size_t size) {
+        if (write_error == 0 && !output->file.write(data, size)) write_error = errno ? errno : EIO;
+        return write_error == 0;
+    };
+    bool written = write(header.data(), header.size());
     size_t bytes = header.size(), frames = 0, samples = 0;
     Progress progress(show_progress ? source.input_frames() : 0);
     std::vector<int16_t> pcm;
@@ -213,7 +218,7 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
         size_t at = 0;
         for (; written && pcm.size() - at >= kFrameSamples; at += kFrameSamples) {
             const size_t length = encoder.encode(pcm.data() + at, frame);
-            written = output->file.write(frame, length);
+            written = write(frame, length);
             bytes += length;
             ++frames;
         }
@@ -231,7 +236,7 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
     pcm.resize(pcm.size() + (total - frames) * kFrameSamples - pcm.size(), 0);
     code_whole_frames();
     if (!written) {
-        complain(kCommand, "cannot write %s: %s", job.output.c_str(), std::strerror(errno));
+        complain(kCommand, "cannot write %s: %s", job.output.c_str(), std::strerror(write_error));
         return EXIT_FAILURE_RESULT;
     }
     if (!commit_output(kCommand, *output)) return EXIT_FAILURE_RESULT;

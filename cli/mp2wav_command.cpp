@@ -147,11 +147,20 @@ int convert(const std::string &input, const std::string &output_name, int reduct
     if (in >= 0) _lclose(in);
     if (out >= 0) _lclose(out);
     ::close(in_fd);
-    // The library has told what went wrong.
-    bool done = converted == 1;
-    if (done && !direct) done = copy_out(out_fd, *output);
-    if (!direct) ::close(out_fd);
-    if (!done) return EXIT_FAILURE_RESULT;
+    // The library has told what went wrong with the conversion.
+    if (converted != 1) {
+        if (!direct) ::close(out_fd);
+        return EXIT_FAILURE_RESULT;
+    }
+    if (!direct) {
+        const bool copied = copy_out(out_fd, *output);
+        const int copy_error = errno;
+        ::close(out_fd);
+        if (!copied) {
+            complain(kCommand, "cannot write %s: %s", output_name.c_str(), std::strerror(copy_error));
+            return EXIT_FAILURE_RESULT;
+        }
+    }
     if (!commit_output(kCommand, *output)) return EXIT_FAILURE_RESULT;
     tell("%s -> %s\n", input.c_str(), output_name.c_str());
     return EXIT_OK;

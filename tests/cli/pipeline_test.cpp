@@ -88,6 +88,14 @@ TEST_F(Pipeline, AFailedRunLeavesTheNamedFileAsItWas) {
         EXPECT_EQ(folder_.run(args).status, 1) << args;
         EXPECT_EQ(ToolFolder::read(folder_.path("keep.wav")), "precious") << args;
     }
+    // A device is written directly, and a failure says why and leaves the device where it is.
+    for (const std::string args : {"decode tone.lbr /dev/full", "decode tone.lbr /dev/full --format flac",
+                                   "encode tone.wav /dev/full", "mp2wav song.mp2 /dev/full"}) {
+        const Result r = folder_.run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << args << ": " << r.err;
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    }
     // An output that is the input is refused before anything is written.
     const std::string recording = ToolFolder::read(folder_.path("tone.lbr"));
     ASSERT_TRUE(folder_.shell("ln -s tone.lbr same.lbr"));
