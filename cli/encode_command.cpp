@@ -23,8 +23,8 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "common/lbr_format.h"
 #include "encoder/lbr_encoder.h"
-#include "engine/recording_files.h"
 #include "platform/files.h"
 
 namespace hl::cli {
@@ -32,10 +32,10 @@ namespace hl::cli {
 namespace {
 
 constexpr const char *kCommand = "encode";
-constexpr int kRate = 8000;
-constexpr size_t kFrameSamples = 384;
+constexpr int kRate = LBR_SAMPLE_RATE;
+constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
 constexpr size_t kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
-constexpr size_t kFrameRoom = 256;
+constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
 constexpr sf_count_t kPiece = 4096;  // input frames read at a time
 
 struct EncodeOptions {
@@ -203,14 +203,15 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
     FrameEncoder encoder;
     if (!encoder.open(options.kbps, options.sf_spread, data_dir)) return EXIT_FAILURE_RESULT;
 
-    const auto header = hl::engine::lbr_header_block(static_cast<uint16_t>(options.kbps));
+    uint8_t header[LBR_HEADER_BYTES];
+    lbr_file_header(header, options.kbps);
     int write_error = 0;  // errno of a failed write, kept from the calls that follow it
     const auto write = [&](const void *data, size_t size) {
         if (write_error == 0 && !output->file.write(data, size)) write_error = errno ? errno : EIO;
         return write_error == 0;
     };
-    bool written = write(header.data(), header.size());
-    size_t bytes = header.size(), frames = 0, samples = 0;
+    bool written = write(header, sizeof header);
+    size_t bytes = sizeof header, frames = 0, samples = 0;
     Progress progress(show_progress ? source.input_frames() : 0);
     std::vector<int16_t> pcm;
     uint8_t frame[kFrameRoom];
