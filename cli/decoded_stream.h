@@ -100,6 +100,7 @@ public:
     const uint8_t *at() const { return bytes_.data() + pos_; }
     size_t available() const { return end_ - pos_; }  // input bytes from the read position
     bool at_end() const { return ended_ && pos_ >= end_; }
+    bool ended() const { return ended_; }
     uint64_t position() const { return offset_ + pos_; }
     void skip(size_t n) { pos_ += n; }  // may pass the input's end by a cut frame
     // Moves the read position forward to `target`, reading past what lies between.
@@ -129,8 +130,23 @@ private:
     bool ended_ = false;
 };
 
+// The bytes of tags at the end of what is left in the window, when all that is left is there.
+inline uint64_t trailing_tag_bytes(InputWindow &in) {
+    if (!in.fill() || !in.ended()) return 0;
+    const std::optional<uint32_t> start = mpeg_stream::trailing_tags_start(
+            [&in](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+                const size_t n = offset < in.available() ? std::min<size_t>(count, in.available() - offset) : 0;
+                std::memcpy(into, in.at() + offset, n);
+                return static_cast<int64_t>(n);
+            },
+            0, static_cast<uint32_t>(in.available()));
+    return start ? in.available() - *start : 0;
+}
+
+// `tags_may_follow`: the stream's end was not known (a pipe), so tags may follow the frames.
 template <typename Decode>
-bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink, std::string &error, Decode decode) {
+bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink, std::string &error, Decode decode,
+          bool tags_may_follow = false) {
     std::vector<uint8_t> out(room);
     const uint64_t start = in.position();
     while (!in.at_end()) {
@@ -154,7 +170,8 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
         }
     }
     s.frame_bytes = in.position() - start;
-    // What follows the last frame is not decoded: count it without keeping it.
+    // What follows the last frame is not decoded: count it without keeping it, tags apart.
+    const uint64_t tags = tags_may_follow ? trailing_tag_bytes(in) : 0;
     while (!in.at_end()) {
         s.undecoded_bytes += in.available();
         in.skip(in.available());
@@ -163,6 +180,7 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
             return false;
         }
     }
+    s.undecoded_bytes -= std::min(tags, s.undecoded_bytes);
     return true;
 }
 
@@ -264,7 +282,7 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
             error = "write";
             return std::nullopt;
         }
-        if (!walk(in, kMpegFrameRoom, s, sink, error, qsadmpg::DECODEANAUDIOFRAME)) return std::nullopt;
+        if (!walk(in, kMpegFrameRoom, s, sink, error, qsadmpg::DECODEANAUDIOFRAME, !sized)) return std::nullopt;
         s.seconds = s.frames * 1152.0 / s.stream_rate;
         if (s.seconds > 0) s.nominal_bit_rate = static_cast<uint32_t>(static_cast<double>(s.frame_bytes) * 8 / s.seconds + 0.5);
         return s;

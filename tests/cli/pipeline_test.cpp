@@ -137,6 +137,15 @@ TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
     ASSERT_EQ(folder_.run("mp2wav -q song.mp2 song.wav").status, 0);
     EXPECT_EQ(converted.out, ToolFolder::read(folder_.path("song.wav")));
 
+    // From a pipe, tags around the frames are passed over as from a file, and are no lost frames.
+    ASSERT_TRUE(folder_.shell("(printf 'ID3\\003\\000\\000\\000\\000\\000\\020'; head -c 16 /dev/zero; cat song.mp2; "
+                              "printf TAG; head -c 125 /dev/zero) | HARBORLARK_AUDIO=virtual '" HL_CLI
+                              "' decode - piped.wav 2> piped.err"));
+    ASSERT_EQ(folder_.run("decode -q song.mp2 bare.wav").status, 0);
+    EXPECT_EQ(ToolFolder::read(folder_.path("piped.wav")), ToolFolder::read(folder_.path("bare.wav")));
+    EXPECT_EQ(ToolFolder::read(folder_.path("piped.err")).find("skipped"), std::string::npos)
+        << ToolFolder::read(folder_.path("piped.err"));
+
     const Result info = folder_.run("info -q - --json < song.mp2");
     EXPECT_TRUE(nlohmann::json::parse(info.out, nullptr, false).is_object()) << info.out;
 }
