@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "midi/engine_seam.h"
 #include "midi/load_mode.h"
 #include "midi/song.h"
 #include "platform/mmio.h"
@@ -221,6 +222,10 @@ int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     HMMIO file = open_source(source, size, memory);
     if (!file) return 0;
 
+    // Loading into the song that plays keeps the tick out throughout; loading
+    // any other song leaves it free between edits.
+    std::unique_lock<std::recursive_mutex> edit;
+    if (hl::midi::playback_engine().plays(*this)) edit = std::unique_lock(hl::midi::play_lock());
     bool error = false;
     TEMPOMAP.defer_times();
     try {
