@@ -1,4 +1,7 @@
-// The message queue, window timers and the loop's hosting interface.
+// The message queue, window timers and the loop's hosting interface. Any
+// thread may post and wake; one lock guards the queue, the timers and the wake
+// hook, and it is never held while a window procedure, a timer procedure or
+// the wake hook runs.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
