@@ -1,6 +1,8 @@
 // Edits on the caller's thread while the tick plays on the timer's thread, on the
-// real clock. Each case is checked by what reached the capture devices, split at
-// the moments the edits were made.
+// real clock. Each case is checked by what reached the capture devices, split by
+// the clock just before and just after each edit. Neither the edits nor these
+// marks synchronise with the tick beyond what the members do themselves, so
+// that a member that forgets the engine's lock shows under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "midi/engine_seam.h"
 #include "midi/playback.h"
 #include "tests/midi/playback_fixtures.h"
 
@@ -28,20 +29,24 @@ std::vector<TimedEvent> bends(uint8_t status, uint8_t count, uint32_t spacing, u
     return out;
 }
 
-// What reached the devices, and how much of it had when each edit was made.
+// What reached the devices, and the clock just before and just after each edit.
 struct Played {
     std::vector<capture::Event> events;
-    std::vector<std::size_t> marks;
+    std::vector<uint32_t> before, after;
     std::vector<uint32_t> notifications;
 
-    // The short messages of one status byte between two marks (-1: the ends).
+    // The short messages of one status byte sent after edit `from` ended and
+    // before edit `to` began (-1: from the start, to the end of play). A
+    // message within the millisecond of an edit's start or end counts on
+    // neither side.
     std::vector<capture::Event> of(uint8_t status, int from = -1, int to = -1) const {
-        const std::size_t begin = from < 0 ? 0 : marks.at(static_cast<std::size_t>(from));
-        const std::size_t end = to < 0 ? events.size() : marks.at(static_cast<std::size_t>(to));
         std::vector<capture::Event> out;
-        for (std::size_t i = begin; i < end; ++i)
-            if (events[i].kind == capture::Event::Kind::short_message && (events[i].message & 0xFF) == status)
-                out.push_back(events[i]);
+        for (const capture::Event &event : events) {
+            if (event.kind != capture::Event::Kind::short_message || (event.message & 0xFF) != status) continue;
+            if (from >= 0 && event.time_ms <= after.at(static_cast<std::size_t>(from))) continue;
+            if (to >= 0 && event.time_ms >= before.at(static_cast<std::size_t>(to))) continue;
+            out.push_back(event);
+        }
         return out;
     }
     std::vector<uint8_t> numbers(uint8_t status, int from = -1, int to = -1) const {
@@ -59,12 +64,19 @@ std::vector<uint8_t> played_in_order(uint8_t count, const std::vector<uint8_t> &
     return out;
 }
 
-// Under the engine's lock: the first short event of the track that play has yet to reach.
+// The first short event of the track that play has yet to reach, as of the last
+// tick: the one its cursor is on, unless a tick gets there first.
 CMIDIEVENT *just_ahead(CMIDIFILE &song, uint16_t track) {
     const uint32_t now = song.GETSONGPOINTER();
     for (CMIDIEVENT *event = song.GETTRACK(track)->GETFIRSTEVENT(); event; event = event->GETNEXT())
         if (!event->ISLONG() && event->GETTIME() > now) return event;
     return nullptr;
+}
+
+// The system clock's timeGetTime, read without the platform clock's lock.
+uint32_t clock_ms() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 struct Edit {
@@ -80,9 +92,8 @@ struct StressCase {
     std::function<void(const Played &)> check;
 };
 
-// Plays the case's song from 0 and makes its edits, each under the engine's lock
-// so that its mark falls between two ticks; a repeating case is stopped after
-// its last edit.
+// Plays the case's song from 0 and makes its edits; a repeating case is stopped
+// after its last edit.
 Played play_with_edits(const StressCase &c) {
     capture::Config config;
     config.outputs.push_back({"Port", false, false});
@@ -95,9 +106,9 @@ Played play_with_edits(const StressCase &c) {
     EXPECT_EQ(song.PLAYSONG(notify.window, 0, 0, NO_MARK, c.repeat), 1);
     for (const Edit &edit : c.edits) {
         std::this_thread::sleep_until(start + edit.at);
-        const hl::midi::EditLock lock;
-        run.marks.push_back(capture::events().size());
+        run.before.push_back(clock_ms());
         edit.change(song);
+        run.after.push_back(clock_ms());
     }
     if (c.repeat) hl::midi::request_stop(false);
     MSG msg;
@@ -112,23 +123,31 @@ Played play_with_edits(const StressCase &c) {
 std::vector<StressCase> stress_cases() {
     std::vector<StressCase> cases;
 
-    auto removed = std::make_shared<std::vector<uint8_t>>();
-    auto take_ahead = [removed](CMIDIFILE &song, uint16_t track) {
+    // A removed event may have gone out just before its removal, never after it.
+    auto removed = std::make_shared<std::vector<std::pair<uint8_t, int>>>();
+    auto take_ahead = [removed](CMIDIFILE &song, uint16_t track, int edit) {
         CMIDIEVENT *event = just_ahead(song, track);
         ASSERT_NE(event, nullptr);
-        removed->push_back(event->MESSAGE[1]);
+        removed->push_back({event->MESSAGE[1], edit});
         event->REMOVEFROMLIST();
         event->DELETE();
     };
     cases.push_back({"events just ahead of the cursor are removed and deleted",
                      {bends(0xE0, 60, 10), bends(0xE1, 60, 10)},
                      0,
-                     {{100ms, [=](CMIDIFILE &s) { take_ahead(s, 1); }},
-                      {200ms, [=](CMIDIFILE &s) { take_ahead(s, 1); }},
-                      {300ms, [=](CMIDIFILE &s) { take_ahead(s, 1), take_ahead(s, 1); }}},
+                     {{100ms, [=](CMIDIFILE &s) { take_ahead(s, 1, 0); }},
+                      {200ms, [=](CMIDIFILE &s) { take_ahead(s, 1, 1); }},
+                      {300ms, [=](CMIDIFILE &s) { take_ahead(s, 1, 2), take_ahead(s, 1, 2); }}},
                      [removed](const Played &run) {
                          EXPECT_EQ(run.numbers(0xE0), played_in_order(60));
-                         EXPECT_EQ(run.numbers(0xE1), played_in_order(60, *removed));
+                         std::vector<uint8_t> gone;
+                         for (auto [number, edit] : *removed) {
+                             const auto later = run.numbers(0xE1, edit);
+                             EXPECT_EQ(std::count(later.begin(), later.end(), number), 0) << int{number};
+                             const auto all = run.numbers(0xE1);
+                             if (std::count(all.begin(), all.end(), number) == 0) gone.push_back(number);
+                         }
+                         EXPECT_EQ(run.numbers(0xE1), played_in_order(60, gone));
                          EXPECT_EQ(run.notifications.back(), hl::midi::NOTIFY_ENDED);
                      }});
 
@@ -176,7 +195,7 @@ std::vector<StressCase> stress_cases() {
                      {{150ms, [](CMIDIFILE &s) { s.GETTRACK(1)->SETVOLUME(50, 0); }},
                       {300ms, [](CMIDIFILE &s) { s.GETTRACK(1)->SETDEVICE(PORT, 0); }}},
                      [](const Played &run) {
-                         const auto volume = run.of(0xB0, 0, 1);
+                         const auto volume = run.of(0xB0, -1, 1);
                          EXPECT_TRUE(std::any_of(volume.begin(), volume.end(), [](const capture::Event &e) {
                              return e.message == 0x3207B0u && e.device == MAPPER;
                          }));
@@ -241,7 +260,7 @@ TEST(PlaybackUnderEdits, EveryCaseSendsWhatTheEditedSongHolds) {
     for (const StressCase &c : stress_cases()) {
         SCOPED_TRACE(c.name);
         const Played run = play_with_edits(c);
-        ASSERT_EQ(run.marks.size(), c.edits.size());
+        ASSERT_EQ(run.after.size(), c.edits.size());
         c.check(run);
     }
 }
