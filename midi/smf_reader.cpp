@@ -224,7 +224,8 @@ bool find_smf(HMMIO file, uint32_t &start, uint32_t &size) {
     if (mmioDescend(file, &form, nullptr, MMIO_FINDRIFF) != 0 || mmioDescend(file, &data, &form, MMIO_FINDCHUNK) != 0)
         return false;
     start = static_cast<uint32_t>(data.dwDataOffset);
-    size = std::min<uint32_t>(data.cksize, static_cast<uint32_t>(file_size) - start);
+    const uint32_t present = static_cast<uint32_t>(file_size) > start ? static_cast<uint32_t>(file_size) - start : 0;
+    size = std::min<uint32_t>(data.cksize, present);
     return true;
 }
 

@@ -83,8 +83,15 @@ void CMIDIFILE::SETSPEED(uint16_t bpm, uint32_t ticks) {
     const uint8_t bytes[3] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
                               static_cast<uint8_t>(tempo)};
     if (const hl::midi::TempoEntry *entry = TEMPOMAP.at(ticks)) {
-        // Only the tempo's own three bytes change; bytes after them stay.
-        std::copy(std::begin(bytes), std::end(bytes), entry->EVENT->LONGDATA->DATA.begin());
+        // Only the tempo's own three bytes change; bytes after them stay. Data
+        // edited shorter since it was registered grows back to the three.
+        std::vector<uint8_t> &data = entry->EVENT->LONGDATA->DATA;
+        try {
+            if (data.size() < sizeof bytes) data.resize(sizeof bytes);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        std::copy(std::begin(bytes), std::end(bytes), data.begin());
         TEMPOMAP.set_tempo(*entry, tempo, DIVISION);
         hl::midi::playback_engine().tempo_changed(*this);
     } else if (CMIDITRACK *first = GETTRACK(0)) {

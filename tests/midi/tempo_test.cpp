@@ -89,6 +89,11 @@ TEST_F(TempoTest, SetSpeedRewritesOnlyTheTempoBytesOfALongerEvent) {
     song.SETSPEED(120, 0);
     EXPECT_EQ(event->LONGDATA->DATA, (Bytes{0x07, 0xA1, 0x20, 0xAA, 0xBB}));
     EXPECT_EQ(song.GETSPEED(0), 120);
+    // Data edited shorter after registration takes the three bytes again.
+    const uint8_t one = 0x01;
+    event->CHANGELONGDATA(&one, 1);
+    song.SETSPEED(60, 0);
+    EXPECT_EQ(event->LONGDATA->DATA, (Bytes{0x0F, 0x42, 0x40}));
 }
 
 TEST_F(TempoTest, ZeroGuards) {
