@@ -175,7 +175,7 @@ void CMIDITRACK::write_bank_info() {
 void CMIDITRACK::read_bank_info(const CMIDIEVENT &event) {
     BANKINFOEVENT = const_cast<CMIDIEVENT *>(&event);
     const std::vector<uint8_t> &data = event.LONGDATA->DATA;
-    if (data.size() >= BANK_INFO_READ_LIMIT) return;
+    if (data.empty() || data.size() >= BANK_INFO_READ_LIMIT) return;
     const std::string text(reinterpret_cast<const char *>(data.data()),
                            strnlen(reinterpret_cast<const char *>(data.data()), data.size()));
     const std::size_t first = text.find(',');

@@ -64,6 +64,16 @@ TEST(SmfRead, SystemExclusiveIsDroppedAndMetaEventsKept) {
     EXPECT_EQ(t->VOLUMEEVENT, t->GETFIRSTEVENT()->GETNEXT());
 }
 
+TEST(SmfRead, EmptyTextAndBankInfoEventsLoad) {
+    CMIDIFILE song;
+    ASSERT_TRUE(load(song, join({header(0, 1, 96), track({0x00, 0xFF, 0x0D, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0xFF, 0x2F, 0x00})})));
+    const CMIDITRACK &t = *song.GETTRACK(0);
+    EXPECT_NE(t.BANKINFOEVENT, nullptr);
+    EXPECT_EQ(t.BANKNAME, "");
+    EXPECT_EQ(t.DEVICE, -1);
+    EXPECT_EQ(t.NAME, "");
+}
+
 TEST(SmfRead, HeaderOfLengthEightAndEmptyTrackChunk) {
     CMIDIFILE song;
     ASSERT_TRUE(load(song, join({header(1, 2, 120, 8), track({}), NOTE_TRACK})));
