@@ -80,6 +80,7 @@ public:
         });
     }
     ~WakePipe() {
+        // Returns once a wake running on another thread is done with the pipe.
         hl::platform::set_wake_callback(nullptr);
         for (int fd : fds_) {
             if (fd >= 0) close(fd);
