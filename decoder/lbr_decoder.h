@@ -8,8 +8,10 @@
    Ownership: lbr_decoder_create returns a decoder the caller owns and frees with
    lbr_decoder_destroy. The decoder never keeps a pointer to the caller's buffers.
 
-   A file's frames start at the frames_offset lbr_file_probe (common/lbr_format.h) reports; a
-   fresh decoder fed them in turn gives the samples of a decode by the qsadlbr exports. */
+   A file's frames start at the frames_offset lbr_file_probe (common/lbr_format.h) reports. A
+   fresh decoder fed them in turn gives the samples the library's exports (PREPSYNCSOUND,
+   DECODEANAUDIOFRAME) give for the file when it is the first stream they decode in the
+   process: their single decoder lets the previous stream ring out into the next. */
 #ifndef HARBORLARK_LBR_DECODER_H
 #define HARBORLARK_LBR_DECODER_H
 
