@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-#if defined(__GNUC__)
-#define QSAELBR_API __attribute__((visibility("default")))
-#else
-#define QSAELBR_API
-#endif
+#include "common/api.h"
 
 extern "C" {
 
@@ -23,19 +19,19 @@ enum : int16_t {
 // Opens the encoder for `kbps` kbit/s (frame budget kbps x 6 bytes; 8..16 in normal use) and
 // a scale-factor spread of `sf_spread` (0..31). The data files are read from the directory of
 // `data_path` (everything up to its last '/' or '\\'); its file name part is not used.
-QSAELBR_API int16_t LBRENCOPEN(int16_t kbps, int16_t sf_spread, const char *data_path);
+HL_API int16_t LBRENCOPEN(int16_t kbps, int16_t sf_spread, const char *data_path);
 
 // Replaces the history by `n` samples of audio that precede the stream (the last 1152 at
 // most; fewer than 384 are preceded by silence). Returns the number taken, 0 when not open.
-QSAELBR_API uint16_t LBRENCPRIME(const int16_t *pcm, uint16_t n);
+HL_API uint16_t LBRENCPRIME(const int16_t *pcm, uint16_t n);
 
 // Codes `count` (1..21) frames of 384 samples from `pcm` into `out`, frames back to back.
 // With `final` non-zero the last frame carries the 8-byte end-of-stream trailer. `out` must
 // have room for the frames plus 8 bytes (128 bytes a frame is always enough). Returns the
 // bytes written, 0 when refused (not open, `count` out of range).
-QSAELBR_API uint16_t LBRENCODE(const int16_t *pcm, uint8_t *out, uint16_t count, int16_t final);
+HL_API uint16_t LBRENCODE(const int16_t *pcm, uint8_t *out, uint16_t count, int16_t final);
 
 // Closes the encoder; harmless when it is not open. Returns 0.
-QSAELBR_API int16_t LBRENCCLOSE(void);
+HL_API int16_t LBRENCCLOSE(void);
 
 }  // extern "C"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#define HLMIDI_SEAM_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 class CMIDIEVENT;
 class CMIDIFILE;
@@ -13,7 +13,7 @@ class CMIDITRACK;
 
 namespace hl::midi {
 
-class HLMIDI_SEAM_API PlaybackEngine {
+class HL_API PlaybackEngine {
 public:
     virtual ~PlaybackEngine() = default;
     virtual bool playing() const = 0;
@@ -40,8 +40,8 @@ public:
 };
 
 // The installed engine, or the idle one.
-HLMIDI_SEAM_API PlaybackEngine &playback_engine();
+HL_API PlaybackEngine &playback_engine();
 // Installs `engine`; null restores the idle engine.
-HLMIDI_SEAM_API void install_playback_engine(PlaybackEngine *engine);
+HL_API void install_playback_engine(PlaybackEngine *engine);
 
 }  // namespace hl::midi
