@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "common/status.h"
+#include "common/status_text.h"
 #include "platform/messages.h"
 
 namespace hl::cli {
