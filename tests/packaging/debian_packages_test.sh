@@ -7,7 +7,8 @@ set -euo pipefail
 source_dir=$(cd "${1:?source directory}" && pwd)
 packages="$source_dir/build-package"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*.changes' 2>/dev/null | head -1)
+changes=""
+[[ -d "$packages" ]] && changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*.changes' | head -1)
 if [[ -z "$changes" ]]; then
   echo "scripts/package has not run: no packages to check"
   exit 77
