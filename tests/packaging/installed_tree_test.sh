@@ -27,7 +27,7 @@ for hook in platform/fault_injection.h platform/devices/virtual_wave.h platform/
 done
 while read -r header; do
   grep -q '^#error "include' "$header" && continue  # read only through the header it names
-  echo "#include <${header#"$include/"}>" | c++ -std=c++20 -fsyntax-only -x c++ -I"$include" - ||
+  echo "#include <${header#"$include/"}>" | "${HL_HOST_CXX:-c++}" -std=c++20 -fsyntax-only -x c++ -I"$include" - ||
     fail "${header#"$include/"} does not compile on its own"
 done < <(find "$include" -name '*.h' | sort)
 export PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_PATH="$(dirname "$(find "$root" -name hlmedia.pc)")"
@@ -43,7 +43,9 @@ int main() {
     std::printf("%d %d %d %d\n", created, busy, HLRECDESTROYPDB(window, 1), LBRENCOPEN(8, 0, "nodir"));
 }
 HOST
-c++ -std=c++20 "$root/host.cpp" -o "$root/host" $(pkg-config --cflags --libs hlmedia qsaelbr hlplatform) ||
+# HL_HOST_CXXFLAGS and pkg-config give several words each, so both stay unquoted.
+"${HL_HOST_CXX:-c++}" -std=c++20 ${HL_HOST_CXXFLAGS:-} "$root/host.cpp" -o "$root/host" \
+  $(pkg-config --cflags --libs hlmedia qsaelbr hlplatform) ||
   fail "a host program does not build against the installed headers and pkg-config files"
 libdir=$(dirname "$(find "$root" -name libhlmedia.so | head -1)")
 [[ $(run env LD_LIBRARY_PATH="$libdir" "$root/host") == "0 4 0 -1" ]] ||
