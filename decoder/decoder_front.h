@@ -33,6 +33,10 @@ HL_API void RESETVOLUME();
 HL_API int16_t CONFIGSOUND(HWND owner);
 HL_API BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 HL_API int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context);
+HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context);
+HL_API int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room);
+HL_API int16_t SETTINGSDIALOGENDED();
 
 // The host's presenter of the settings dialog (none: CONFIGSOUND closes it at once).
 HL_API void set_settings_dialog_host(hl::decoder::SettingsDialogHost host);
