@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "cli/messages.h"
-#include "common/status.h"
+#include "common/status_text.h"
 #include "platform/messages.h"
 
 namespace hl::cli {

@@ -32,10 +32,3 @@ enum Status : uint16_t {
 };
 
 }  // extern "C"
-
-namespace hl {
-
-// The text of a status code, or nullptr for codes that have none (22, 23, unknown).
-const char *status_text(uint16_t status);
-
-}  // namespace hl

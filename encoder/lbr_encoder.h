@@ -14,15 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/api.h"
 #include "common/lbr_format.h"
-
-#ifndef QSAELBR_API
-#if defined(__GNUC__)
-#define QSAELBR_API __attribute__((visibility("default")))
-#else
-#define QSAELBR_API
-#endif
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,13 +44,13 @@ typedef struct LbrEncoder LbrEncoder;
    On failure returns NULL and sets *error (if error is non-NULL) to LBRENC_BAD_DATA_PATH
    (data_dir NULL or empty), LBRENC_BAD_DATA_FILES (also when out of memory) or
    LBRENC_BAD_RATE; on success *error is LBRENC_OK. */
-QSAELBR_API LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, int *error);
+HL_API LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, int *error);
 
 /* Replaces the history by the n samples of pcm, audio that precedes the stream: the last 1152
    at most are kept, and fewer than 384 are preceded by silence; a NULL pcm counts as n = 0, a
    silent history. The frame counter is not touched. Returns the number of samples taken; 0 for
    a NULL encoder. */
-QSAELBR_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t n);
+HL_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t n);
 
 /* Codes `frames` (>= 1) frames of LBR_FRAME_SAMPLES (384) samples from pcm into out, frames
    back to back, each starting with its length byte. out holds out_size bytes, which must be at
@@ -66,11 +59,11 @@ QSAELBR_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, si
    frames this encoder has coded (modulo 65536). Returns the bytes written; 0 when refused
    (NULL arguments, frames 0, out_size too small), in which case nothing was coded and the
    encoder is unchanged. */
-QSAELBR_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out,
+HL_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out,
                                       size_t out_size, int final);
 
 /* Frees the encoder; NULL is harmless. */
-QSAELBR_API void lbr_encoder_destroy(LbrEncoder *encoder);
+HL_API void lbr_encoder_destroy(LbrEncoder *encoder);
 
 #ifdef __cplusplus
 }

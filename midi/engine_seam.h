@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#define HLMIDI_SEAM_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 class CMIDIEVENT;
 class CMIDIFILE;
@@ -19,7 +19,7 @@ namespace hl::midi {
 // tick reads is changed under it: event lists and event fields, tempo maps and
 // divisions, song track lists and the track fields (audible, channel, output,
 // current volume). It is recursive because edits are made of edits.
-HLMIDI_SEAM_API std::recursive_mutex &play_lock();
+HL_API std::recursive_mutex &play_lock();
 
 // Holds the engine's lock for one edit of a song; the owner's thread takes it
 // in every member that changes what the tick reads.
@@ -31,7 +31,7 @@ private:
     std::lock_guard<std::recursive_mutex> guard_;
 };
 
-class HLMIDI_SEAM_API PlaybackEngine {
+class HL_API PlaybackEngine {
 public:
     virtual ~PlaybackEngine() = default;
     virtual bool playing() const = 0;
@@ -61,8 +61,8 @@ public:
 };
 
 // The installed engine, or the idle one.
-HLMIDI_SEAM_API PlaybackEngine &playback_engine();
+HL_API PlaybackEngine &playback_engine();
 // Installs `engine`; null restores the idle engine.
-HLMIDI_SEAM_API void install_playback_engine(PlaybackEngine *engine);
+HL_API void install_playback_engine(PlaybackEngine *engine);
 
 }  // namespace hl::midi

@@ -25,7 +25,7 @@
 
 #include "platform/types.h"
 
-#define HLMIDI_PLAY_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 class CMIDIFILE;
 
@@ -35,29 +35,29 @@ namespace hl::midi {
 enum : WPARAM { NOTIFY_POSITION = 0, NOTIFY_ENDED = 1, NOTIFY_PAUSED = 2 };
 
 // Stop and pause requests: the tick ends play at its next run.
-HLMIDI_PLAY_API void request_stop(bool pause);
+HL_API void request_stop(bool pause);
 // Ends play at once, as the end-of-play window would (notification included):
 // once this returns no tick runs and the outputs are closed.
-HLMIDI_PLAY_API void end_play_now();
+HL_API void end_play_now();
 // While muted, PLAYSONG refuses to start.
-HLMIDI_PLAY_API void set_play_muted(bool muted);
-HLMIDI_PLAY_API void set_notify(HWND window, uint16_t period);
+HL_API void set_play_muted(bool muted);
+HL_API void set_notify(HWND window, uint16_t period);
 // Resets, closes and empties every output of the slot table.
-HLMIDI_PLAY_API void close_outputs();
+HL_API void close_outputs();
 // The last velocity per channel.
-HLMIDI_PLAY_API void read_velocities(uint8_t out[16]);
+HL_API void read_velocities(uint8_t out[16]);
 
 }  // namespace hl::midi
 
 extern "C" {
-HLMIDI_PLAY_API void SETAUTOREPEAT(int16_t flag);
+HL_API void SETAUTOREPEAT(int16_t flag);
 // Delay and resolution apply from the next PLAYSONG, the notify period at once.
-HLMIDI_PLAY_API void SETTIMERVALUES(uint16_t delay, uint16_t resolution, uint16_t notify_period);
-HLMIDI_PLAY_API void MIDIRESETSNAPSHOT(void);
+HL_API void SETTIMERVALUES(uint16_t delay, uint16_t resolution, uint16_t notify_period);
+HL_API void MIDIRESETSNAPSHOT(void);
 // Note-off for every note and channel of every output device that opens.
-HLMIDI_PLAY_API void MIDIPANIC(void);
+HL_API void MIDIPANIC(void);
 // The periodic tick, exported as TIMERPROC. In C++ the platform's timer
 // procedure type already has that name, so C++ callers use this one.
-HLMIDI_PLAY_API void MIDI_TIMERPROC(uint16_t id, uint16_t message, uintptr_t user, uint32_t reserved1,
-                                    uint32_t reserved2) __asm__("TIMERPROC");
+HL_API void MIDI_TIMERPROC(uint16_t id, uint16_t message, uintptr_t user, uint32_t reserved1,
+                           uint32_t reserved2) __asm__("TIMERPROC");
 }

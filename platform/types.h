@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#define HL_PLATFORM_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 extern "C" {
 
