@@ -131,8 +131,10 @@ TEST(Cli, ReadmeAndCompletionListEverySubcommand) {
 
     std::ifstream readme(HL_SOURCE_DIR "/README.md");
     std::set<std::string> table;
+    bool in_tool_section = false;
     for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("| `", 0) != 0) continue;
+        if (line.rfind("## ", 0) == 0) in_tool_section = line == "## The command-line tool";
+        if (!in_tool_section || line.rfind("| `", 0) != 0) continue;
         // Each backticked form in the first column names a subcommand by its words before the arguments.
         const std::string first = line.substr(0, line.find(" | "));
         for (size_t at = first.find('`'); at != std::string::npos; at = first.find('`', first.find('`', at + 1) + 1)) {
