@@ -9,8 +9,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { launch, serve } from './browser.mjs';
 
-const [site, tool, screenshots] = process.argv.slice(2).map((p) => path.resolve(p));
+const [builtSite, tool, screenshots] = process.argv.slice(2).map((p) => path.resolve(p));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'harborlark-web-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+// A copy of the page with the fixtures beside it, so the built site stays as it is published.
+const site = path.join(scratch, 'site');
+fs.cpSync(builtSite, site, { recursive: true });
 const fixtures = path.join(site, 'test-fixtures');
 fs.mkdirSync(fixtures, { recursive: true });
 
@@ -116,5 +120,4 @@ for (const [fixture, pattern] of [['not-lbr.lbr', /not an LBR/], ['zero-length.l
 
 await browser.close();
 server.close();
-fs.rmSync(scratch, { recursive: true, force: true });
 process.exit(failures === 0 ? 0 : 1);
