@@ -7,10 +7,9 @@
 #include <stdint.h>
 
 #include "common/records.h"
-
-#ifdef __cplusplus
 #include "common/status.h"
 
+#ifdef __cplusplus
 extern "C" {
 #endif
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -17,17 +18,34 @@ bool same_ignoring_case(const std::string &a, const std::string &b) {
            });
 }
 
+bool inside(const std::filesystem::path &file, const std::filesystem::path &dir) {
+    const auto relative = file.lexically_relative(dir);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// A program built and run in the build tree uses that build's data, never the files of
+// whichever version is installed.
+std::filesystem::path default_data_directory(const std::optional<std::filesystem::path> &program) {
+    std::error_code error;
+    const auto build_tree = std::filesystem::weakly_canonical(HL_BUILD_TREE, error);
+    if (program && !error && inside(*program, build_tree)) return HL_BUILD_DATA_DIR;
+    return HL_DATA_INSTALL_DIR;
+}
+
 std::vector<std::filesystem::path> data_directories() {
     std::vector<std::filesystem::path> dirs;
     std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        dirs.push_back(program.parent_path());
+    std::optional<std::filesystem::path> program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) program.reset();
+    if (program) {
+        dirs.push_back(program->parent_path());
         // An installed tree moved to another prefix keeps its data beside bin/.
-        dirs.push_back(program.parent_path().parent_path() / HL_DATA_DESTINATION);
+        dirs.push_back(program->parent_path().parent_path() / HL_DATA_DESTINATION);
     }
-    if (const char *env = std::getenv("HARBORLARK_DATA_DIR"); env != nullptr && env[0] != '\0') dirs.emplace_back(env);
-    dirs.emplace_back(HL_DATA_INSTALL_DIR);
+    if (const char *env = std::getenv("HARBORLARK_DATA_DIR"); env != nullptr && env[0] != '\0')
+        dirs.emplace_back(env);
+    else
+        dirs.push_back(default_data_directory(program));
     return dirs;
 }
 
