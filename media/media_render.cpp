@@ -6,7 +6,7 @@
 #include <string>
 
 #include "media/hlmedia.h"
-#include "midi/c_interface.h"
+#include "midi/hlmidi.h"
 
 namespace {
 

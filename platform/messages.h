@@ -88,14 +88,15 @@ HL_ENUM(UINT) {
     WM_USER = 0x0400,
 };
 
-// Window styles. WS_POPUP does not fit a C enumerator.
-#ifdef __cplusplus
-enum : DWORD { WS_POPUP = 0x80000000 };
-#else
+// Window styles. WS_POPUP does not fit a C enumerator, so C has it as a macro.
+#ifndef __cplusplus
 #define WS_POPUP ((DWORD)0x80000000)
 #endif
 HL_ENUM(DWORD) {
     WS_OVERLAPPED = 0x00000000,
+#ifdef __cplusplus
+    WS_POPUP = 0x80000000,
+#endif
     WS_CHILD = 0x40000000,
     WS_MINIMIZE = 0x20000000,
     WS_VISIBLE = 0x10000000,
