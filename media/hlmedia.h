@@ -24,8 +24,8 @@
 extern "C" {
 #endif
 
-/* Results of HLRECISBUSY, the same values as STATUS_RECORDING, STATUS_PLAYING, STATUS_IDLE. */
-enum { HLREC_RECORDING = 1, HLREC_PLAYING = 2, HLREC_IDLE = 4 };
+/* Results of HLRECISBUSY. */
+enum { HLREC_RECORDING = STATUS_RECORDING, HLREC_PLAYING = STATUS_PLAYING, HLREC_IDLE = STATUS_IDLE };
 
 /* Mode is 0 or 1; the entry always records LBR. STATUS_ALREADY_EXISTS if the pair exists,
  * STATUS_INVALID_PARAMETER_VALUE for another mode, STATUS_NO_MEMORY when the recorder
@@ -38,10 +38,10 @@ uint16_t HLRECGETPARAMETER(uint16_t window, uint16_t id, RecorderParameter *para
 /* on nonzero starts, 0 stops. */
 uint16_t HLRECRECORD(uint16_t window, uint16_t id, uint16_t on);
 uint16_t HLRECPLAY(uint16_t window, uint16_t id, uint16_t on);
-/* Attaches a WAV, LBR or MPEG file (kind 0, a file name) for play; STATUS_NOT_FOUND for no
+/* Attaches a WAV, LBR or MPEG file (kind SOURCE_FILE) for play; STATUS_NOT_FOUND for no
  * known type. */
 uint16_t HLRECLOAD(uint16_t window, uint16_t id, MediaLocator *source);
-/* Saves the entry's last recording (kind 1 file name, kind 2 memory block). */
+/* Saves the entry's last recording (kind SAVE_FILE or SAVE_MEMORY). */
 uint16_t HLRECSAVE(uint16_t window, uint16_t id, MediaLocator *target);
 /* HLREC_RECORDING, HLREC_PLAYING or HLREC_IDLE; STATUS_NOT_FOUND if the pair is unknown. */
 uint16_t HLRECISBUSY(uint16_t window, uint16_t id);
