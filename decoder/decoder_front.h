@@ -129,6 +129,10 @@ BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // stay open and the caller's. Returns 1, or 0 after an "MPEG Audio Error"
 // message box. Its use on LBR input is not defined.
 int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context);
+void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context);
+int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room);
+int16_t SETTINGSDIALOGENDED();
 
 // The host's presenter of the settings dialog, kept until replaced; none
 // (empty): CONFIGSOUND closes the dialog at once.

@@ -104,48 +104,28 @@ Status check_lbr(SoundFile &file, LbrLayout *layout) {
     return STATUS_OK;
 }
 
-uint32_t MpegHeader::frame_length() const {
-    uint32_t length = (layer == 1 ? 48 : 144) * bit_rate / sampling_rate;
-    return padded ? length + padding_slot() : length;
-}
-
-MpegHeader MpegHeader::with_padding(bool padding) const {
-    MpegHeader other = *this;
-    other.padded = padding;
-    return other;
-}
-
-std::optional<MpegHeader> parse_mpeg_header(const uint8_t *b) {
-    static constexpr uint16_t kLayer2[2][16] = {
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0}};
-    static constexpr uint16_t kLayer1[2][16] = {
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}};
-    static constexpr uint32_t kRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-    if (!has_mpeg_sync(b)) return std::nullopt;
-    int id = (b[1] >> 3) & 1;
-    int layer_bits = (b[1] >> 1) & 3;  // 3 Layer I, 2 Layer II
-    int bit_rate_index = b[2] >> 4;
-    int rate_index = (b[2] >> 2) & 3;
-    if (layer_bits < 2 || bit_rate_index == 0 || bit_rate_index == 15 || rate_index == 3) return std::nullopt;
-    MpegHeader header;
-    header.mpeg1 = id == 1;
-    header.layer = layer_bits == 3 ? 1 : 2;
-    header.bit_rate = 1000u * (header.layer == 1 ? kLayer1 : kLayer2)[id][bit_rate_index];
-    header.sampling_rate = kRates[id][rate_index];
-    header.padded = (b[2] >> 1) & 1;
-    return header;
-}
-
-Status check_mpeg(SoundFile &file, std::array<uint8_t, 4> *first_header) {
-    int32_t here = file.position();
-    if (here < 0) return STATUS_READ_FAILED;
-    std::array<uint8_t, 4> bytes{};
-    int32_t got = file.read(bytes.data(), 4);
-    if (got < 0 || file.seek(here, SEEK_SET) != here) return STATUS_READ_FAILED;
-    if (got < 4 || !has_mpeg_sync(bytes.data())) return STATUS_INVALID_HEADER;
-    *first_header = bytes;
+Status check_mpeg(SoundFile &file, MpegLayout *layout) {
+    const int32_t here = file.position();
+    const int32_t size = file.size();
+    if (here < 0 || size < 0) return STATUS_READ_FAILED;
+    bool failed = false;
+    const hl::mpeg_stream::ReadAt read = [&](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+        const int32_t got = file.seek(static_cast<int32_t>(offset), SEEK_SET) == static_cast<int32_t>(offset)
+                                ? file.read(into, count)
+                                : -1;
+        if (got < 0) failed = true;
+        return got;
+    };
+    const std::optional<hl::mpeg_stream::StreamBounds> bounds =
+        hl::mpeg_stream::locate_stream(read, static_cast<uint32_t>(here), static_cast<uint32_t>(size));
+    if (file.seek(here, SEEK_SET) != here || failed) return STATUS_READ_FAILED;
+    if (!bounds) return STATUS_INVALID_HEADER;
+    MpegLayout found;
+    found.data_start = bounds->first_frame;
+    found.data_end = bounds->end;
+    if (read(found.data_start, found.first_header.data(), 4) != 4 || file.seek(here, SEEK_SET) != here)
+        return STATUS_READ_FAILED;
+    *layout = found;
     return STATUS_OK;
 }
 
@@ -154,8 +134,8 @@ std::optional<uint16_t> detect_file_type(SoundFile &file) {
     if (check_riff(file, &wav) == STATUS_OK) return FILE_WAV;
     LbrLayout lbr;
     if (check_lbr(file, &lbr) == STATUS_OK) return FILE_LBR;
-    std::array<uint8_t, 4> header;
-    if (file.seek(0, SEEK_SET) == 0 && check_mpeg(file, &header) == STATUS_OK) return FILE_MPEG;
+    MpegLayout mpeg;
+    if (file.seek(0, SEEK_SET) == 0 && check_mpeg(file, &mpeg) == STATUS_OK) return FILE_MPEG;
     return std::nullopt;
 }
 

@@ -2,9 +2,11 @@
 // and an LBR recording from the sound engine's recorders (a tone on the virtual
 // input, on the manual clock), the other two LBR layouts built from that
 // recording, WAV files with the overstated sizes of streaming writers and cut
-// copies, MPEG Layer II streams from twolame (one with a bit-rate change),
-// and a decoder settings file written through the settings service.
+// copies, MPEG Layer II streams from twolame (one with a bit-rate change), the
+// same stream wrapped in the tags and junk real files carry, and a decoder
+// settings file written through the settings service.
 // Usage: hl_make_fuzz_seeds OUT_DIR TWOLAME
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "platform/devices/virtual_wave.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
+#include "tests/decoder/mpeg_tags.h"
 
 namespace {
 
@@ -179,6 +182,15 @@ int main(int argc, char **argv) {
     }
     write(out / "player_load_fuzz" / "tone64.mp2", with_prefix(0, mp2));
     write(out / "player_load_fuzz" / "rate_change.mp2", with_prefix(1, changing));
+    // The layouts taggers and broken tools leave around the frames.
+    for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
+        std::string name = std::string("tagged ") + c.name + ".mp2";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), ',', '_');
+        const Bytes tagged = hl::mpeg::test::dressed(c, mp2);
+        write(out / "player_load_fuzz" / name, with_prefix(0, tagged));
+        write(out / "header_fuzz" / name, tagged);
+    }
 
     const fs::path ini = out / "settings_fuzz" / "qmsound.ini";
     fs::create_directories(ini.parent_path());

@@ -1,3 +1,4 @@
+#include "tests/decoder/mpeg_tags.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace hl::engine::testing {
@@ -169,6 +170,41 @@ TEST_F(Playback, MpegFramesLongerThanTheFirstArePlayed) {
     size_t per_frame = 576 * 2 * 2;  // half rate, stereo, 16 bits
     EXPECT_EQ(vw::played(0).bytes.size(), (first_frames + louder.size() / 835) * per_frame);
     VIRT_WAV_REC_DELETE(player);
+}
+
+// Files as taggers leave them: detected, timed, played and sought as their bare stream.
+TEST_F(Playback, TaggedMpegFilesPlayLikeTheBareStream) {
+    const Bytes bare = encoded_mp2(scratch(), 128, 22050);
+    struct Heard {
+        int32_t play_time;
+        Bytes whole, from_200ms;
+    };
+    auto hear = [&](const Bytes &bytes) {
+        Heard heard{};
+        uint16_t player = loaded(bytes, "tagged.mp2");
+        heard.play_time = get_value(player, PARAM_PLAY_TIME);
+        for (int32_t start : {0, 200}) {
+            vw::configure(vw::Config{});
+            set_value(player, PARAM_START_POSITION, start);
+            EXPECT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+            hl::platform::advance_clock(2000);
+            EXPECT_EQ(notifications(), kEnded);
+            (start == 0 ? heard.whole : heard.from_200ms) = vw::played(0).bytes;
+        }
+        VIRT_WAV_REC_DELETE(player);
+        return heard;
+    };
+    const Heard want = hear(bare);
+    ASSERT_GT(want.play_time, 400);
+    ASSERT_FALSE(want.whole.empty());
+    for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = hl::mpeg::test::dressed(c, bare);
+        const Heard got = hear(file);  // a player is made only for a detected type
+        EXPECT_EQ(got.play_time, want.play_time);
+        EXPECT_TRUE(got.whole == want.whole);
+        EXPECT_TRUE(got.from_200ms == want.from_200ms);
+    }
 }
 
 TEST_F(Playback, DeviceLossEndsThePlayback) {
