@@ -12,8 +12,7 @@
 // only notes times; refills happen inside DOSOUNDSTUFF on the caller's thread.
 //
 // Ownership: the libraries keep no pointer to a caller's buffer beyond the
-// call, except the settings dialog host and the progress callback, which they
-// keep until replaced. Pointers they hand out (LOADSYNCSOUND's figures,
+// call; the host's hooks and their contexts are kept until replaced. Pointers they hand out (LOADSYNCSOUND's figures,
 // INITBSBUFFER's block) stay theirs. No exception leaves an entry.
 #include "decoder/decoder_types.h"
 #include "decoder/host_hooks.h"
@@ -99,7 +98,8 @@ int32_t DOSOUNDSTUFF();
 // Ends the playback, closes the device and its file and frees its buffers;
 // harmless when idle. Returns 0.
 int16_t STOPPLAY();
-// Milliseconds since PLAYSYNCSOUND started the device; 0 when not playing.
+// Milliseconds since the playback's start time: PLAYSYNCSOUND's, else the
+// load's; after STOPPLAY, which clears it, since the platform started.
 int32_t GETAUDIOTIME();
 // Always 1: buffers are refilled only by DOSOUNDSTUFF.
 int16_t STARVEDWAVEBUFFERS();
@@ -129,9 +129,21 @@ BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // stay open and the caller's. Returns 1, or 0 after an "MPEG Audio Error"
 // message box. Its use on LBR input is not defined.
 int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+
+// Presentation by the host. The library's message boxes ("MPEG Audio Error")
+// go to `hook` with `context`, both kept until replaced; its result is the
+// button chosen. Null gives them back to the platform's message boxes.
 void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context);
+// The settings dialog's presenter for a C host, in the slot that
+// set_settings_dialog_host fills (the later call wins): CONFIGSOUND calls
+// `hook` with `context`, the owner and the caption, and the dialog ends when
+// the hook returns. Null: CONFIGSOUND closes the dialog at once.
 void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context);
+// Copies up to `room` radio buttons of the open dialog into `buttons` (null
+// copies none); returns how many the dialog has, 0 when none is open. The
+// texts are the library's and stay valid.
 int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room);
+// 1 once the open dialog has ended (OK or Cancel), else 0.
 int16_t SETTINGSDIALOGENDED();
 
 // The host's presenter of the settings dialog, kept until replaced; none
