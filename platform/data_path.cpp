@@ -23,13 +23,10 @@ bool inside(const std::filesystem::path &file, const std::filesystem::path &dir)
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// A program built and run in the build tree uses that build's data, never the files of
-// whichever version is installed.
-std::filesystem::path default_data_directory(const std::optional<std::filesystem::path> &program) {
+bool runs_from_build_tree(const std::optional<std::filesystem::path> &program) {
     std::error_code error;
     const auto build_tree = std::filesystem::weakly_canonical(HL_BUILD_TREE, error);
-    if (program && !error && inside(*program, build_tree)) return HL_BUILD_DATA_DIR;
-    return HL_DATA_INSTALL_DIR;
+    return program && !error && inside(*program, build_tree);
 }
 
 std::vector<std::filesystem::path> data_directories() {
@@ -42,10 +39,13 @@ std::vector<std::filesystem::path> data_directories() {
         // An installed tree moved to another prefix keeps its data beside bin/.
         dirs.push_back(program->parent_path().parent_path() / HL_DATA_DESTINATION);
     }
-    if (const char *env = std::getenv("HARBORLARK_DATA_DIR"); env != nullptr && env[0] != '\0')
-        dirs.emplace_back(env);
-    else
-        dirs.push_back(default_data_directory(program));
+    const char *env = std::getenv("HARBORLARK_DATA_DIR");
+    const bool named = env != nullptr && env[0] != '\0';
+    if (named) dirs.emplace_back(env);
+    // A program built and run in the build tree uses that build's data rather than whichever
+    // version is installed. A variable that names a directory keeps the search as it always
+    // was, so that it can also leave the build's data out.
+    dirs.emplace_back(!named && runs_from_build_tree(program) ? HL_BUILD_DATA_DIR : HL_DATA_INSTALL_DIR);
     return dirs;
 }
 
