@@ -8,10 +8,9 @@
 
 #include "common/records.h"
 #include "common/api.h"
-
-#ifdef __cplusplus
 #include "common/status.h"
 
+#ifdef __cplusplus
 extern "C" {
 #endif
 

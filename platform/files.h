@@ -74,8 +74,10 @@ HL_API UINT GetTempFileName(BYTE drive, const char *prefix, UINT unique, char *n
 namespace hl::platform {
 
 // The installation's data files: the program's directory, then
-// $HARBORLARK_DATA_DIR, then the installed data directory. A name matches a
-// file whatever the case of either.
+// $HARBORLARK_DATA_DIR, then the installed data directory. A program that runs
+// from the build tree, with the variable unset, looks in the data generated
+// there instead of the installed directory. A name matches a file whatever the
+// case of either.
 HL_API std::optional<std::filesystem::path> find_data_file(const std::string &name);
 
 // The entry of dir whose name equals name ignoring case (an exact match wins).

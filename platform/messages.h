@@ -8,38 +8,44 @@
 // timer procedures run on the owner thread only, and SendMessage,
 // CreateWindow, DestroyWindow, ShowWindow, SetTimer and KillTimer belong
 // there. No lock is held while a procedure runs.
+//
+// Usable from C and C++; the hl::platform entries at the end are C++ only.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+#endif
 
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-using TIMERPROC = void (*)(HWND window, UINT message, UINT id, DWORD time);
-using WNDENUMPROC = BOOL (*)(HWND window, LPARAM data);
+typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+typedef void (*TIMERPROC)(HWND window, UINT message, UINT id, DWORD time);
+typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM data);
 
-struct POINT {
+typedef struct POINT {
     int16_t x;
     int16_t y;
-};
+} POINT;
 
-struct MSG {
+typedef struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;  // platform clock when posted
     POINT pt;
-};
+} MSG;
 
 // Messages.
-enum : UINT {
+HL_ENUM(UINT) {
     WM_NULL = 0x0000,
     WM_CREATE = 0x0001,
     WM_DESTROY = 0x0002,
@@ -82,10 +88,15 @@ enum : UINT {
     WM_USER = 0x0400,
 };
 
-// Window styles.
-enum : DWORD {
+// Window styles. WS_POPUP does not fit a C enumerator, so C has it as a macro.
+#ifndef __cplusplus
+#define WS_POPUP ((DWORD)0x80000000)
+#endif
+HL_ENUM(DWORD) {
     WS_OVERLAPPED = 0x00000000,
+#ifdef __cplusplus
     WS_POPUP = 0x80000000,
+#endif
     WS_CHILD = 0x40000000,
     WS_MINIMIZE = 0x20000000,
     WS_VISIBLE = 0x10000000,
@@ -108,7 +119,7 @@ enum : DWORD {
 };
 
 // Class styles.
-enum : UINT {
+HL_ENUM(UINT) {
     CS_VREDRAW = 0x0001,
     CS_HREDRAW = 0x0002,
     CS_DBLCLKS = 0x0008,
@@ -122,10 +133,14 @@ enum : UINT {
     CS_GLOBALCLASS = 0x4000,
 };
 
+#ifdef __cplusplus
 inline constexpr int16_t CW_USEDEFAULT = INT16_MIN;
+#else
+#define CW_USEDEFAULT ((int16_t)INT16_MIN)
+#endif
 
 // Show commands, and the status values of WM_SHOWWINDOW's long parameter.
-enum : int {
+HL_ENUM(int) {
     SW_HIDE = 0,
     SW_SHOWNORMAL = 1,
     SW_NORMAL = 1,
@@ -143,7 +158,7 @@ enum : int {
 };
 
 // Window data indexes of GetWindowLong/SetWindowLong besides the extra bytes.
-enum : int {
+HL_ENUM(int) {
     GWL_WNDPROC = -4,
     GWL_HINSTANCE = -6,
     GWL_HWNDPARENT = -8,
@@ -152,7 +167,7 @@ enum : int {
 };
 
 // System commands (WM_SYSCOMMAND word parameter).
-enum : UINT {
+HL_ENUM(UINT) {
     SC_SIZE = 0xF000,
     SC_MOVE = 0xF010,
     SC_MINIMIZE = 0xF020,
@@ -167,7 +182,7 @@ enum : UINT {
 };
 
 // Menu item flags.
-enum : UINT {
+HL_ENUM(UINT) {
     MF_BYCOMMAND = 0x0000,
     MF_BYPOSITION = 0x0400,
     MF_STRING = 0x0000,
@@ -180,7 +195,7 @@ enum : UINT {
 };
 
 // Message box styles and answers.
-enum : UINT {
+HL_ENUM(UINT) {
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,
     MB_ABORTRETRYIGNORE = 0x0002,
@@ -205,12 +220,12 @@ enum : UINT {
     MB_SYSTEMMODAL = 0x1000,
     MB_TASKMODAL = 0x2000,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+HL_ENUM(int) { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 // PeekMessage options.
-enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
+HL_ENUM(UINT) { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
 
-struct WNDCLASS {
+typedef struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;
     int cbClsExtra;
@@ -221,9 +236,9 @@ struct WNDCLASS {
     UINT hbrBackground;
     const char *lpszMenuName;
     const char *lpszClassName;
-};
+} WNDCLASS;
 
-struct CREATESTRUCT {
+typedef struct CREATESTRUCT {
     void *lpCreateParams;
     HINSTANCE hInstance;
     HMENU hMenu;
@@ -235,7 +250,7 @@ struct CREATESTRUCT {
     DWORD style;
     const char *lpszName;
     const char *lpszClass;
-};
+} CREATESTRUCT;
 
 // The class "STATIC" (static text, default processing) is always registered.
 // Class names match ignoring case. 0 when the name is taken or the record bad.
@@ -265,7 +280,7 @@ HL_API BOOL IsIconic(HWND window);
 HL_API BOOL IsZoomed(HWND window);
 HL_API BOOL BringWindowToTop(HWND window);  // makes it the active window
 HL_API HWND SetActiveWindow(HWND window);   // returns the one active before
-HL_API HWND GetActiveWindow();
+HL_API HWND GetActiveWindow(void);
 HL_API HWND GetParent(HWND window);         // parent, or owner of a top-level window
 
 // Extra bytes are read and written in 4-byte slots at offsets 0, 4, ... below
@@ -345,6 +360,7 @@ HL_API BOOL KillTimer(HWND window, UINT id);
 // the default button is the answer.
 HL_API int MessageBox(HWND owner, const char *text, const char *caption, UINT type);
 
+#ifdef __cplusplus
 }  // extern "C"
 
 namespace hl::platform {
@@ -387,3 +403,4 @@ using message_box_hook = std::function<int(HWND owner, const std::string &text,
 HL_API void set_message_box_hook(message_box_hook hook);
 
 }  // namespace hl::platform
+#endif  // __cplusplus
