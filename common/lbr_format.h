@@ -1,6 +1,7 @@
-/* The LBR recording format in one place: frame constants, the header block a recording file
-   starts with and how such a file is recognised. Header-only and plain C, so that the encoder,
-   the decoder, the engine and C hosts share it without linking anything. */
+/* The LBR recording format in one place: the frame and its bit stream's fixed tables, the tag
+   block, the header blocks a recording file may start with and how such a file is recognised.
+   Header-only and plain C, so that the encoder, the decoder, the engine and C hosts share it
+   without linking anything. */
 #ifndef HARBORLARK_LBR_FORMAT_H
 #define HARBORLARK_LBR_FORMAT_H
 
@@ -14,15 +15,79 @@ extern "C" {
 #define LBR_SAMPLE_RATE 8000
 #define LBR_FRAME_SAMPLES 384 /* 48 ms */
 #define LBR_FRAME_MS 48
-#define LBR_HEADER_BYTES 32    /* the header block a recording file starts with */
-#define LBR_TAG_BLOCK_BYTES 16 /* the tag block: tag, format, channels, rate, frame length */
-#define LBR_MAX_FRAME_BYTES 255 /* a frame's length byte counts itself */
-#define LBR_TRAILER_BYTES 8
+#define LBR_HEADER_BYTES 32        /* the header block a recording file starts with */
+#define LBR_LONG_HEADER_BYTES 255  /* the header block of the 255-byte layout */
+#define LBR_TAG_BLOCK_BYTES 16     /* tag, format, channels, rate, frame length */
+#define LBR_MAX_FRAME_BYTES 255    /* a frame's length byte counts itself */
+#define LBR_TRAILER_BYTES 8        /* the end-of-stream trailer an encoder may append */
+#define LBR_TRAILER_SYNC 0xAA      /* the trailer starts with four of these */
+#define LBR_TRAILER_SYNC_BYTES 4
 #define LBR_FORMAT_NUMBER 2
 
+/* The frame's bit stream: 32 subbands of 12 slots, coded in 4 granules of 3 slots. Bands 1..25
+   carry an allocation code (3 bits for bands 1..6, 2 bits above), which is the band's
+   quantiser class; coded bands then carry a 5-bit scale-factor offset from a 5-bit base. */
+#define LBR_BANDS 32
+#define LBR_SLOTS 12
+#define LBR_GRANULES 4
+#define LBR_FIRST_CODED_BAND 1
+#define LBR_LAST_CODED_BAND 25
+#define LBR_SCALE_BITS 5
+#define LBR_CLASSES 8 /* none, 3, 5, 7, 9, 15, 31 and 63 levels */
+#define LBR_TRIPLE_CODES 27
+
+static inline int lbr_allocation_bits(int band) { return band <= 6 ? 3 : 2; }
+
+/* Levels of the quantiser class `cls` (0..7); class 0 carries no samples. */
+static inline int lbr_class_levels(int cls) {
+    static const uint8_t levels[LBR_CLASSES] = {0, 3, 5, 7, 9, 15, 31, 63};
+    return levels[cls];
+}
+
+/* Bits of each sample of a class coded plainly (7, 15, 31 and 63 levels), value + (levels-1)/2;
+   0 for the others. */
+static inline int lbr_plain_bits(int cls) {
+    static const uint8_t bits[LBR_CLASSES] = {0, 0, 0, 3, 0, 4, 5, 6};
+    return bits[cls];
+}
+
+/* Bits of the code word of a granule's three samples grouped as v0 + N v1 + N^2 v2 (5 and 9
+   levels); 0 for the others. */
+static inline int lbr_group_bits(int cls) { return cls == 2 ? 7 : cls == 4 ? 10 : 0; }
+
+/* The variable-length code of the 3-level class: each code word (MSB first) with its three
+   values in time order. */
+typedef struct LbrTripleCode {
+    uint8_t bits;
+    uint8_t length;
+    int8_t values[3];
+} LbrTripleCode;
+
+static inline const LbrTripleCode *lbr_triple_codes(void) {
+    static const LbrTripleCode codes[LBR_TRIPLE_CODES] = {
+        {0x00, 2, {0, 0, 0}},   {0x08, 5, {0, 0, 1}},   {0x09, 5, {1, 0, 0}},    {0x0A, 5, {-1, 0, 0}},
+        {0x0B, 5, {0, -1, 0}},  {0x0C, 5, {0, 0, -1}},  {0x0D, 5, {0, 1, 0}},    {0x0E, 5, {-1, 0, 1}},
+        {0x0F, 5, {1, 0, -1}},  {0x10, 5, {1, -1, 0}},  {0x11, 5, {0, -1, 1}},   {0x12, 5, {0, 1, 1}},
+        {0x13, 5, {-1, -1, 0}}, {0x14, 5, {-1, 1, 0}},  {0x15, 5, {1, 1, 0}},    {0x16, 5, {1, -1, 1}},
+        {0x17, 5, {-1, 1, -1}}, {0x18, 5, {0, 1, -1}},  {0x19, 5, {0, -1, -1}},  {0x1A, 5, {-1, -1, -1}},
+        {0x1B, 5, {1, 1, 1}},   {0x1C, 5, {-1, 0, -1}}, {0x1D, 5, {1, 0, 1}},    {0x3C, 6, {1, 1, -1}},
+        {0x3D, 6, {-1, 1, 1}},  {0x3E, 6, {1, -1, -1}}, {0x3F, 6, {-1, -1, 1}},
+    };
+    return codes;
+}
+
+/* The tag block (16 bytes, little-endian). */
+typedef struct LbrTagBlock {
+    uint8_t tag[4];
+    uint16_t format;
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t frame_length; /* bytes a frame takes at the stream's nominal rate */
+} LbrTagBlock;
+
 typedef struct LbrFileInfo {
-    uint32_t frames_offset; /* where the first frame starts: 32, or 16 for the "ZUL " form */
-    uint16_t frame_length;  /* bytes a frame takes at the stream's nominal rate */
+    uint32_t frames_offset; /* where the first frame starts: 32, 16 or 255 */
+    uint16_t frame_length;  /* from the tag block */
     uint32_t bit_rate;      /* bit/s, from frame_length: a frame lasts 48 ms */
 } LbrFileInfo;
 
@@ -32,23 +97,37 @@ static inline uint32_t lbr_read32(const uint8_t *p) {
     return (uint32_t)lbr_read16(p) | (uint32_t)lbr_read16(p + 2) << 16;
 }
 
-static inline int lbr_bytes_are(const uint8_t *p, const char *text, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != (uint8_t)text[i]) return 0;
+/* Whether the four bytes at `at` are `tag` ("ZUL " or "QUOR"). */
+static inline int lbr_tag_is(const uint8_t *at, const char *tag) {
+    for (int i = 0; i < 4; ++i)
+        if (at[i] != (uint8_t)tag[i]) return 0;
     return 1;
 }
 
 /* "ZUL " or "QUOR": the two tags a tag block may carry. */
-static inline int lbr_is_tag(const uint8_t *bytes) {
-    return lbr_bytes_are(bytes, "ZUL ", 4) || lbr_bytes_are(bytes, "QUOR", 4);
+static inline int lbr_is_tag(const uint8_t *at) { return lbr_tag_is(at, "ZUL ") || lbr_tag_is(at, "QUOR"); }
+
+static inline LbrTagBlock lbr_read_tag_block(const uint8_t *block) {
+    LbrTagBlock tag;
+    for (int i = 0; i < 4; ++i) tag.tag[i] = block[i];
+    tag.format = lbr_read16(block + 4);
+    tag.channels = lbr_read16(block + 6);
+    tag.rate = lbr_read32(block + 8);
+    tag.frame_length = lbr_read16(block + 12);
+    return tag;
 }
 
 /* The bit rate a frame length stands for. */
 static inline uint32_t lbr_bit_rate(uint16_t frame_length) { return (uint32_t)frame_length * 8000u / LBR_FRAME_MS; }
 
-/* Recognises an LBR recording file from its first n bytes (n >= 32 needed for the 32-byte form,
-   16 for the "ZUL " 16-byte form): returns 1 and fills info (frames_offset 32 or 16), else 0.
-   The 32-byte form is an empty frame of length 32 with the tag block in its second half. */
+/* Recognises an LBR recording file from its first n bytes and returns 1 with info filled (if
+   info is non-NULL), else 0. The layouts, by the first byte:
+   - 32, with a tag block at offset 16: the 32-byte header block, which reads as an empty frame;
+     frames from 32 (needs n >= 32);
+   - "ZUL " at offset 0: the 16-byte tag block alone; frames from 16 (needs n >= 16);
+   - 0xFF with the top four bits of byte 1 set, with a tag block at offset 16: the 255-byte
+     header block; frames from 255 (recognised from n >= 32).
+   The tag block's format number is not checked here. */
 static inline int lbr_file_probe(const uint8_t *data, size_t n, LbrFileInfo *info) {
     const uint8_t *tag;
     uint32_t offset;
@@ -56,9 +135,13 @@ static inline int lbr_file_probe(const uint8_t *data, size_t n, LbrFileInfo *inf
     if (n >= LBR_HEADER_BYTES && data[0] == LBR_HEADER_BYTES && lbr_is_tag(data + LBR_TAG_BLOCK_BYTES)) {
         tag = data + LBR_TAG_BLOCK_BYTES;
         offset = LBR_HEADER_BYTES;
-    } else if (n >= LBR_TAG_BLOCK_BYTES && lbr_bytes_are(data, "ZUL ", 4)) {
+    } else if (n >= LBR_TAG_BLOCK_BYTES && lbr_tag_is(data, "ZUL ")) {
         tag = data;
         offset = LBR_TAG_BLOCK_BYTES;
+    } else if (n >= LBR_HEADER_BYTES && data[0] == 0xFF && (data[1] & 0xF0) == 0xF0 &&
+               lbr_is_tag(data + LBR_TAG_BLOCK_BYTES)) {
+        tag = data + LBR_TAG_BLOCK_BYTES;
+        offset = LBR_LONG_HEADER_BYTES;
     } else {
         return 0;
     }
@@ -71,7 +154,8 @@ static inline int lbr_file_probe(const uint8_t *data, size_t n, LbrFileInfo *inf
 }
 
 /* Writes the 32-byte header block the recorder writes for kbps kbit/s: an empty frame whose
-   second half is the "QUOR" tag block (format 2, mono, 8000 Hz, the frame length). */
+   second half is the "QUOR" tag block (format 2, mono, 8000 Hz, the frame length
+   (kbps x 1000 / 8) x 384 / 8000). */
 static inline void lbr_file_header(uint8_t out[LBR_HEADER_BYTES], int kbps) {
     uint8_t *tag = out + LBR_TAG_BLOCK_BYTES;
     uint16_t frame_length = (uint16_t)((uint32_t)kbps * 1000u / 8u * LBR_FRAME_SAMPLES / LBR_SAMPLE_RATE);

@@ -1,4 +1,4 @@
-#include "common/status.h"
+#include "common/status_text.h"
 
 namespace hl {
 

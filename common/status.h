@@ -1,11 +1,19 @@
-// Status codes of the sound engine and the recorder interface.
+// Status codes of the sound engine and the recorder interface. Usable from C
+// and C++; in both a Status is 16 bits wide.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
 
 extern "C" {
 
 enum Status : uint16_t {
+#else
+#include <stdint.h>
+
+typedef uint16_t Status;
+enum {
+#endif
     STATUS_OK = 0,
     STATUS_RECORDING = 1,
     STATUS_PLAYING = 2,
@@ -31,11 +39,6 @@ enum Status : uint16_t {
     STATUS_NO_OBJECT = 23,
 };
 
+#ifdef __cplusplus
 }  // extern "C"
-
-namespace hl {
-
-// The text of a status code, or nullptr for codes that have none (22, 23, unknown).
-const char *status_text(uint16_t status);
-
-}  // namespace hl
+#endif  // __cplusplus

@@ -58,20 +58,20 @@ int16_t WEP(int16_t) { return 1; }
 
 extern "C" {
 
-int16_t PREPSYNCSOUND(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
+HL_API int16_t PREPSYNCSOUND(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
     return HL_DECODER_NAMESPACE::PREPSYNCSOUND(header, length, format, settings);
 }
-int16_t DECODEANAUDIOFRAME(int32_t *report, const uint8_t *frame, void *output) {
+HL_API int16_t DECODEANAUDIOFRAME(int32_t *report, const uint8_t *frame, void *output) {
     return HL_DECODER_NAMESPACE::DECODEANAUDIOFRAME(report, frame, output);
 }
-int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) {
+HL_API int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) {
     return HL_DECODER_NAMESPACE::GETHEADINFO(info, data);
 }
-void SETDECODE(DecodeSettings settings) { HL_DECODER_NAMESPACE::SETDECODE(settings); }
-int16_t GETSOUNDCAPS(SoundCaps *caps) { return HL_DECODER_NAMESPACE::GETSOUNDCAPS(caps); }
-void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings) {
+HL_API void SETDECODE(DecodeSettings settings) { HL_DECODER_NAMESPACE::SETDECODE(settings); }
+HL_API int16_t GETSOUNDCAPS(SoundCaps *caps) { return HL_DECODER_NAMESPACE::GETSOUNDCAPS(caps); }
+HL_API void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings) {
     HL_DECODER_NAMESPACE::GETDECODEINISETTINGS(path, settings);
 }
-int16_t WEP(int16_t exit_type) { return HL_DECODER_NAMESPACE::WEP(exit_type); }
+HL_API int16_t WEP(int16_t exit_type) { return HL_DECODER_NAMESPACE::WEP(exit_type); }
 
 }  // extern "C"

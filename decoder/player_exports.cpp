@@ -81,9 +81,9 @@ int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
     });
 }
 
-void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) { hl::decoder::set_message_box_hook(hook, context); }
+HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) { hl::decoder::set_message_box_hook(hook, context); }
 
-void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
+HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
     guarded<int>(0, [&] {
         hl::decoder::SettingsDialogHost host;
         if (hook != nullptr) {
@@ -96,7 +96,7 @@ void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
     });
 }
 
-int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
+HL_API int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
     return guarded<int16_t>(0, [&] { return hl::decoder::open_dialog_buttons(buttons, room); });
 }
 
@@ -120,35 +120,35 @@ void set_decode_progress(hl::decoder::DecodeProgress progress) {
 
 extern "C" {
 
-int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
-                      uint16_t offset, int16_t unused) {
+HL_API int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first,
+                             int32_t **second, uint16_t offset, int16_t unused) {
     return HL_DECODER_NAMESPACE::LOADSYNCSOUND(name, start_ms, duration_ms, first, second, offset, unused);
 }
-int16_t PLAYSYNCSOUND(void) { return HL_DECODER_NAMESPACE::PLAYSYNCSOUND(); }
-int32_t DOSOUNDSTUFF(void) { return HL_DECODER_NAMESPACE::DOSOUNDSTUFF(); }
-int16_t STOPPLAY(void) { return HL_DECODER_NAMESPACE::STOPPLAY(); }
-int32_t GETAUDIOTIME(void) { return HL_DECODER_NAMESPACE::GETAUDIOTIME(); }
-int16_t STARVEDWAVEBUFFERS(void) { return HL_DECODER_NAMESPACE::STARVEDWAVEBUFFERS(); }
-BitstreamControl *INITBSBUFFER(void) { return HL_DECODER_NAMESPACE::INITBSBUFFER(); }
-int16_t FREEBSBUFFER(void) { return HL_DECODER_NAMESPACE::FREEBSBUFFER(); }
-int16_t SETVOLUME(int16_t level) { return HL_DECODER_NAMESPACE::SETVOLUME(level); }
-void RESETVOLUME(void) { HL_DECODER_NAMESPACE::RESETVOLUME(); }
-int16_t CONFIGSOUND(HWND owner) { return HL_DECODER_NAMESPACE::CONFIGSOUND(owner); }
-BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+HL_API int16_t PLAYSYNCSOUND(void) { return HL_DECODER_NAMESPACE::PLAYSYNCSOUND(); }
+HL_API int32_t DOSOUNDSTUFF(void) { return HL_DECODER_NAMESPACE::DOSOUNDSTUFF(); }
+HL_API int16_t STOPPLAY(void) { return HL_DECODER_NAMESPACE::STOPPLAY(); }
+HL_API int32_t GETAUDIOTIME(void) { return HL_DECODER_NAMESPACE::GETAUDIOTIME(); }
+HL_API int16_t STARVEDWAVEBUFFERS(void) { return HL_DECODER_NAMESPACE::STARVEDWAVEBUFFERS(); }
+HL_API BitstreamControl *INITBSBUFFER(void) { return HL_DECODER_NAMESPACE::INITBSBUFFER(); }
+HL_API int16_t FREEBSBUFFER(void) { return HL_DECODER_NAMESPACE::FREEBSBUFFER(); }
+HL_API int16_t SETVOLUME(int16_t level) { return HL_DECODER_NAMESPACE::SETVOLUME(level); }
+HL_API void RESETVOLUME(void) { HL_DECODER_NAMESPACE::RESETVOLUME(); }
+HL_API int16_t CONFIGSOUND(HWND owner) { return HL_DECODER_NAMESPACE::CONFIGSOUND(owner); }
+HL_API BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     return HL_DECODER_NAMESPACE::HICONFIGSOUNDDLG(dialog, message, wparam, lparam);
 }
-int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
+HL_API int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
     return HL_DECODER_NAMESPACE::DECODEFILETOFILE(input, output, settings);
 }
-void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) {
+HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) {
     HL_DECODER_NAMESPACE::SETMESSAGEBOXHOOK(hook, context);
 }
-void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
+HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
     HL_DECODER_NAMESPACE::SETSETTINGSDIALOGHOOK(hook, context);
 }
-int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
+HL_API int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
     return HL_DECODER_NAMESPACE::GETSETTINGSDIALOGBUTTONS(buttons, room);
 }
-int16_t SETTINGSDIALOGENDED(void) { return HL_DECODER_NAMESPACE::SETTINGSDIALOGENDED(); }
+HL_API int16_t SETTINGSDIALOGENDED(void) { return HL_DECODER_NAMESPACE::SETTINGSDIALOGENDED(); }
 
 }  // extern "C"

@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "common/lbr_format.h"
+
 namespace hl::lbrenc {
 
-inline constexpr int kSubbands = 32;
-inline constexpr int kSlots = 12;
-inline constexpr int kFrameSamples = kSubbands * kSlots;
+inline constexpr int kSubbands = LBR_BANDS;
+inline constexpr int kSlots = LBR_SLOTS;
+inline constexpr int kFrameSamples = LBR_FRAME_SAMPLES;
+static_assert(kSubbands * kSlots == kFrameSamples);
 
 class AnalysisFilterBank {
 public:

@@ -4,42 +4,37 @@
 #include <bit>
 #include <cmath>
 
+#include "common/lbr_format.h"
 #include "encoder/bit_writer.h"
-#include "encoder/vector_clones.h"
+#include "common/vector_clones.h"
 
 namespace hl::lbrenc {
 
 namespace {
 
-constexpr int kClasses = 8;  // none, 3, 5, 7, 9, 15, 31 and 63 levels
-constexpr int kLevels[kClasses] = {0, 3, 5, 7, 9, 15, 31, 63};
 // Signal-to-noise ratio of each class in 1/100 dB, and its bits per band and frame (twelve
 // samples and a 5-bit scale factor; the 3-level entry is an estimate of its variable code).
-constexpr int kClassSnr[kClasses] = {0, 700, 1100, 1600, 2084, 2528, 3159, 3775};
-constexpr int kClassBits[kClasses] = {0, 22, 33, 41, 45, 53, 67, 77};
-constexpr int kPlainBits[kClasses] = {0, 0, 0, 3, 0, 4, 5, 6};
+constexpr int kClassSnr[LBR_CLASSES] = {0, 700, 1100, 1600, 2084, 2528, 3159, 3775};
+constexpr int kClassBits[LBR_CLASSES] = {0, 22, 33, 41, 45, 53, 67, 77};
 constexpr int kStepCostNever = 29999;
 
-constexpr int kFirstCodedBand = 1;
-constexpr int kLastCodedBand = 25;
-constexpr int kWideAllocationBands = 7;  // bands 0..6: 3-bit allocation, codes up to 7
 constexpr int kFrameOverheadBits = 64;
 constexpr int kScaleIndexLimit = 47;
 constexpr int kMaxScaleBase = 31;
 constexpr int16_t kFinished = 32000;
 constexpr int16_t kEnoughAboveMask = 1000;
 
-constexpr int kAllocationTop[2] = {3, 7};
 constexpr int kBiasTable[12] = {0, 0, 100, 200, 400, 400, 400, 400, 600, 600, 600, 600};
 constexpr int kBiasHighBands = 1000;
 
-int top_code(int band) { return band < kWideAllocationBands ? kAllocationTop[1] : kAllocationTop[0]; }
+// The highest allocation code of a band.
+int top_code(int band) { return (1 << lbr_allocation_bits(band)) - 1; }
 
 struct ClassTables {
     int64_t threshold[64];              // T(i) = round(2^28 2^(-i/3)), T(63) = -1
     unsigned __int128 reciprocal[63];   // ceil(2^64 / (2 T(i)))
-    uint8_t triple_code[27];            // variable-length code of the 3-level triples
-    uint8_t triple_length[27];
+    uint8_t triple_code[LBR_TRIPLE_CODES];  // the 3-level code by (v0 + 1) + 3 (v1 + 1) + 9 (v2 + 1)
+    uint8_t triple_length[LBR_TRIPLE_CODES];
 
     ClassTables() {
         for (int i = 0; i < 63; ++i) {
@@ -48,23 +43,12 @@ struct ClassTables {
             reciprocal[i] = ((static_cast<unsigned __int128>(1) << 64) / d) + 1;
         }
         threshold[63] = -1;
-        // code words in time order of the three values (-1, 0, +1), listed as in the format
-        struct Word { uint8_t code, length; int8_t v0, v1, v2; };
-        constexpr Word kWords[27] = {
-            {0b00, 2, 0, 0, 0},       {0b01000, 5, 0, 0, 1},   {0b01001, 5, 1, 0, 0},
-            {0b01010, 5, -1, 0, 0},   {0b01011, 5, 0, -1, 0},  {0b01100, 5, 0, 0, -1},
-            {0b01101, 5, 0, 1, 0},    {0b01110, 5, -1, 0, 1},  {0b01111, 5, 1, 0, -1},
-            {0b10000, 5, 1, -1, 0},   {0b10001, 5, 0, -1, 1},  {0b10010, 5, 0, 1, 1},
-            {0b10011, 5, -1, -1, 0},  {0b10100, 5, -1, 1, 0},  {0b10101, 5, 1, 1, 0},
-            {0b10110, 5, 1, -1, 1},   {0b10111, 5, -1, 1, -1}, {0b11000, 5, 0, 1, -1},
-            {0b11001, 5, 0, -1, -1},  {0b11010, 5, -1, -1, -1}, {0b11011, 5, 1, 1, 1},
-            {0b11100, 5, -1, 0, -1},  {0b11101, 5, 1, 0, 1},   {0b111100, 6, 1, 1, -1},
-            {0b111101, 6, -1, 1, 1},  {0b111110, 6, 1, -1, -1}, {0b111111, 6, -1, -1, 1},
-        };
-        for (const Word &w : kWords) {
-            int t = (w.v0 + 1) + 3 * (w.v1 + 1) + 9 * (w.v2 + 1);
-            triple_code[t] = w.code;
-            triple_length[t] = w.length;
+        const LbrTripleCode *codes = lbr_triple_codes();
+        for (int i = 0; i < LBR_TRIPLE_CODES; ++i) {
+            const int8_t *v = codes[i].values;
+            int t = (v[0] + 1) + 3 * (v[1] + 1) + 9 * (v[2] + 1);
+            triple_code[t] = codes[i].bits;
+            triple_length[t] = codes[i].length;
         }
     }
 };
@@ -150,36 +134,33 @@ HL_VECTOR_CLONES void FrameCoder::allocate(const int16_t (&smr)[kBands]) {
 
 int FrameCoder::pack() {
     int base = 99;
-    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b)
+    for (int b = LBR_FIRST_CODED_BAND; b <= LBR_LAST_CODED_BAND; ++b)
         if (code_[b] != 0) base = std::min<int>(base, scale_index_[b]);
     base = std::min(base, kMaxScaleBase);
     int limit = std::min(base + sf_spread_, kScaleIndexLimit);
-    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b)
+    for (int b = LBR_FIRST_CODED_BAND; b <= LBR_LAST_CODED_BAND; ++b)
         if (code_[b] != 0 && scale_index_[b] > limit) code_[b] = 0;
 
     BitWriter out(frame_.data() + 1, frame_.size() - 1);
-    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b) out.put(code_[b], b < kWideAllocationBands ? 3 : 2);
-    out.put(static_cast<uint32_t>(base), 5);
-    for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b)
-        if (code_[b] != 0) out.put(static_cast<uint32_t>(scale_index_[b] - base), 5);
-    for (int granule = 0; granule < kSlots / 3; ++granule) {
-        for (int b = kFirstCodedBand; b <= kLastCodedBand; ++b) {
+    for (int b = LBR_FIRST_CODED_BAND; b <= LBR_LAST_CODED_BAND; ++b) out.put(code_[b], lbr_allocation_bits(b));
+    out.put(static_cast<uint32_t>(base), LBR_SCALE_BITS);
+    for (int b = LBR_FIRST_CODED_BAND; b <= LBR_LAST_CODED_BAND; ++b)
+        if (code_[b] != 0) out.put(static_cast<uint32_t>(scale_index_[b] - base), LBR_SCALE_BITS);
+    for (int granule = 0; granule < LBR_GRANULES; ++granule) {
+        for (int b = LBR_FIRST_CODED_BAND; b <= LBR_LAST_CODED_BAND; ++b) {
             int cls = code_[b];
             if (cls == 0) continue;
-            int levels = kLevels[cls];
+            int levels = lbr_class_levels(cls);
             int half = (levels - 1) / 2;
             int c[3];
             for (int s = 0; s < 3; ++s) c[s] = quantise(subband_[3 * granule + s][b], levels, scale_index_[b]) + half;
-            switch (levels) {
-            case 3: {
+            if (levels == 3) {
                 int t = c[0] + 3 * c[1] + 9 * c[2];
                 out.put(kClassTables.triple_code[t], kClassTables.triple_length[t]);
-                break;
-            }
-            case 5: out.put(static_cast<uint32_t>(c[0] + 5 * c[1] + 25 * c[2]), 7); break;
-            case 9: out.put(static_cast<uint32_t>(c[0] + 9 * c[1] + 81 * c[2]), 10); break;
-            default:
-                for (int v : c) out.put(static_cast<uint32_t>(v), kPlainBits[cls]);
+            } else if (int group = lbr_group_bits(cls); group != 0) {
+                out.put(static_cast<uint32_t>(c[0] + levels * c[1] + levels * levels * c[2]), group);
+            } else {
+                for (int v : c) out.put(static_cast<uint32_t>(v), lbr_plain_bits(cls));
             }
         }
     }

@@ -14,13 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifndef QSAELBR_API
-#if defined(__GNUC__)
-#define QSAELBR_API __attribute__((visibility("default")))
-#else
-#define QSAELBR_API
-#endif
-#endif
+#include "common/api.h"
+#include "common/lbr_format.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,31 +36,34 @@ enum {
 
 typedef struct LbrEncoder LbrEncoder;
 
-/* Creates an encoder for kbps kbit/s (8..16 in normal use; at most LBRENC_MAX_KBPS) and a
-   scale-factor spread of sf_spread (0..31; values outside are clamped), with the data files
-   read from data_dir: the directory holding "TCP32.BIN" and "TAT32.BIN", of any length, with
-   or without a trailing '/'. Its history starts as silence and its frame counter at 0.
+/* Creates an encoder for kbps kbit/s (frame budget kbps x 6 bytes; 8..16 in normal use, at most
+   LBRENC_MAX_KBPS) and a scale-factor spread of sf_spread (0..31; values outside are clamped),
+   with the data files read from data_dir: the directory holding "TCP32.BIN" and "TAT32.BIN",
+   of any length, with or without a trailing '/'. Its history starts as silence and its frame
+   counter at 0. data_dir is not kept.
    On failure returns NULL and sets *error (if error is non-NULL) to LBRENC_BAD_DATA_PATH
    (data_dir NULL or empty), LBRENC_BAD_DATA_FILES (also when out of memory) or
    LBRENC_BAD_RATE; on success *error is LBRENC_OK. */
-QSAELBR_API LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, int *error);
+HL_API LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, int *error);
 
 /* Replaces the history by the n samples of pcm, audio that precedes the stream: the last 1152
-   at most are kept, and fewer than 384 are preceded by silence. pcm may be NULL only with
-   n = 0 (a silent history). Returns the number of samples taken; 0 for a NULL encoder. */
-QSAELBR_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t n);
+   at most are kept, and fewer than 384 are preceded by silence; a NULL pcm counts as n = 0, a
+   silent history. The frame counter is not touched. Returns the number of samples taken; 0 for
+   a NULL encoder. */
+HL_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t n);
 
 /* Codes `frames` (>= 1) frames of LBR_FRAME_SAMPLES (384) samples from pcm into out, frames
    back to back, each starting with its length byte. out holds out_size bytes, which must be at
    least 255 x frames (LBR_MAX_FRAME_BYTES * frames + LBR_TRAILER_BYTES always suffices). With
-   final != 0 the last frame carries the end-of-stream trailer. Returns the bytes written; 0
-   when refused (NULL arguments, frames 0, out_size too small), in which case nothing was coded
-   and the encoder is unchanged. */
-QSAELBR_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out,
+   final != 0 the last frame carries the end-of-stream trailer, which holds the number of
+   frames this encoder has coded (modulo 65536). Returns the bytes written; 0 when refused
+   (NULL arguments, frames 0, out_size too small), in which case nothing was coded and the
+   encoder is unchanged. */
+HL_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out,
                                       size_t out_size, int final);
 
 /* Frees the encoder; NULL is harmless. */
-QSAELBR_API void lbr_encoder_destroy(LbrEncoder *encoder);
+HL_API void lbr_encoder_destroy(LbrEncoder *encoder);
 
 #ifdef __cplusplus
 }

@@ -27,6 +27,17 @@
 // as a power in the encoder's line-energy units, calibrated so that a full-scale sine lies at
 // 96 dB SPL: the peak line of a full-scale sine (Hann window, 256 points) has energy 2^22, so
 // the entry is 2^22 x 10^((Tq - 96) / 10).
+//   The encoder reads these entries in two ways:
+//   - The absolute threshold of FFT line k (k = 0..127) is entry k, so the file is laid out
+//     on the FFT's line grid. This reading runs for every line of every analysis and decides
+//     the masking threshold, so the grid is chosen for it.
+//   - A band's fallback threshold, used only when all four line thresholds of the band are
+//     zero (quiet-threshold entries times 16 truncate to 0 near 3 kHz, and the partition
+//     threshold is 0 in near silence), reads entries 16b..16b+15 of band b, the file's
+//     sixteen entries per subband. On this grid those are lines 16b..16b+15, four times the
+//     band's frequency, on another part of the curve. Reading the band's own lines
+//     4b..4b+3 instead would change frames the encoder's digest tests pin at every rate, so
+//     the fallback keeps this reading.
 #include <algorithm>
 #include <array>
 #include <bit>

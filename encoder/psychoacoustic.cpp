@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "encoder/lanes.h"
-#include "encoder/vector_clones.h"
+#include "common/vector_clones.h"
 
 namespace hl::lbrenc {
 
@@ -114,8 +114,8 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         if (!std::isfinite(z) || !std::isfinite(minimum) || !std::isfinite(tonal)) return false;
         if (std::fabs(minimum) > 1000 || std::fabs(tonal) > 1000) return false;
         int width = last - first + 1;
-        first_line_[count] = static_cast<uint8_t>(std::min(first, static_cast<int16_t>(kLines)));
         width_[count] = static_cast<uint8_t>(std::min(last, static_cast<int16_t>(kLines - 1)) - first + 1);
+        single_line_[count] = width == 1;
         inverse_width_[count] = static_cast<int32_t>(std::lround(8192.0 / width));
         // Clamped so that the required SNR stays within the attenuation table.
         minimum_snr_[count] = std::clamp(to_steps(minimum), 0, kMaxSnrSteps);
@@ -261,24 +261,22 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
 
 void PsychoacousticMeasure::partition_energies() {
     const MeasureTables &t = *tables_;
-    // One pass along the lines; each partition's sums end at its last line.
-    uint64_t e = 0;
-    uint64_t c = 0;
-    int p = 0;
-    int end = t.first_line_[0] + t.width_[0];
-    for (int k = 0; p < t.partitions_; ++k) {
-        e += energy_[k];
-        c += weighted_[k];
-        if (k + 1 == end) {
-            uint32_t eb = saturate32(e);
-            uint32_t cb = saturate32(c);
-            eb_high_[p] = static_cast<int32_t>(eb >> 16);
-            eb_low_[p] = static_cast<int32_t>(eb & 0xFFFF);
-            cb_high_[p] = static_cast<int32_t>(cb >> 16);
-            cb_low_[p] = static_cast<int32_t>(cb & 0xFFFF);
-            e = c = 0;
-            if (++p < t.partitions_) end += t.width_[p];
+    // One pass along the lines. A partition that starts at line 128 has no analysed lines
+    // and sums to zero.
+    int k = 0;
+    for (int p = 0; p < t.partitions_; ++p) {
+        uint64_t e = 0;
+        uint64_t c = 0;
+        for (const int end = k + t.width_[p]; k < end; ++k) {
+            e += energy_[k];
+            c += weighted_[k];
         }
+        uint32_t eb = saturate32(e);
+        uint32_t cb = saturate32(c);
+        eb_high_[p] = static_cast<int32_t>(eb >> 16);
+        eb_low_[p] = static_cast<int32_t>(eb & 0xFFFF);
+        cb_high_[p] = static_cast<int32_t>(cb >> 16);
+        cb_low_[p] = static_cast<int32_t>(cb & 0xFFFF);
     }
 }
 
@@ -309,7 +307,7 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
         }
         uint64_t product = ecb * static_cast<uint64_t>(kTables.attenuation[snr]);
         uint32_t nb = product >= (uint64_t{1} << 41) ? kSaturated : static_cast<uint32_t>(product >> 9);
-        partition_threshold_[j] = t.width_[j] == 1 ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
+        partition_threshold_[j] = t.single_line_[j] ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
     }
     for (int k = 0; k < kBandLines; ++k) line_threshold_[k] = std::max(partition_threshold_[t.line_partition_[k]], t.quiet_threshold_[k]);
 }

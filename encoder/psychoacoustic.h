@@ -36,8 +36,10 @@ private:
     static constexpr int kSpreadRow = 64;  // kMaxPartitions weights and padding to whole lanes
 
     int partitions_ = 0;
-    std::array<uint8_t, kMaxPartitions> first_line_{};
     std::array<uint8_t, kMaxPartitions> width_{};       // lines of the partition below line 128
+    // Of width 1 as declared (last lines lowered to 128): a partition of lines 127..128 has
+    // one analysed line but spreads its threshold over two.
+    std::array<bool, kMaxPartitions> single_line_{};
     std::array<int32_t, kMaxPartitions> inverse_width_{};  // 8192 / width
     std::array<int32_t, kMaxPartitions> tonal_snr_{};      // steps of 0.0703125 dB, less 5.5 dB
     std::array<int32_t, kMaxPartitions> minimum_snr_{};

@@ -1,7 +1,7 @@
 // qsaelbr: the LBR encoder. Turns 8000 Hz 16-bit mono PCM into LBR frames, one 384-sample
 // frame at a time. These exports drive a single library-wide encoder: one stream is encoded at
 // a time, from one thread. For several streams at once, use the encoder objects of
-// lbr_encoder.h, which also define the result codes and the export macro.
+// lbr_encoder.h, which also define the result codes.
 #pragma once
 
 #include <cstdint>
@@ -17,20 +17,20 @@ extern "C" {
 // LBRENC_BAD_DATA_PATH for a null path, one of 128 characters or more, or one without a
 // directory part; LBRENC_BAD_DATA_FILES. On failure the encoder is closed. The frame counter
 // carries on from the previous stream.
-QSAELBR_API int16_t LBRENCOPEN(int16_t kbps, int16_t sf_spread, const char *data_path);
+HL_API int16_t LBRENCOPEN(int16_t kbps, int16_t sf_spread, const char *data_path);
 
 // Replaces the history by `n` samples of audio that precede the stream (the last 1152 at
 // most; fewer than 384 are preceded by silence). Returns the number taken, 0 when not open.
-QSAELBR_API uint16_t LBRENCPRIME(const int16_t *pcm, uint16_t n);
+HL_API uint16_t LBRENCPRIME(const int16_t *pcm, uint16_t n);
 
 // Codes `count` (1..21) frames of 384 samples from `pcm` into `out`, frames back to back.
 // With `final` non-zero the last frame carries the 8-byte end-of-stream trailer. A frame takes
 // at most 6 x kbps + 22 bytes and the trailer 8 more, so `out` needs room for count frames of
 // that size plus 8 bytes; 255 bytes a frame is always enough. Returns the bytes written, 0 when
 // refused (not open, `count` out of range).
-QSAELBR_API uint16_t LBRENCODE(const int16_t *pcm, uint8_t *out, uint16_t count, int16_t final);
+HL_API uint16_t LBRENCODE(const int16_t *pcm, uint8_t *out, uint16_t count, int16_t final);
 
 // Closes the encoder; harmless when it is not open. Returns 0.
-QSAELBR_API int16_t LBRENCCLOSE(void);
+HL_API int16_t LBRENCCLOSE(void);
 
 }  // extern "C"

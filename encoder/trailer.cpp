@@ -10,7 +10,7 @@ int append_trailer(uint8_t *frame, uint16_t frame_counter) {
         std::memset(frame, 0, kEmptyFramePadding);
         length = kEmptyFramePadding;
     }
-    std::memset(frame + length, 0xAA, 4);
+    std::memset(frame + length, LBR_TRAILER_SYNC, LBR_TRAILER_SYNC_BYTES);
     frame[length + 4] = static_cast<uint8_t>(frame_counter >> 8);
     frame[length + 5] = static_cast<uint8_t>(frame_counter);
     int extended = length + kTrailerBytes;

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "common/lbr_format.h"
+
 namespace hl::lbrenc {
 
-inline constexpr int kTrailerBytes = 8;
+inline constexpr int kTrailerBytes = LBR_TRAILER_BYTES;
 inline constexpr int kEmptyFramePadding = 16;
 
 // Extends the frame at `frame` (room for its length + 8 bytes, or 24 for an empty frame) by

@@ -5,7 +5,8 @@
 #include "engine/player.h"
 #include "engine/recorder.h"
 
-#define HL_EXPORT extern "C" __attribute__((visibility("default")))
+// Exported by their declarations in hlsound.h.
+#define HL_EXPORT extern "C"
 
 using namespace hl::engine;
 

@@ -7,10 +7,10 @@
 #include <stdint.h>
 
 #include "common/records.h"
-
-#ifdef __cplusplus
+#include "common/api.h"
 #include "common/status.h"
 
+#ifdef __cplusplus
 extern "C" {
 #endif
 
@@ -59,27 +59,27 @@ typedef struct LbrCoding {
 } LbrCoding;
 
 // Returns a recorder handle, 0 for an unknown kind or when memory runs out.
-uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, uint16_t kind);
+HL_API uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, uint16_t kind);
 // Runs the object's destructor: a recorder ends any recording and deletes its temporary file
 // and owned player; a player (one never attached to a recorder) stops. 0 is ignored.
-void VIRT_WAV_REC_DELETE(uint16_t recorder);
-uint16_t VIRT_REC_PLAY(uint16_t recorder, uint16_t on);
-uint16_t VIRT_REC_RECORD(uint16_t recorder, uint16_t on);
+HL_API void VIRT_WAV_REC_DELETE(uint16_t recorder);
+HL_API uint16_t VIRT_REC_PLAY(uint16_t recorder, uint16_t on);
+HL_API uint16_t VIRT_REC_RECORD(uint16_t recorder, uint16_t on);
 // Dispatch to the recorder's or player's own parameter table.
-uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parameter);
-uint16_t VIRT_REC_SET_PARAM(uint16_t handle, RecorderParameter *parameter);
+HL_API uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parameter);
+HL_API uint16_t VIRT_REC_SET_PARAM(uint16_t handle, RecorderParameter *parameter);
 // Copies the last recording to a file (kind 1) or a global memory block (kind 2, the caller
 // frees it with GlobalFree).
-uint16_t VIRT_REC_SAVE_AS(uint16_t recorder, MediaLocator *target);
+HL_API uint16_t VIRT_REC_SAVE_AS(uint16_t recorder, MediaLocator *target);
 // The recorder takes ownership of the player.
-uint16_t VIRT_REC_LOAD(uint16_t recorder, uint16_t player);
+HL_API uint16_t VIRT_REC_LOAD(uint16_t recorder, uint16_t player);
 // Returns a player of the type the source holds (not yet loaded), or 0.
-uint16_t CREATE_PLAYER(uint16_t notify_window, uint16_t user_value, MediaLocator *source);
-uint16_t VIRT_PLAY_LOAD(uint16_t player, MediaLocator *source);
+HL_API uint16_t CREATE_PLAYER(uint16_t notify_window, uint16_t user_value, MediaLocator *source);
+HL_API uint16_t VIRT_PLAY_LOAD(uint16_t player, MediaLocator *source);
 
 // Timer procedures of the 55 ms polling timers; the timer id is the object's handle.
-void RECORDER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
-void PLAYER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
+HL_API void RECORDER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
+HL_API void PLAYER_CALLBACK_PROC(uint16_t window, uint16_t message, uint16_t timer_id, uint32_t time);
 
 #ifdef __cplusplus
 }  // extern "C"

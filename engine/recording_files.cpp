@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/lbr_format.h"
 #include "platform/memory.h"
 #include "platform/replace_file.h"
 #include "platform/wave_file.h"
@@ -22,18 +23,11 @@ void put32(uint8_t *at, uint32_t v) {
     put16(at + 2, static_cast<uint16_t>(v >> 16));
 }
 
-bool tag_is(const uint8_t *at, const char *tag) { return std::memcmp(at, tag, 4) == 0; }
-
 }  // namespace
 
 std::array<uint8_t, kLbrHeaderSize> lbr_header_block(uint16_t kbps) {
     std::array<uint8_t, kLbrHeaderSize> block{};
-    block[0] = kLbrHeaderSize;
-    std::memcpy(&block[16], "QUOR", 4);
-    put16(&block[20], 2);     // format number
-    put16(&block[22], 1);     // channels
-    put32(&block[24], 8000);  // sampling rate
-    put16(&block[28], static_cast<uint16_t>(uint32_t{kbps} * 1000 / 8 * kLbrFrameSamples / 8000));
+    lbr_file_header(block.data(), kbps);
     return block;
 }
 
@@ -81,25 +75,22 @@ Status check_lbr(SoundFile &file, LbrLayout *layout) {
     if (file.seek(0, SEEK_SET) != 0) return STATUS_READ_FAILED;
     int32_t got = file.read(h, kLbrHeaderSize);
     if (got < 0) return STATUS_READ_FAILED;
-    bool tagged = tag_is(h + 16, "ZUL ") || tag_is(h + 16, "QUOR") || (got >= 4 && tag_is(h, "ZUL "));
-    if (got < 4 || !tagged) return STATUS_INVALID_HEADER;
-    if (h[0] == kLbrHeaderSize) {
-        found.header_length = kLbrHeaderSize;
-        found.frames_start = kLbrHeaderSize;
-    } else if (tag_is(h, "ZUL ")) {
+    // Bytes a short file lacks stay zero, which no layout accepts in place of its tag.
+    LbrFileInfo info;
+    if (!lbr_file_probe(h, kLbrHeaderSize, &info)) return STATUS_INVALID_HEADER;
+    if (info.frames_offset == LBR_TAG_BLOCK_BYTES) {
         // The decoder wants the 32-byte form: an empty frame, then the tag block.
-        std::memmove(h + 16, h, 16);
-        std::memset(h, 0, 16);
+        std::memmove(h + LBR_TAG_BLOCK_BYTES, h, LBR_TAG_BLOCK_BYTES);
+        std::memset(h, 0, LBR_TAG_BLOCK_BYTES);
         h[0] = kLbrHeaderSize;
         found.header_length = kLbrHeaderSize;
-        found.frames_start = 16;
-    } else if (h[0] == 0xFF && (h[1] & 0xF0) == 0xF0) {
+    } else if (info.frames_offset == LBR_LONG_HEADER_BYTES) {
         if (file.read(h + kLbrHeaderSize, kLbrLongHeaderSize - kLbrHeaderSize) < 0) return STATUS_READ_FAILED;
         found.header_length = kLbrLongHeaderSize;
-        found.frames_start = kLbrLongHeaderSize;
     } else {
-        return STATUS_INVALID_HEADER;
+        found.header_length = kLbrHeaderSize;
     }
+    found.frames_start = info.frames_offset;
     *layout = found;
     return STATUS_OK;
 }

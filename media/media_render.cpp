@@ -6,13 +6,9 @@
 #include <string>
 
 #include "media/hlmedia.h"
-#include "midi/c_interface.h"
+#include "midi/hlmidi.h"
 
 namespace {
-
-constexpr uint32_t FILE_NAME = 1, MEMORY_IMAGE = 2;
-constexpr uint16_t DONE = 0, FAILED = 1;
-constexpr uint16_t SOUND_LOADED = 0, SOUND_BUSY = 4, SOUND_KEPT = 5;
 
 // A file name of `size` bytes need not end in a NUL; the MIDI library reads to one.
 std::string file_name(const void *data, uint32_t size) {
@@ -21,7 +17,7 @@ std::string file_name(const void *data, uint32_t size) {
 }
 
 uint16_t open_midi(const void *data, uint32_t size, uint32_t flags) {
-    if (flags & MEMORY_IMAGE) return MIDIOPENFILE(data, size, 1);
+    if (flags & HLSOUND_MEMORY_IMAGE) return MIDIOPENFILE(data, size, 1);
     const std::string name = file_name(data, size);
     return MIDIOPENFILE(name.c_str(), static_cast<uint32_t>(name.size()), 0);
 }
@@ -43,69 +39,69 @@ MediaInfo *HLMEDIACREATEPDB(uint16_t parent) {
 }
 
 uint16_t HLMEDIALOAD(MediaInfo *info, const void *data, uint32_t size, uint32_t flags) {
-    if (!info || !data || !(flags & (FILE_NAME | MEMORY_IMAGE))) return FAILED;
+    if (!info || !data || !(flags & (HLSOUND_FILE_NAME | HLSOUND_MEMORY_IMAGE))) return HLMEDIA_FAILED;
     try {
         if (const uint16_t song = open_midi(data, size, flags)) {
             close_own_song(*info);
             info->song = song;
             info->kind = MEDIA_MIDI;
-            return DONE;
+            return HLMEDIA_DONE;
         }
     } catch (const std::bad_alloc &) {
-        return FAILED;
+        return HLMEDIA_FAILED;
     }
-    if (!info->sound && !(info->sound = HLSOUNDCREATEPDB(info->parent))) return FAILED;
+    if (!info->sound && !(info->sound = HLSOUNDCREATEPDB(info->parent))) return HLMEDIA_FAILED;
     switch (HLSOUNDLOAD(info->sound, data, size, flags)) {
-    case SOUND_LOADED:
+    case HLSOUND_DONE:
         info->kind = MEDIA_SOUND;
-        return DONE;
-    case SOUND_BUSY:
-        return DONE;
-    case SOUND_KEPT:
-        return FAILED;
+        return HLMEDIA_DONE;
+    case HLSOUND_BUSY:
+        return HLMEDIA_DONE;
+    case HLSOUND_KEPT:
+        return HLMEDIA_FAILED;
     default:
         info->kind = MEDIA_NOTHING;
         HLSOUNDDESTROYPDB(info->sound);
         info->sound = nullptr;
-        return FAILED;
+        return HLMEDIA_FAILED;
     }
 }
 
 uint16_t HLMEDIARENDER(MediaInfo *info) {
-    if (!info) return FAILED;
+    if (!info) return HLMEDIA_FAILED;
     if (info->kind == MEDIA_MIDI) {
-        if (MIDIISPLAYING()) return FAILED;
+        if (MIDIISPLAYING()) return HLMEDIA_FAILED;
         MIDISETOUTDEVICE(info->song, -1);
         // A fresh playback window: the shared one would close the song it played
         // last, which may belong to another record.
         MIDIDESTROYPLAYBACKWINDOW(info->song);
-        return MIDIPLAY(info->song, info->parent, 0, 0, 0xFFFFFFFF, 0) ? DONE : FAILED;
+        return MIDIPLAY(info->song, info->parent, 0, 0, 0xFFFFFFFF, 0) ? HLMEDIA_DONE : HLMEDIA_FAILED;
     }
     if (HLSOUNDISAUTOPLAY(info->sound)) {
-        if (HLSOUNDRENDER(info->sound) == FAILED) return FAILED;
+        if (HLSOUNDRENDER(info->sound) == HLSOUND_FAILED) return HLMEDIA_FAILED;
         HLSOUNDSHOWWINDOW(info->sound, 1);
     }
-    return DONE;
+    return HLMEDIA_DONE;
 }
 
 uint16_t HLMEDIAABORT(MediaInfo *info) {
     if (MIDIISPLAYING()) MIDISTOPPLAY();
-    if (!info) return FAILED;
+    if (!info) return HLMEDIA_FAILED;
     HLSOUNDABORT(info->sound);
     HLSOUNDDESTROYPDB(info->sound);
     info->sound = nullptr;
-    return DONE;
+    return HLMEDIA_DONE;
 }
 
 uint16_t HLMEDIADESTROYPDB(MediaInfo *info) {
-    if (!info) return DONE;
+    if (!info) return HLMEDIA_DONE;
     // Play ends before the outputs close: no tick runs once this returns.
     hl::midi::end_play_now();
     MIDIDESTROYPLAYBACKWINDOW(info->song);
     close_own_song(*info);
     HLSOUNDDESTROYPDB(info->sound);
     delete info;
-    return DONE;
+    return HLMEDIA_DONE;
 }
 
 int32_t TRUESPEECH_VERSION(void) { return 0; }

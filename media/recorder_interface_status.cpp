@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/status.h"
+#include "common/status_text.h"
 
 namespace hl::media {
 

@@ -65,26 +65,26 @@ SoundInfo *HLSOUNDCREATEPDB(uint16_t parent) {
 }
 
 uint16_t HLSOUNDLOAD(SoundInfo *info, const void *data, uint32_t size, uint32_t flags) {
-    if (!info) return 1;
-    if (info->has(SOUND_PLAYING)) return 4;
+    if (!info) return HLSOUND_FAILED;
+    if (info->has(SOUND_PLAYING)) return HLSOUND_BUSY;
     SoundSource source;
-    if (!open_sound_source(data, size, flags, source)) return info->has(SOUND_LOADED) ? 5 : 1;
+    if (!open_sound_source(data, size, flags, source)) return info->has(SOUND_LOADED) ? HLSOUND_KEPT : HLSOUND_FAILED;
     info->source = std::move(source);
     info->read_position = info->source.data_position;
     info->flags |= SOUND_LOADED;
-    return 0;
+    return HLSOUND_DONE;
 }
 
 uint16_t HLSOUNDRENDER(SoundInfo *info) {
-    if (!info || !info->has(SOUND_LOADED)) return 1;
-    if (info->has(SOUND_PLAYING)) return 4;
+    if (!info || !info->has(SOUND_LOADED)) return HLSOUND_FAILED;
+    if (info->has(SOUND_PLAYING)) return HLSOUND_BUSY;
     if (!start_render(*info)) {
         if (info->playback && info->playback->timer) KillTimer(info->window, info->playback->timer);
         release_playback(*info);
-        return 1;
+        return HLSOUND_FAILED;
     }
     info->flags |= SOUND_PLAYING;
-    return 0;
+    return HLSOUND_DONE;
 }
 
 void HLSOUNDSHOWWINDOW(SoundInfo *info, uint32_t show) {
@@ -98,30 +98,30 @@ uint16_t HLSOUNDCONTINUE(WAVEHDR *header) {
     for (SoundInfo *info : live_sounds()) {
         if (info->playback && header_index(*info->playback, header) >= 0) return continue_playback(*info, header);
     }
-    return 1;
+    return HLSOUND_FAILED;
 }
 
 uint16_t HLSOUNDSTOP(SoundInfo *info) {
-    if (!info) return 1;
+    if (!info) return HLSOUND_FAILED;
     stop_playback(*info);
-    return 0;
+    return HLSOUND_DONE;
 }
 
 uint16_t HLSOUNDABORT(SoundInfo *info) {
-    if (!info) return 1;
+    if (!info) return HLSOUND_FAILED;
     stop_playback(*info);
     if (info->has(SOUND_LOADED)) unload(*info);
-    return 0;
+    return HLSOUND_DONE;
 }
 
 uint16_t HLSOUNDDESTROYPDB(SoundInfo *info) {
-    if (!info) return 0;
+    if (!info) return HLSOUND_DONE;
     HLSOUNDABORT(info);
     if (const HWND window = std::exchange(info->window, 0)) DestroyWindow(window);
     auto &sounds = live_sounds();
     sounds.erase(std::remove(sounds.begin(), sounds.end(), info), sounds.end());
     delete info;
-    return 0;
+    return HLSOUND_DONE;
 }
 
 }  // extern "C"

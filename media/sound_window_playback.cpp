@@ -4,6 +4,7 @@
 #include <new>
 
 #include "decoder/qsadlbr.h"
+#include "media/hlmedia.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/mmio.h"
@@ -142,12 +143,12 @@ int header_index(const SoundPlayback &playback, const void *header) {
 }
 
 uint16_t continue_playback(SoundInfo &info, const void *returned) {
-    if (!info.playback) return 1;
+    if (!info.playback) return HLSOUND_FAILED;
     SoundPlayback &playback = *info.playback;
     const int index = header_index(playback, returned);
-    if (index < 0 || !playback.queued[index]) return 1;
+    if (index < 0 || !playback.queued[index]) return HLSOUND_FAILED;
     WAVEHDR &header = playback.headers[index];
-    if (!wave_header_done(&header)) return 1;
+    if (!wave_header_done(&header)) return HLSOUND_FAILED;
     --playback.outstanding;
     playback.queued[index] = false;
     waveOutUnprepareHeader(playback.device, &header, sizeof header);
@@ -156,7 +157,7 @@ uint16_t continue_playback(SoundInfo &info, const void *returned) {
     hl::trace("(%ld) whdr outstanding = %d, data size = %ld\n", static_cast<long>(timeGetTime()),
               playback.outstanding, static_cast<long>(info.source.data_size));
     if (playback.outstanding <= 0) return finish_playback(info);
-    return queue(info, index) == Queued::failed ? 1 : 0;
+    return queue(info, index) == Queued::failed ? HLSOUND_FAILED : HLSOUND_DONE;
 }
 
 uint16_t finish_playback(SoundInfo &info) {
@@ -164,9 +165,9 @@ uint16_t finish_playback(SoundInfo &info) {
     const bool closed = waveOutClose(info.playback->device) == 0;
     release_playback(info);
     // A device that would not close leaves the sound marked playing until a stop.
-    if (!closed) return 1;
+    if (!closed) return HLSOUND_FAILED;
     info.flags &= ~SOUND_PLAYING;
-    return 3;
+    return HLSOUND_FINISHED;
 }
 
 void stop_playback(SoundInfo &info) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "common/lbr_format.h"
 #include "media/hlmedia.h"
 #include "platform/mmio.h"
 #include "platform/wave_file.h"
@@ -25,8 +26,10 @@ bool is_pcm_wav(HMMIO file, SoundSource &source) {
 bool is_lbr(HMMIO file, SoundSource &source) {
     uint8_t head[LBR_PROBE_BYTES];
     if (mmioSeek(file, 0, SEEK_SET) != 0 || mmioRead(file, head, sizeof head) != sizeof head) return false;
-    const bool tagged = std::memcmp(head + 16, "ZUL ", 4) == 0 ||
-                        (std::memcmp(head + 16, "QUOR", 4) == 0 && head[0] == ' ');
+    // The window's own rule: "ZUL " at 16 after any first byte, "QUOR" only in the
+    // 32-byte header block.
+    const uint8_t *tag = head + LBR_TAG_BLOCK_BYTES;
+    const bool tagged = lbr_tag_is(tag, "ZUL ") || (lbr_tag_is(tag, "QUOR") && head[0] == LBR_HEADER_BYTES);
     const LONG size = mmioSeek(file, 0, SEEK_END);
     if (!tagged || size < 0) return false;
     source.format_code = FORMAT_LBR;

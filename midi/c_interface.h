@@ -9,7 +9,7 @@
 #include "midi/playback.h"  // SETAUTOREPEAT, SETTIMERVALUES, MIDIRESETSNAPSHOT, MIDIPANIC, the tick
 #include "platform/types.h"
 
-#define HLMIDI_C_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 namespace hl::midi {
 
@@ -18,34 +18,34 @@ inline constexpr const char *PLAYBACK_WINDOW_CAPTION = "Harborlark Midi";
 enum : UINT { COMMAND_START_PLAYING = 201, COMMAND_STOP_PLAYING = 202, COMMAND_MUTE = 203 };
 
 // Closes one song even while another plays; a song that plays is stopped first.
-HLMIDI_C_API int16_t close_song(uint16_t handle);
+HL_API int16_t close_song(uint16_t handle);
 
 }  // namespace hl::midi
 
 extern "C" {
 
 // source: a file name, or a memory image of `size` bytes when memory is non-zero.
-HLMIDI_C_API uint16_t MIDIOPENFILE(const void *source, uint32_t size, int16_t memory);
-HLMIDI_C_API int16_t MIDICLOSE(uint16_t handle);
+HL_API uint16_t MIDIOPENFILE(const void *source, uint32_t size, int16_t memory);
+HL_API int16_t MIDICLOSE(uint16_t handle);
 // Stops play first.
-HLMIDI_C_API int16_t MIDICLOSEALL(void);
-HLMIDI_C_API int16_t MIDIPLAY(uint16_t handle, HWND parent, uint32_t start, uint32_t left_mark, uint32_t right_mark,
-                              int16_t repeat);
-HLMIDI_C_API void MIDISTOPPLAY(void);
-HLMIDI_C_API void MIDIPAUSEPLAY(void);
-HLMIDI_C_API int16_t MIDIISPLAYING(void);
-HLMIDI_C_API int16_t MIDISETOUTDEVICE(uint16_t handle, int16_t device);
-HLMIDI_C_API void MIDIDESTROYPLAYBACKWINDOW(uint16_t handle);
-HLMIDI_C_API uint32_t MIDIGETSONGPOINTER(void);
-HLMIDI_C_API uint32_t MIDIGETLASTPOS(uint16_t handle);
-HLMIDI_C_API uint16_t MIDIGETDIVISION(uint16_t handle);
-HLMIDI_C_API int16_t MIDIGETDENOM(uint16_t handle);
-HLMIDI_C_API void MIDISETLEFTMARK(uint16_t handle, uint32_t ticks);
-HLMIDI_C_API void MIDISETRIGHTMARK(uint16_t handle, uint32_t ticks);
-HLMIDI_C_API uint32_t MIDITICKS2TIME(uint16_t handle, uint32_t ticks);
-HLMIDI_C_API uint32_t MIDITIME2TICKS(uint16_t handle, uint32_t ms);
-HLMIDI_C_API uint16_t MIDISETNOTIFYWINDOW(HWND window, uint16_t notify_period);
-HLMIDI_C_API void MIDIREADSAMPLEDVELOCITYS(uint8_t *velocities);
-HLMIDI_C_API LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+HL_API int16_t MIDICLOSEALL(void);
+HL_API int16_t MIDIPLAY(uint16_t handle, HWND parent, uint32_t start, uint32_t left_mark, uint32_t right_mark,
+                        int16_t repeat);
+HL_API void MIDISTOPPLAY(void);
+HL_API void MIDIPAUSEPLAY(void);
+HL_API int16_t MIDIISPLAYING(void);
+HL_API int16_t MIDISETOUTDEVICE(uint16_t handle, int16_t device);
+HL_API void MIDIDESTROYPLAYBACKWINDOW(uint16_t handle);
+HL_API uint32_t MIDIGETSONGPOINTER(void);
+HL_API uint32_t MIDIGETLASTPOS(uint16_t handle);
+HL_API uint16_t MIDIGETDIVISION(uint16_t handle);
+HL_API int16_t MIDIGETDENOM(uint16_t handle);
+HL_API void MIDISETLEFTMARK(uint16_t handle, uint32_t ticks);
+HL_API void MIDISETRIGHTMARK(uint16_t handle, uint32_t ticks);
+HL_API uint32_t MIDITICKS2TIME(uint16_t handle, uint32_t ticks);
+HL_API uint32_t MIDITIME2TICKS(uint16_t handle, uint32_t ms);
+HL_API uint16_t MIDISETNOTIFYWINDOW(HWND window, uint16_t notify_period);
+HL_API void MIDIREADSAMPLEDVELOCITYS(uint8_t *velocities);
+HL_API LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // extern "C"

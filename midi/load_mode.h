@@ -3,11 +3,11 @@
 // for undo. The C interface sets it around its loads.
 #pragma once
 
-#define HLMIDI_MODE_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 namespace hl::midi {
 
-HLMIDI_MODE_API void set_load_for_play(bool on);
-HLMIDI_MODE_API bool load_for_play();
+HL_API void set_load_for_play(bool on);
+HL_API bool load_for_play();
 
 }  // namespace hl::midi

@@ -14,7 +14,7 @@
 
 #include "midi/tempo_map.h"
 
-#define HLMIDI_API __attribute__((visibility("default")))
+#include "common/api.h"
 
 class CMIDIFILE;
 class CMIDITRACK;
@@ -26,7 +26,7 @@ class PairingIndex;
 }  // namespace hl::midi
 
 // The data of a long (meta) event.
-struct HLMIDI_API LongData {
+struct HL_API LongData {
     uint8_t TYPE = 0;           // meta-event type
     std::vector<uint8_t> DATA;  // its bytes; the length is DATA.size()
     uint32_t LENGTH() const { return static_cast<uint32_t>(DATA.size()); }
@@ -37,7 +37,7 @@ struct HLMIDI_API LongData {
 using EventHook =
     boost::intrusive::list_member_hook<boost::intrusive::link_mode<boost::intrusive::safe_link>>;
 
-class HLMIDI_API CMIDIEVENT {
+class HL_API CMIDIEVENT {
 public:
     explicit CMIDIEVENT(CMIDITRACK *track);
     ~CMIDIEVENT();
@@ -93,7 +93,7 @@ private:
 using EventList = boost::intrusive::list<
     CMIDIEVENT, boost::intrusive::member_hook<CMIDIEVENT, EventHook, &CMIDIEVENT::NODE>>;
 
-class HLMIDI_API CMIDITRACK {
+class HL_API CMIDITRACK {
 public:
     explicit CMIDITRACK(CMIDIFILE *song);
     ~CMIDITRACK();
@@ -138,7 +138,7 @@ public:
     void SETVOLUME(uint16_t volume, int16_t at_song_position);
     void SETSOLO(int16_t flag);
     void SETMUTE(int16_t flag);
-    int16_t GETDEVICE() const { return DEVICE; }
+    int16_t GETDEVICE() const;
     void SETDEVICE(int16_t device, int16_t write_bank_info);
     // Bank names are cut to BANKNAMEMAX characters, so that GETSELECTEDBANK's
     // buffer of BANKNAMEMAX + 1 bytes always holds one.
@@ -182,7 +182,7 @@ private:
 // Progress routine of the reader: whole percent.
 extern "C" typedef void (*MIDILOADPROGRESS)(uint16_t percent);
 
-class HLMIDI_API CMIDIFILE {
+class HL_API CMIDIFILE {
 public:
     CMIDIFILE();
     ~CMIDIFILE();
@@ -276,5 +276,5 @@ private:
 
 extern "C" {
 // Installs the reader's progress routine for the whole library; null removes it.
-HLMIDI_API void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine);
+HL_API void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine);
 }

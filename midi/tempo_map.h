@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "common/api.h"
+
 class CMIDIEVENT;
 class CMIDITRACK;
 
@@ -26,7 +28,7 @@ struct TempoEntry {
 // Milliseconds that `tempo` takes for `ticks` at `division` ticks per quarter note.
 uint32_t ticks_to_ms(uint32_t tempo, uint32_t ticks, uint16_t division);
 
-class TempoMap {
+class HL_API TempoMap {
 public:
     // Registers an entry; false when the division is 0 and an earlier entry exists.
     bool add(uint32_t ticks, uint32_t tempo, CMIDIEVENT *event, uint16_t division);

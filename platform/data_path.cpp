@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -17,17 +18,34 @@ bool same_ignoring_case(const std::string &a, const std::string &b) {
            });
 }
 
+bool inside(const std::filesystem::path &file, const std::filesystem::path &dir) {
+    const auto relative = file.lexically_relative(dir);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+bool runs_from_build_tree(const std::optional<std::filesystem::path> &program) {
+    std::error_code error;
+    const auto build_tree = std::filesystem::weakly_canonical(HL_BUILD_TREE, error);
+    return program && !error && inside(*program, build_tree);
+}
+
 std::vector<std::filesystem::path> data_directories() {
     std::vector<std::filesystem::path> dirs;
     std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        dirs.push_back(program.parent_path());
+    std::optional<std::filesystem::path> program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) program.reset();
+    if (program) {
+        dirs.push_back(program->parent_path());
         // An installed tree moved to another prefix keeps its data beside bin/.
-        dirs.push_back(program.parent_path().parent_path() / HL_DATA_DESTINATION);
+        dirs.push_back(program->parent_path().parent_path() / HL_DATA_DESTINATION);
     }
-    if (const char *env = std::getenv("HARBORLARK_DATA_DIR"); env != nullptr && env[0] != '\0') dirs.emplace_back(env);
-    dirs.emplace_back(HL_DATA_INSTALL_DIR);
+    const char *env = std::getenv("HARBORLARK_DATA_DIR");
+    const bool named = env != nullptr && env[0] != '\0';
+    if (named) dirs.emplace_back(env);
+    // A program built and run in the build tree uses that build's data rather than whichever
+    // version is installed. A variable that names a directory keeps the search as it always
+    // was, so that it can also leave the build's data out.
+    dirs.emplace_back(!named && runs_from_build_tree(program) ? HL_BUILD_DATA_DIR : HL_DATA_INSTALL_DIR);
     return dirs;
 }
 

@@ -49,37 +49,39 @@ struct OFSTRUCT {
 // OF_SEARCH (for a name without a directory): the working directory, then the
 // data-file search path of find_data_file. Share flags are accepted and ignored.
 // HFILE_ERROR on failure.
-HL_PLATFORM_API HFILE OpenFile(const char *name, OFSTRUCT *info, UINT style);
+HL_API HFILE OpenFile(const char *name, OFSTRUCT *info, UINT style);
 
-HL_PLATFORM_API HFILE _lopen(const char *path, int mode);      // OF_READ/OF_WRITE/OF_READWRITE
-HL_PLATFORM_API HFILE _lcreat(const char *path, int attribute);  // create or truncate, read-write
+HL_API HFILE _lopen(const char *path, int mode);      // OF_READ/OF_WRITE/OF_READWRITE
+HL_API HFILE _lcreat(const char *path, int attribute);  // create or truncate, read-write
 // Bytes transferred, fewer only at the end of the file for reads; -1 on error.
-HL_PLATFORM_API LONG _lread(HFILE file, void *buffer, DWORD count);
-HL_PLATFORM_API LONG _lwrite(HFILE file, const void *buffer, DWORD count);
+HL_API LONG _lread(HFILE file, void *buffer, DWORD count);
+HL_API LONG _lwrite(HFILE file, const void *buffer, DWORD count);
 // origin 0 start, 1 current, 2 end; the new position, -1 on error.
-HL_PLATFORM_API LONG _llseek(HFILE file, LONG offset, int origin);
+HL_API LONG _llseek(HFILE file, LONG offset, int origin);
 // 0, or HFILE_ERROR for an unknown handle.
-HL_PLATFORM_API HFILE _lclose(HFILE file);
+HL_API HFILE _lclose(HFILE file);
 
 // Makes "<temp dir>/<prefix><4 hex digits>.tmp" in the system's temporary
 // directory ($TMPDIR, else /tmp); the drive argument is accepted and ignored.
 // unique 0: a number is chosen and the file is created exclusively, empty,
 // mode 0600. unique non-zero: only the name is formed. Returns the number used,
 // or 0 on failure (also when the name does not fit into size bytes with its NUL).
-HL_PLATFORM_API UINT GetTempFileName(BYTE drive, const char *prefix, UINT unique, char *name,
-                                     DWORD size);
+HL_API UINT GetTempFileName(BYTE drive, const char *prefix, UINT unique, char *name,
+                            DWORD size);
 
 }  // extern "C"
 
 namespace hl::platform {
 
 // The installation's data files: the program's directory, then
-// $HARBORLARK_DATA_DIR, then the installed data directory. A name matches a
-// file whatever the case of either.
-HL_PLATFORM_API std::optional<std::filesystem::path> find_data_file(const std::string &name);
+// $HARBORLARK_DATA_DIR, then the installed data directory. A program that runs
+// from the build tree, with the variable unset, looks in the data generated
+// there instead of the installed directory. A name matches a file whatever the
+// case of either.
+HL_API std::optional<std::filesystem::path> find_data_file(const std::string &name);
 
 // The entry of dir whose name equals name ignoring case (an exact match wins).
-HL_PLATFORM_API std::optional<std::filesystem::path> find_in_directory(
+HL_API std::optional<std::filesystem::path> find_in_directory(
     const std::filesystem::path &dir, const std::string &name);
 
 }  // namespace hl::platform

@@ -23,23 +23,23 @@ enum : UINT {
 
 // Every block is zero-filled whatever the flags. Returns 0 when memory runs out
 // or the size is above 1 GiB.
-HL_PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, DWORD size);
+HL_API HGLOBAL GlobalAlloc(UINT flags, DWORD size);
 // Pointer to the block's bytes (stable for the block's life); counts a lock.
 // Null for an unknown handle.
-HL_PLATFORM_API void *GlobalLock(HGLOBAL block);
+HL_API void *GlobalLock(HGLOBAL block);
 // TRUE while the block is still locked afterwards.
-HL_PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);
+HL_API BOOL GlobalUnlock(HGLOBAL block);
 // 0 on success; the handle itself when it is unknown.
-HL_PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);
+HL_API HGLOBAL GlobalFree(HGLOBAL block);
 // Size given at allocation; 0 for an unknown handle.
-HL_PLATFORM_API DWORD GlobalSize(HGLOBAL block);
+HL_API DWORD GlobalSize(HGLOBAL block);
 // The handle of a block from a pointer GlobalLock returned; 0 if none.
-HL_PLATFORM_API HGLOBAL GlobalHandle(const void *pointer);
+HL_API HGLOBAL GlobalHandle(const void *pointer);
 
 // Memory never moves or pages out here: both succeed and do nothing. The page
 // lock returns the new lock count (1), the unlock the remaining count (0).
-HL_PLATFORM_API UINT GlobalPageLock(HGLOBAL block);
-HL_PLATFORM_API UINT GlobalPageUnlock(HGLOBAL block);
+HL_API UINT GlobalPageLock(HGLOBAL block);
+HL_API UINT GlobalPageUnlock(HGLOBAL block);
 
 // Heap and module walk records. Nothing is walkable here: GlobalFirst and
 // GlobalNext find nothing (FALSE) and ModuleFindHandle finds no module (0).
@@ -72,8 +72,8 @@ struct MODULEENTRY {
     WORD wNext;
 };
 
-HL_PLATFORM_API BOOL GlobalFirst(GLOBALENTRY *entry, WORD flags);
-HL_PLATFORM_API BOOL GlobalNext(GLOBALENTRY *entry, WORD flags);
-HL_PLATFORM_API HMODULE ModuleFindHandle(MODULEENTRY *entry, HMODULE module);
+HL_API BOOL GlobalFirst(GLOBALENTRY *entry, WORD flags);
+HL_API BOOL GlobalNext(GLOBALENTRY *entry, WORD flags);
+HL_API HMODULE ModuleFindHandle(MODULEENTRY *entry, HMODULE module);
 
 }  // extern "C"

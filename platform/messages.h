@@ -8,38 +8,44 @@
 // timer procedures run on the owner thread only, and SendMessage,
 // CreateWindow, DestroyWindow, ShowWindow, SetTimer and KillTimer belong
 // there. No lock is held while a procedure runs.
+//
+// Usable from C and C++; the hl::platform entries at the end are C++ only.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+#endif
 
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-using TIMERPROC = void (*)(HWND window, UINT message, UINT id, DWORD time);
-using WNDENUMPROC = BOOL (*)(HWND window, LPARAM data);
+typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+typedef void (*TIMERPROC)(HWND window, UINT message, UINT id, DWORD time);
+typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM data);
 
-struct POINT {
+typedef struct POINT {
     int16_t x;
     int16_t y;
-};
+} POINT;
 
-struct MSG {
+typedef struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;  // platform clock when posted
     POINT pt;
-};
+} MSG;
 
 // Messages.
-enum : UINT {
+HL_ENUM(UINT) {
     WM_NULL = 0x0000,
     WM_CREATE = 0x0001,
     WM_DESTROY = 0x0002,
@@ -82,10 +88,15 @@ enum : UINT {
     WM_USER = 0x0400,
 };
 
-// Window styles.
-enum : DWORD {
+// Window styles. WS_POPUP does not fit a C enumerator, so C has it as a macro.
+#ifndef __cplusplus
+#define WS_POPUP ((DWORD)0x80000000)
+#endif
+HL_ENUM(DWORD) {
     WS_OVERLAPPED = 0x00000000,
+#ifdef __cplusplus
     WS_POPUP = 0x80000000,
+#endif
     WS_CHILD = 0x40000000,
     WS_MINIMIZE = 0x20000000,
     WS_VISIBLE = 0x10000000,
@@ -108,7 +119,7 @@ enum : DWORD {
 };
 
 // Class styles.
-enum : UINT {
+HL_ENUM(UINT) {
     CS_VREDRAW = 0x0001,
     CS_HREDRAW = 0x0002,
     CS_DBLCLKS = 0x0008,
@@ -122,10 +133,14 @@ enum : UINT {
     CS_GLOBALCLASS = 0x4000,
 };
 
+#ifdef __cplusplus
 inline constexpr int16_t CW_USEDEFAULT = INT16_MIN;
+#else
+#define CW_USEDEFAULT ((int16_t)INT16_MIN)
+#endif
 
 // Show commands, and the status values of WM_SHOWWINDOW's long parameter.
-enum : int {
+HL_ENUM(int) {
     SW_HIDE = 0,
     SW_SHOWNORMAL = 1,
     SW_NORMAL = 1,
@@ -143,7 +158,7 @@ enum : int {
 };
 
 // Window data indexes of GetWindowLong/SetWindowLong besides the extra bytes.
-enum : int {
+HL_ENUM(int) {
     GWL_WNDPROC = -4,
     GWL_HINSTANCE = -6,
     GWL_HWNDPARENT = -8,
@@ -152,7 +167,7 @@ enum : int {
 };
 
 // System commands (WM_SYSCOMMAND word parameter).
-enum : UINT {
+HL_ENUM(UINT) {
     SC_SIZE = 0xF000,
     SC_MOVE = 0xF010,
     SC_MINIMIZE = 0xF020,
@@ -167,7 +182,7 @@ enum : UINT {
 };
 
 // Menu item flags.
-enum : UINT {
+HL_ENUM(UINT) {
     MF_BYCOMMAND = 0x0000,
     MF_BYPOSITION = 0x0400,
     MF_STRING = 0x0000,
@@ -180,7 +195,7 @@ enum : UINT {
 };
 
 // Message box styles and answers.
-enum : UINT {
+HL_ENUM(UINT) {
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,
     MB_ABORTRETRYIGNORE = 0x0002,
@@ -205,12 +220,12 @@ enum : UINT {
     MB_SYSTEMMODAL = 0x1000,
     MB_TASKMODAL = 0x2000,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+HL_ENUM(int) { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 // PeekMessage options.
-enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
+HL_ENUM(UINT) { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
 
-struct WNDCLASS {
+typedef struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;
     int cbClsExtra;
@@ -221,9 +236,9 @@ struct WNDCLASS {
     UINT hbrBackground;
     const char *lpszMenuName;
     const char *lpszClassName;
-};
+} WNDCLASS;
 
-struct CREATESTRUCT {
+typedef struct CREATESTRUCT {
     void *lpCreateParams;
     HINSTANCE hInstance;
     HMENU hMenu;
@@ -235,122 +250,123 @@ struct CREATESTRUCT {
     DWORD style;
     const char *lpszName;
     const char *lpszClass;
-};
+} CREATESTRUCT;
 
 // The class "STATIC" (static text, default processing) is always registered.
 // Class names match ignoring case. 0 when the name is taken or the record bad.
-HL_PLATFORM_API ATOM RegisterClass(const WNDCLASS *window_class);
-HL_PLATFORM_API BOOL UnregisterClass(const char *class_name, HINSTANCE instance);
-HL_PLATFORM_API BOOL GetClassInfo(HINSTANCE instance, const char *class_name, WNDCLASS *out);
+HL_API ATOM RegisterClass(const WNDCLASS *window_class);
+HL_API BOOL UnregisterClass(const char *class_name, HINSTANCE instance);
+HL_API BOOL GetClassInfo(HINSTANCE instance, const char *class_name, WNDCLASS *out);
 
 // Sends WM_CREATE (long parameter: the CREATESTRUCT); a result of -1
 // destroys the window and gives 0. parent is the owner of a top-level window and the parent of a
 // WS_CHILD one. WS_MINIMIZE starts the window minimized, WS_VISIBLE shown.
-HL_PLATFORM_API HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x,
-                                  int16_t y, int16_t width, int16_t height, HWND parent, HMENU menu,
-                                  HINSTANCE instance, void *param);
+HL_API HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x,
+                         int16_t y, int16_t width, int16_t height, HWND parent, HMENU menu,
+                         HINSTANCE instance, void *param);
 // Destroys the owned and child windows first, kills the window's timers, sends
 // WM_DESTROY and WM_NCDESTROY. FALSE for an unknown window.
-HL_PLATFORM_API BOOL DestroyWindow(HWND window);
-HL_PLATFORM_API BOOL IsWindow(HWND window);
+HL_API BOOL DestroyWindow(HWND window);
+HL_API BOOL IsWindow(HWND window);
 
 // Returns whether the window was visible before. Restoring a minimized window
 // (SW_RESTORE, SW_SHOWNORMAL, SW_SHOWNOACTIVATE, SW_SHOWMAXIMIZED) first asks it
 // with WM_QUERYOPEN; a result of 0 leaves it minimized. A change of visibility
 // sends WM_SHOWWINDOW; minimizing or restoring a window tells the windows it
 // owns (WM_SHOWWINDOW with SW_PARENTCLOSING / SW_PARENTOPENING).
-HL_PLATFORM_API BOOL ShowWindow(HWND window, int command);
-HL_PLATFORM_API BOOL IsWindowVisible(HWND window);
-HL_PLATFORM_API BOOL IsIconic(HWND window);
-HL_PLATFORM_API BOOL IsZoomed(HWND window);
-HL_PLATFORM_API BOOL BringWindowToTop(HWND window);  // makes it the active window
-HL_PLATFORM_API HWND SetActiveWindow(HWND window);   // returns the one active before
-HL_PLATFORM_API HWND GetActiveWindow();
-HL_PLATFORM_API HWND GetParent(HWND window);         // parent, or owner of a top-level window
+HL_API BOOL ShowWindow(HWND window, int command);
+HL_API BOOL IsWindowVisible(HWND window);
+HL_API BOOL IsIconic(HWND window);
+HL_API BOOL IsZoomed(HWND window);
+HL_API BOOL BringWindowToTop(HWND window);  // makes it the active window
+HL_API HWND SetActiveWindow(HWND window);   // returns the one active before
+HL_API HWND GetActiveWindow(void);
+HL_API HWND GetParent(HWND window);         // parent, or owner of a top-level window
 
 // Extra bytes are read and written in 4-byte slots at offsets 0, 4, ... below
 // cbWndExtra, each slot holding a 32-bit value or a pointer. Negative indexes
 // are the GWL_* values. An unknown window or a bad index reads 0 and writes
 // nothing. SetWindowLong returns the previous value.
-HL_PLATFORM_API LONG_PTR GetWindowLong(HWND window, int index);
-HL_PLATFORM_API LONG_PTR SetWindowLong(HWND window, int index, LONG_PTR value);
+HL_API LONG_PTR GetWindowLong(HWND window, int index);
+HL_API LONG_PTR SetWindowLong(HWND window, int index, LONG_PTR value);
 
-HL_PLATFORM_API void SetWindowText(HWND window, const char *text);
+HL_API void SetWindowText(HWND window, const char *text);
 // Copies at most size - 1 characters and a NUL; returns the characters copied.
-HL_PLATFORM_API int GetWindowText(HWND window, char *buffer, int size);
-HL_PLATFORM_API int GetWindowTextLength(HWND window);
-HL_PLATFORM_API int GetClassName(HWND window, char *buffer, int size);
+HL_API int GetWindowText(HWND window, char *buffer, int size);
+HL_API int GetWindowTextLength(HWND window);
+HL_API int GetClassName(HWND window, char *buffer, int size);
 // A top-level window of the class (ignoring case) and caption; a null
 // argument matches any. 0 when none.
-HL_PLATFORM_API HWND FindWindow(const char *class_name, const char *caption);
+HL_API HWND FindWindow(const char *class_name, const char *caption);
 // Calls fn for every top-level window, oldest first, until it returns FALSE.
-HL_PLATFORM_API BOOL EnumWindows(WNDENUMPROC fn, LPARAM data);
+HL_API BOOL EnumWindows(WNDENUMPROC fn, LPARAM data);
 
 // The system menu of a fresh window: "&Restore" (SC_RESTORE), "&Move",
 // "&Size", "Mi&nimize", "Ma&ximize", separator, "&Close" (SC_CLOSE),
 // separator, "S&witch To..." (SC_TASKLIST). revert TRUE restores that menu and
 // returns 0. Menu item text is the caller's; separators have id 0.
-HL_PLATFORM_API HMENU GetSystemMenu(HWND window, BOOL revert);
+HL_API HMENU GetSystemMenu(HWND window, BOOL revert);
 // item is a command id (MF_BYCOMMAND) or a position (MF_BYPOSITION).
-HL_PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
-HL_PLATFORM_API BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
-HL_PLATFORM_API BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char *text);
-HL_PLATFORM_API BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT id, const char *text);
-HL_PLATFORM_API BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT id, const char *text);
+HL_API BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+HL_API BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
+HL_API BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char *text);
+HL_API BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT id, const char *text);
+HL_API BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT id, const char *text);
 // Previous state (MF_ENABLED, MF_GRAYED, MF_DISABLED / MF_CHECKED, MF_UNCHECKED),
 // -1 when the item does not exist.
-HL_PLATFORM_API int EnableMenuItem(HMENU menu, UINT item, UINT flags);
-HL_PLATFORM_API int CheckMenuItem(HMENU menu, UINT item, UINT flags);
-HL_PLATFORM_API int GetMenuItemCount(HMENU menu);           // -1 for an unknown menu
-HL_PLATFORM_API UINT GetMenuItemID(HMENU menu, int position);  // 0xFFFF when none
-HL_PLATFORM_API int GetMenuString(HMENU menu, UINT item, char *buffer, int size, UINT flags);
-HL_PLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFF when none
+HL_API int EnableMenuItem(HMENU menu, UINT item, UINT flags);
+HL_API int CheckMenuItem(HMENU menu, UINT item, UINT flags);
+HL_API int GetMenuItemCount(HMENU menu);           // -1 for an unknown menu
+HL_API UINT GetMenuItemID(HMENU menu, int position);  // 0xFFFF when none
+HL_API int GetMenuString(HMENU menu, UINT item, char *buffer, int size, UINT flags);
+HL_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFF when none
 
 // Queues a message for the window (window 0: for the loop itself, returned by
 // GetMessage and not dispatched anywhere). Any thread; wakes the loop. FALSE
 // for an unknown window.
-HL_PLATFORM_API BOOL PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+HL_API BOOL PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Calls the window procedure at once; 0 for an unknown window.
-HL_PLATFORM_API LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+HL_API LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Default processing: WM_CLOSE destroys the window; WM_SYSCOMMAND SC_CLOSE
 // sends WM_CLOSE, SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE show the window so;
 // WM_QUERYOPEN and WM_QUERYENDSESSION answer TRUE; WM_GETTEXT/WM_SETTEXT use
 // the caption; everything else gives 0.
-HL_PLATFORM_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-HL_PLATFORM_API LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
-                                       LPARAM lparam);
+HL_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+HL_API LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
+                              LPARAM lparam);
 
 // Waits for the next message: posted messages first, then due timers as
 // WM_TIMER. Filters: window 0 takes any; first = last = 0 any message.
 // Returns FALSE for WM_QUIT, TRUE otherwise.
-HL_PLATFORM_API BOOL GetMessage(MSG *msg, HWND window, UINT first, UINT last);
+HL_API BOOL GetMessage(MSG *msg, HWND window, UINT first, UINT last);
 // As GetMessage without waiting: FALSE when nothing is there.
-HL_PLATFORM_API BOOL PeekMessage(MSG *msg, HWND window, UINT first, UINT last, UINT remove);
+HL_API BOOL PeekMessage(MSG *msg, HWND window, UINT first, UINT last, UINT remove);
 // There is no keyboard translation: returns FALSE.
-HL_PLATFORM_API BOOL TranslateMessage(const MSG *msg);
+HL_API BOOL TranslateMessage(const MSG *msg);
 // Calls the window procedure, or the timer procedure of a WM_TIMER whose long
 // parameter holds one. 0 for a message without a window.
-HL_PLATFORM_API LRESULT DispatchMessage(const MSG *msg);
-HL_PLATFORM_API void PostQuitMessage(int exit_code);
+HL_API LRESULT DispatchMessage(const MSG *msg);
+HL_API void PostQuitMessage(int exit_code);
 
 // A timer of the window (window 0: a timer of the loop with a new id). Every
 // elapse ms on the platform clock it delivers WM_TIMER, to the procedure when
 // one is given, else to the window (or the loop). Setting an existing id
 // restarts it. A window's timer needs a non-zero id. Returns the id (never 0),
 // 0 on failure.
-HL_PLATFORM_API UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure);
-HL_PLATFORM_API BOOL KillTimer(HWND window, UINT id);
+HL_API UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure);
+HL_API BOOL KillTimer(HWND window, UINT id);
 
 // Shown by the host's hook; without one the caption and text go to stderr and
 // the default button is the answer.
-HL_PLATFORM_API int MessageBox(HWND owner, const char *text, const char *caption, UINT type);
+HL_API int MessageBox(HWND owner, const char *text, const char *caption, UINT type);
 
+#ifdef __cplusplus
 }  // extern "C"
 
 namespace hl::platform {
 
 // Runs the loop until WM_QUIT; returns its exit code.
-HL_PLATFORM_API int run();
+HL_API int run();
 
 // Hosting in another event loop: dispatch everything waiting and every due
 // timer, without blocking.
@@ -359,29 +375,32 @@ struct pump_result {
     bool quit = false;  // WM_QUIT was taken; exit_code holds its code
     int exit_code = 0;
 };
-HL_PLATFORM_API pump_result pump_pending();
+HL_API pump_result pump_pending();
 
 // Platform-clock time of the earliest window timer, if any.
-HL_PLATFORM_API std::optional<uint32_t> next_timer_deadline();
+HL_API std::optional<uint32_t> next_timer_deadline();
 
 // Called from any thread when a message is posted or the timers change, so
-// that a host can wake and pump. Must not block; null removes it.
-HL_PLATFORM_API void set_wake_callback(std::function<void()> wake);
+// that a host can wake and pump. Must not block, nor set the hook itself; null
+// removes it. Replacing or removing the hook returns once no call of the old
+// one is running, so its owner may be destroyed right after.
+HL_API void set_wake_callback(std::function<void()> wake);
 
 // What happened to a top-level window, told on the owner thread after it
 // happened so that a host can present it.
 enum class window_change { created, destroyed, shown, text, activated };
 using window_observer = std::function<void(HWND window, window_change change)>;
-HL_PLATFORM_API void set_window_observer(window_observer observer);
-HL_PLATFORM_API std::vector<HWND> top_level_windows();
+HL_API void set_window_observer(window_observer observer);
+HL_API std::vector<HWND> top_level_windows();
 
 // Sends the window WM_INITMENUPOPUP for its system menu (as before it opens)
 // and returns the menu, 0 for an unknown window. The host then lists its items
 // and sends the chosen command as WM_SYSCOMMAND.
-HL_PLATFORM_API HMENU prepare_system_menu(HWND window);
+HL_API HMENU prepare_system_menu(HWND window);
 
 using message_box_hook = std::function<int(HWND owner, const std::string &text,
                                            const std::string &caption, UINT type)>;
-HL_PLATFORM_API void set_message_box_hook(message_box_hook hook);
+HL_API void set_message_box_hook(message_box_hook hook);
 
 }  // namespace hl::platform
+#endif  // __cplusplus

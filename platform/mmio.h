@@ -79,22 +79,22 @@ struct MMIOINFO {
 // MMIO_READ or MMIO_READWRITE; with MMIO_CREATE a memory file starts empty and
 // may grow up to its block's size. Returns 0 on failure (info->wErrorRet says
 // why).
-HL_PLATFORM_API HMMIO mmioOpen(const char *name, MMIOINFO *info, DWORD flags);
+HL_API HMMIO mmioOpen(const char *name, MMIOINFO *info, DWORD flags);
 
 // 0, or MMIOERR_CANNOTCLOSE (also for an unknown handle).
-HL_PLATFORM_API UINT mmioClose(HMMIO file, UINT flags);
+HL_API UINT mmioClose(HMMIO file, UINT flags);
 
 // Bytes read, fewer only at the end of the data, 0 at the end; -1 on error.
-HL_PLATFORM_API LONG mmioRead(HMMIO file, void *buffer, LONG count);
+HL_API LONG mmioRead(HMMIO file, void *buffer, LONG count);
 
 // Bytes written (all of them), or -1: a write is never partial. A memory file
 // refuses a write that does not fit in its block.
-HL_PLATFORM_API LONG mmioWrite(HMMIO file, const void *buffer, LONG count);
+HL_API LONG mmioWrite(HMMIO file, const void *buffer, LONG count);
 
 // origin SEEK_SET, SEEK_CUR or SEEK_END (0, 1, 2); the new position, or -1 when
 // it would be negative or beyond 32 bits. Seeking past the end is allowed
 // (reads there return 0); seeking 0 from the end gives the size.
-HL_PLATFORM_API LONG mmioSeek(HMMIO file, LONG offset, int origin);
+HL_API LONG mmioSeek(HMMIO file, LONG offset, int origin);
 
 // Reads the chunk header at the current position into chunk and moves to the
 // chunk's data (past the form type of "RIFF" and "LIST" chunks). With
@@ -103,15 +103,15 @@ HL_PLATFORM_API LONG mmioSeek(HMMIO file, LONG offset, int origin);
 // others. A parent limits the search to its data. A chunk whose size runs past
 // its parent's end or the end of the file is not found (MMIOERR_CHUNKNOTFOUND)
 // and the position is left where it was.
-HL_PLATFORM_API UINT mmioDescend(HMMIO file, MMCKINFO *chunk, const MMCKINFO *parent, UINT flags);
+HL_API UINT mmioDescend(HMMIO file, MMCKINFO *chunk, const MMCKINFO *parent, UINT flags);
 
 // Moves past the end of a chunk descended into or created, and past its pad
 // byte when its size is odd. For a created chunk (MMIO_DIRTY) the size is set
 // to the bytes written since, patched into the header, and a pad byte written.
-HL_PLATFORM_API UINT mmioAscend(HMMIO file, MMCKINFO *chunk, UINT flags);
+HL_API UINT mmioAscend(HMMIO file, MMCKINFO *chunk, UINT flags);
 
 // Writes a chunk header at the current position (with chunk->fccType for
 // MMIO_CREATERIFF and MMIO_CREATELIST) and marks the record MMIO_DIRTY.
-HL_PLATFORM_API UINT mmioCreateChunk(HMMIO file, MMCKINFO *chunk, UINT flags);
+HL_API UINT mmioCreateChunk(HMMIO file, MMCKINFO *chunk, UINT flags);
 
 }  // extern "C"

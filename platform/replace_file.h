@@ -17,7 +17,7 @@
 
 namespace hl::platform {
 
-class HL_PLATFORM_API FileReplacement {
+class HL_API FileReplacement {
 public:
     // Fails (nullopt, `error` set) before any work when the target cannot be
     // replaced: it is a directory (EISDIR), its folder is missing (ENOENT) or

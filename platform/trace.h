@@ -6,6 +6,6 @@
 
 namespace hl {
 
-HL_PLATFORM_API void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+HL_API void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace hl

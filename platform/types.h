@@ -1,36 +1,50 @@
 // Fixed-width types of the platform layer. Handles are 16-bit and 0 means none;
 // a long parameter holds a 32-bit value or a pointer, so it is pointer-sized.
+// Usable from C and C++: both see the same names, widths and layouts.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
+#else
+#include <stdint.h>
+#endif
 
-#define HL_PLATFORM_API __attribute__((visibility("default")))
+#include "common/api.h"
 
+// An unnamed enum of `type` in C++. C enumerators are int, so every value of
+// such an enum must fit an int.
+#ifdef __cplusplus
+#define HL_ENUM(type) enum : type
+#else
+#define HL_ENUM(type) enum
+#endif
+
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using LONG = int32_t;
-using UINT = uint16_t;
-using BOOL = int16_t;
-using ATOM = uint16_t;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint16_t UINT;
+typedef int16_t BOOL;
+typedef uint16_t ATOM;
 
-using HWND = uint16_t;
-using HINSTANCE = uint16_t;
-using HMODULE = uint16_t;
-using HMENU = uint16_t;
-using HGLOBAL = uint16_t;
-using HMMIO = uint16_t;
-using HTASK = uint16_t;
+typedef uint16_t HWND;
+typedef uint16_t HINSTANCE;
+typedef uint16_t HMODULE;
+typedef uint16_t HMENU;
+typedef uint16_t HGLOBAL;
+typedef uint16_t HMMIO;
+typedef uint16_t HTASK;
 
-using WPARAM = uint16_t;
-using LPARAM = intptr_t;   // a 32-bit value or a far pointer
-using LRESULT = intptr_t;  // a 32-bit value or a far pointer
-using LONG_PTR = intptr_t;
+typedef uint16_t WPARAM;
+typedef intptr_t LPARAM;   // a 32-bit value or a far pointer
+typedef intptr_t LRESULT;  // a 32-bit value or a far pointer
+typedef intptr_t LONG_PTR;
 
-using HFILE = int16_t;
-inline constexpr HFILE HFILE_ERROR = -1;
+typedef int16_t HFILE;
 
 #ifndef TRUE
 #define TRUE 1
@@ -39,9 +53,22 @@ inline constexpr HFILE HFILE_ERROR = -1;
 #define FALSE 0
 #endif
 
+#ifdef __cplusplus
+inline constexpr HFILE HFILE_ERROR = -1;
+
 constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>(v >> 16); }
 constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MAKELONG(low, high)); }
+#else
+#define HFILE_ERROR ((HFILE)-1)
 
+#define LOWORD(v) ((WORD)((DWORD)(v) & 0xFFFF))
+#define HIWORD(v) ((WORD)((DWORD)(v) >> 16))
+#define MAKELONG(low, high) ((DWORD)(WORD)(low) | ((DWORD)(WORD)(high) << 16))
+#define MAKELPARAM(low, high) ((LPARAM)MAKELONG(low, high))
+#endif
+
+#ifdef __cplusplus
 }  // extern "C"
+#endif

@@ -22,6 +22,6 @@ enum class WaveCheck { wave, not_wave, read_failed };
 // with bytes after it that are not another chunk, runs to the end of the form;
 // data that ends with the form is taken in whole sample frames.
 // The format is not judged here. Leaves the position at the first sample.
-HL_PLATFORM_API WaveCheck read_wave_layout(HMMIO file, WaveLayout &layout);
+HL_API WaveCheck read_wave_layout(HMMIO file, WaveLayout &layout);
 
 }  // namespace hl::platform

@@ -63,6 +63,27 @@ def codec_section(title, direction, lbr, peers, ipc):
         print(f"| {p} | {peers[p].get('kbps', 0):.1f} | {fmt(peers[p]['x_realtime'])} |")
 
 
+def parallel_section(benches):
+    """Wall time of eight one-minute encodes per thread count, and the speed-up over one thread."""
+    runs = {}
+    for name, counters in benches.items():
+        parts = name.split("/")
+        if parts[0] == "parallel_encode" and len(parts) > 1 and parts[1].isdigit():
+            runs[int(parts[1])] = counters
+    if 1 not in runs:
+        return
+    cores = os.cpu_count() or 1
+    print("\n## Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each; wall time)\n")
+    print("| threads | ms | x real time | speed-up | target 0.8 x min(N, cores) |\n|---|---|---|---|---|")
+    base = runs[1]["real_time"]
+    for n in sorted(runs):
+        speedup = base / runs[n]["real_time"]
+        target = 0.8 * min(n, cores)
+        verdict = "met" if speedup >= target else "missed"
+        print(f"| {n} | {fmt(runs[n]['real_time'])} | {fmt(runs[n]['x_realtime'])} | {speedup:.2f} | "
+              f"{target:.1f} ({verdict}) |")
+
+
 def main():
     results_dir, runs = sys.argv[1], sys.argv[2]
     data = medians(results_dir)
@@ -82,6 +103,16 @@ def main():
         if ours and theirs:
             codec_section(title, direction, ours, theirs, ipc)
     shown.update({"lbr_speech_bench", "peer_codecs_bench"})
+
+    memory = data.get("tool_memory_bench", {})
+    if memory:
+        print("\n## Peak memory of harborlark (44.1 kHz stereo input; target: at most 64 MB at any length)\n")
+        print("| run | input minutes | peak resident MB |\n|---|---|---|")
+        for name, c in memory.items():
+            print(f"| {name.split('/')[0]} | {c.get('input_minutes', 0):.0f} | {fmt(c.get('peak_rss_mb', 0))} |")
+        shown.add("tool_memory_bench")
+    parallel_section(data.get("lbr_parallel_bench", {}))
+    shown.add("lbr_parallel_bench")
 
     print("\n## Other figures (medians; ratios against a peer where the benchmark measures one)\n")
     print("| program | benchmark | figures |\n|---|---|---|")

@@ -7,6 +7,7 @@
 #include "bench/encoder/test_signal.h"
 #include "encoder/qsaelbr.h"
 #ifdef HL_BENCH_DECODER
+#include "common/lbr_format.h"
 #include "decoder/qsadlbr.h"
 #endif
 
@@ -55,10 +56,10 @@ void decode(benchmark::State &state) {
         stream.insert(stream.end(), out, out + n);
     }
     LBRENCCLOSE();
-    uint8_t header[32] = {32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Q', 'U', 'O', 'R', 2, 0, 1, 0, 0x40, 0x1F, 0, 0,
-                          static_cast<uint8_t>(6 * kbps), 0, 0, 0};
+    uint8_t header[LBR_HEADER_BYTES];
+    lbr_file_header(header, kbps);
     PcmWaveFormat format{};
-    qsadlbr::PREPSYNCSOUND(header, 32, &format, DecodeSettings{1, 2, 0});
+    qsadlbr::PREPSYNCSOUND(header, LBR_HEADER_BYTES, &format, DecodeSettings{1, 2, 0});
     int16_t pcm[kFrame];
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += stream[at]) {

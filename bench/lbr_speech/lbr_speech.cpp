@@ -1,5 +1,6 @@
 #include "bench/lbr_speech/lbr_speech.h"
 
+#include "common/lbr_format.h"
 #include "decoder/qsadlbr.h"
 #include "encoder/qsaelbr.h"
 
@@ -19,9 +20,8 @@ std::vector<uint8_t> lbr_encode(const std::vector<int16_t> &pcm, int kbps) {
 
 size_t lbr_decode(const std::vector<uint8_t> &frames, int kbps, std::vector<int16_t> &pcm) {
     // The recorder's 32-byte header block announces the stream to the decoder.
-    uint8_t header[32] = {32};
-    const uint8_t tag[16] = {'Q', 'U', 'O', 'R', 2, 0, 1, 0, 0x40, 0x1F, 0, 0, static_cast<uint8_t>(6 * kbps), 0, 0, 0};
-    std::copy(tag, tag + 16, header + 16);
+    uint8_t header[LBR_HEADER_BYTES];
+    lbr_file_header(header, kbps);
     PcmWaveFormat format{};
     qsadlbr::PREPSYNCSOUND(header, sizeof header, &format, DecodeSettings{1, 2, 0});
     size_t count = 0;

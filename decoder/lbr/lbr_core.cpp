@@ -22,12 +22,12 @@ inline Triple read_triple(BitReader &bits, QuantClass quant) {
         return entry.values;
     }
     case QuantClass::L5:
-        return kFiveLevelGroups[bits.read(7)];
+        return kFiveLevelGroups[bits.read(lbr_group_bits(static_cast<int>(quant)))];
     case QuantClass::L9:
-        return kNineLevelGroups[bits.read(10)];
+        return kNineLevelGroups[bits.read(lbr_group_bits(static_cast<int>(quant)))];
     default: {
         // Plain codes: n = 3, 4, 5 or 6 bits per sample, offset 2^(n-1) - 1.
-        const int n = quant == QuantClass::L7 ? 3 : static_cast<int>(quant) - 1;
+        const int n = lbr_plain_bits(static_cast<int>(quant));
         const uint32_t word = bits.read(3 * n);
         const uint32_t mask = (1u << n) - 1;
         const int offset = (1 << (n - 1)) - 1;
@@ -57,16 +57,16 @@ void LbrCore::parse_frame(const uint8_t *frame, int length) {
     BandCoding coding[kCodedBands] = {};
     int coded[kCodedBands];
     int coded_count = 0;
-    for (int band = 1; band < kCodedBands; ++band) {
-        const QuantClass quant = class_of_allocation(bits.read(allocation_bits(band)));
+    for (int band = LBR_FIRST_CODED_BAND; band <= LBR_LAST_CODED_BAND; ++band) {
+        const QuantClass quant = class_of_allocation(bits.read(lbr_allocation_bits(band)));
         coding[band].quant = quant;
         if (quant != QuantClass::None) coded[coded_count++] = band;
     }
-    const uint32_t base = bits.read(5);
+    const uint32_t base = bits.read(LBR_SCALE_BITS);
     for (int i = 0; i < coded_count; ++i) {
         BandCoding &band = coding[coded[i]];
         const ClassInfo &info = kClassInfo[static_cast<int>(band.quant)];
-        const uint32_t scale = kScaleFactors[base + bits.read(5)];
+        const uint32_t scale = kScaleFactors[base + bits.read(LBR_SCALE_BITS)];
         band.step = static_cast<uint16_t>((info.multiplier * scale) >> 14);
         band.shift = info.shift;
     }

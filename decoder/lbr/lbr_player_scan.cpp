@@ -2,20 +2,22 @@
 
 #include "decoder/lbr/tag_block.h"
 
+#include "common/lbr_format.h"
+
 #include <algorithm>
 
 namespace hl::lbr {
 namespace {
 
 // Bytes a frame may take: its length byte counts up to 255.
-constexpr uint32_t kLongestFrame = 255;
-// The encoder's end-of-stream trailer starts with four 0xAA bytes; the next
+constexpr uint32_t kLongestFrame = LBR_MAX_FRAME_BYTES;
+// The encoder's end-of-stream trailer starts with four sync bytes; the next
 // stream's first frame follows 8 bytes after its start.
-constexpr uint32_t kTrailerMark = 4;
-constexpr uint32_t kTrailerBytes = 8;
+constexpr uint32_t kTrailerMark = LBR_TRAILER_SYNC_BYTES;
+constexpr uint32_t kTrailerBytes = LBR_TRAILER_BYTES;
 
 bool at_trailer(const uint8_t *bytes) {
-    return std::all_of(bytes, bytes + kTrailerMark, [](uint8_t b) { return b == 0xAA; });
+    return std::all_of(bytes, bytes + kTrailerMark, [](uint8_t b) { return b == LBR_TRAILER_SYNC; });
 }
 
 }  // namespace
@@ -27,7 +29,7 @@ int32_t LbrPlayerScan::file_bit_rate(uint8_t *data, int length) const {
 }
 
 int32_t LbrPlayerScan::stream_bit_rate(const decoder::DecoderFront &front) const {
-    return front.frame_length() * 8000 / 48;
+    return static_cast<int32_t>(lbr_bit_rate(static_cast<uint16_t>(front.frame_length())));
 }
 
 std::optional<decoder::FrameStart> LbrPlayerScan::find_first_frame(decoder::StreamWindow &window,

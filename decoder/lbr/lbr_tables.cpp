@@ -5,32 +5,16 @@
 namespace hl::lbr {
 namespace {
 
-// The 3-level code words with their triples, as the bit stream defines them.
-struct CodeWord {
-    uint8_t bits;
-    uint8_t length;
-    Triple values;
-};
-
-constexpr CodeWord kCodeWords[] = {
-    {0b00, 2, {{0, 0, 0}}},        {0b01000, 5, {{0, 0, 1}}},   {0b01001, 5, {{1, 0, 0}}},
-    {0b01010, 5, {{-1, 0, 0}}},    {0b01011, 5, {{0, -1, 0}}},  {0b01100, 5, {{0, 0, -1}}},
-    {0b01101, 5, {{0, 1, 0}}},     {0b01110, 5, {{-1, 0, 1}}},  {0b01111, 5, {{1, 0, -1}}},
-    {0b10000, 5, {{1, -1, 0}}},    {0b10001, 5, {{0, -1, 1}}},  {0b10010, 5, {{0, 1, 1}}},
-    {0b10011, 5, {{-1, -1, 0}}},   {0b10100, 5, {{-1, 1, 0}}},  {0b10101, 5, {{1, 1, 0}}},
-    {0b10110, 5, {{1, -1, 1}}},    {0b10111, 5, {{-1, 1, -1}}}, {0b11000, 5, {{0, 1, -1}}},
-    {0b11001, 5, {{0, -1, -1}}},   {0b11010, 5, {{-1, -1, -1}}}, {0b11011, 5, {{1, 1, 1}}},
-    {0b11100, 5, {{-1, 0, -1}}},   {0b11101, 5, {{1, 0, 1}}},   {0b111100, 6, {{1, 1, -1}}},
-    {0b111101, 6, {{-1, 1, 1}}},   {0b111110, 6, {{1, -1, -1}}}, {0b111111, 6, {{-1, -1, 1}}},
-};
-
-constexpr std::array<VlcEntry, 64> make_three_level_code() {
+std::array<VlcEntry, 64> make_three_level_code() {
     std::array<VlcEntry, 64> table{};
-    for (const CodeWord &word : kCodeWords) {
+    const LbrTripleCode *codes = lbr_triple_codes();
+    for (int i = 0; i < LBR_TRIPLE_CODES; ++i) {
+        const LbrTripleCode &word = codes[i];
         // Every 6-bit window that starts with the code word decodes to it.
         const int spare = 6 - word.length;
         const int first = word.bits << spare;
-        for (int i = 0; i < (1 << spare); ++i) table[first + i] = {word.length, word.values};
+        const Triple values{{word.values[0], word.values[1], word.values[2]}};
+        for (int k = 0; k < (1 << spare); ++k) table[first + k] = {word.length, values};
     }
     return table;
 }

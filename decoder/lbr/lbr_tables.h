@@ -1,17 +1,21 @@
-// Constant tables of the LBR bit stream: quantiser classes, band layout, the
-// 3-level variable-length code, the grouped codes and the scale factors.
+// The decoder's tables of the LBR bit stream, built from the format's own
+// (lbr_format.h): quantiser classes, the 3-level code as a lookup, the grouped
+// codes and the scale factors.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "common/lbr_format.h"
+
 namespace hl::lbr {
 
-inline constexpr int kBands = 32;
-inline constexpr int kCodedBands = 26;  // bands 0..25; band 0 is never coded
-inline constexpr int kSlots = 12;
-inline constexpr int kGranules = 4;
-inline constexpr int kSamplesPerFrame = kBands * kSlots;  // 384
+inline constexpr int kBands = LBR_BANDS;
+inline constexpr int kCodedBands = LBR_LAST_CODED_BAND + 1;  // bands 0..25; band 0 is never coded
+inline constexpr int kSlots = LBR_SLOTS;
+inline constexpr int kGranules = LBR_GRANULES;
+inline constexpr int kSamplesPerFrame = LBR_FRAME_SAMPLES;
+static_assert(kBands * kSlots == kSamplesPerFrame);
 inline constexpr int kFrameOutputBytes = kSamplesPerFrame * 2;
 
 // Quantiser classes in allocation-code order; None carries no samples.
@@ -25,9 +29,6 @@ struct ClassInfo {
 inline constexpr std::array<ClassInfo, 8> kClassInfo = {{
     {0, 0}, {21845, 0}, {13107, 0}, {18725, 1}, {14564, 1}, {17476, 2}, {16913, 3}, {16644, 4},
 }};
-
-// Width of the allocation field of a band: 3 bits for 1..6, 2 bits for 7..25.
-constexpr int allocation_bits(int band) { return band <= 6 ? 3 : 2; }
 
 // The allocation code selects the class directly in every group (groups 2..4
 // only reach codes 0..3).

@@ -37,10 +37,10 @@ struct Event {
 // Makes capture the process's MIDI backend, whatever HARBORLARK_MIDI says,
 // replaces the devices and forgets every recorded event. Configure between tests,
 // with every device closed.
-HL_PLATFORM_API void configure(const Config &config);
+HL_API void configure(const Config &config);
 // Hands MIDI output back to the backend HARBORLARK_MIDI names.
-HL_PLATFORM_API void release();
-HL_PLATFORM_API std::vector<Event> events();
-HL_PLATFORM_API void clear();
+HL_API void release();
+HL_API std::vector<Event> events();
+HL_API void clear();
 
 }  // namespace hl::devices::midi_capture

@@ -46,21 +46,21 @@ struct MIDIOUTCAPS {
 };
 #pragma pack(pop)
 
-HL_PLATFORM_API uint16_t midiOutGetNumDevs(void);
-HL_PLATFORM_API MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size);
+HL_API uint16_t midiOutGetNumDevs(void);
+HL_API MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size);
 // No callbacks are offered: callback must be null.
-HL_PLATFORM_API MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_t instance,
+HL_API MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_t instance,
                      uint32_t flags);
 // Status in the low byte, then data 1, data 2.
-HL_PLATFORM_API MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
+HL_API MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
 // Turns every note off on every channel.
-HL_PLATFORM_API MMRESULT midiOutReset(HMIDIOUT handle);
-HL_PLATFORM_API MMRESULT midiOutClose(HMIDIOUT handle);
+HL_API MMRESULT midiOutReset(HMIDIOUT handle);
+HL_API MMRESULT midiOutClose(HMIDIOUT handle);
 // patches: 128 channel masks, one per program of the bank.
-HL_PLATFORM_API MMRESULT midiOutCachePatches(HMIDIOUT handle, uint16_t bank, uint16_t *patches, uint16_t flags);
+HL_API MMRESULT midiOutCachePatches(HMIDIOUT handle, uint16_t bank, uint16_t *patches, uint16_t flags);
 
 // External MIDI input ports, plus one for the built-in synthesizer.
-HL_PLATFORM_API uint16_t midiInGetNumDevs(void);
+HL_API uint16_t midiInGetNumDevs(void);
 
 }  // extern "C"
 

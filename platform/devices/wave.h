@@ -138,34 +138,34 @@ enum : uint16_t {
 typedef void (*WAVECALLBACK)(uint16_t handle, uint16_t message, uintptr_t instance,
                              uintptr_t param1, uintptr_t param2);
 
-HL_PLATFORM_API uint16_t waveInGetNumDevs(void);
-HL_PLATFORM_API MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t size);
-HL_PLATFORM_API MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format,
+HL_API uint16_t waveInGetNumDevs(void);
+HL_API MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t size);
+HL_API MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format,
                     WAVECALLBACK callback, uintptr_t instance, uint32_t flags);
-HL_PLATFORM_API MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
-HL_PLATFORM_API MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR *header, uint16_t size);
-HL_PLATFORM_API MMRESULT waveInStart(HWAVEIN handle);
-HL_PLATFORM_API MMRESULT waveInReset(HWAVEIN handle);
-HL_PLATFORM_API MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
-HL_PLATFORM_API MMRESULT waveInClose(HWAVEIN handle);
+HL_API MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
+HL_API MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR *header, uint16_t size);
+HL_API MMRESULT waveInStart(HWAVEIN handle);
+HL_API MMRESULT waveInReset(HWAVEIN handle);
+HL_API MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
+HL_API MMRESULT waveInClose(HWAVEIN handle);
 
-HL_PLATFORM_API uint16_t waveOutGetNumDevs(void);
-HL_PLATFORM_API MMRESULT waveOutGetDevCaps(uint16_t device, WAVEOUTCAPS *caps, uint16_t size);
-HL_PLATFORM_API MMRESULT waveOutOpen(HWAVEOUT *handle, uint16_t device, const PcmWaveFormat *format,
+HL_API uint16_t waveOutGetNumDevs(void);
+HL_API MMRESULT waveOutGetDevCaps(uint16_t device, WAVEOUTCAPS *caps, uint16_t size);
+HL_API MMRESULT waveOutOpen(HWAVEOUT *handle, uint16_t device, const PcmWaveFormat *format,
                      WAVECALLBACK callback, uintptr_t instance, uint32_t flags);
-HL_PLATFORM_API MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
-HL_PLATFORM_API MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
-HL_PLATFORM_API MMRESULT waveOutPause(HWAVEOUT handle);
-HL_PLATFORM_API MMRESULT waveOutRestart(HWAVEOUT handle);
-HL_PLATFORM_API MMRESULT waveOutReset(HWAVEOUT handle);
-HL_PLATFORM_API MMRESULT waveOutBreakLoop(HWAVEOUT handle);
-HL_PLATFORM_API MMRESULT waveOutGetPosition(HWAVEOUT handle, MMTIME *time, uint16_t size);
-HL_PLATFORM_API MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
-HL_PLATFORM_API MMRESULT waveOutClose(HWAVEOUT handle);
+HL_API MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
+HL_API MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
+HL_API MMRESULT waveOutPause(HWAVEOUT handle);
+HL_API MMRESULT waveOutRestart(HWAVEOUT handle);
+HL_API MMRESULT waveOutReset(HWAVEOUT handle);
+HL_API MMRESULT waveOutBreakLoop(HWAVEOUT handle);
+HL_API MMRESULT waveOutGetPosition(HWAVEOUT handle, MMTIME *time, uint16_t size);
+HL_API MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
+HL_API MMRESULT waveOutClose(HWAVEOUT handle);
 // Volume of a device number (or WAVE_MAPPER): left level in the low 16 bits,
 // right in the high 16 bits, 0xFFFF full.
-HL_PLATFORM_API MMRESULT waveOutGetVolume(uint16_t device, uint32_t *volume);
-HL_PLATFORM_API MMRESULT waveOutSetVolume(uint16_t device, uint32_t volume);
+HL_API MMRESULT waveOutGetVolume(uint16_t device, uint32_t *volume);
+HL_API MMRESULT waveOutSetVolume(uint16_t device, uint32_t volume);
 
 }  // extern "C"
 

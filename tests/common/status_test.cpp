@@ -1,5 +1,5 @@
 #include "common/records.h"
-#include "common/status.h"
+#include "common/status_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -47,6 +48,62 @@ TEST_F(Measure, LinesAbove3750HzCarryNoEnergy) {
     int16_t out[kBands];
     measure.measure(tone.data(), out);
     for (int b = 26; b < kBands; ++b) EXPECT_EQ(out[b], kNoEnergy);
+}
+
+void put16(std::vector<uint8_t> &file, size_t at, uint16_t v) {
+    file[at] = static_cast<uint8_t>(v);
+    file[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_float(std::vector<uint8_t> &file, size_t at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+std::vector<int16_t> measure_frames(const std::vector<uint8_t> &partitions, const std::vector<int16_t> &pcm) {
+    auto tables = std::make_shared<MeasureTables>();
+    EXPECT_TRUE(tables->build(partitions, read_all(data_dir() + "TAT32.BIN")));
+    PsychoacousticMeasure measure;
+    measure.use(tables);
+    std::vector<int16_t> values;
+    for (size_t at = 0; at + kMeasureSpan <= pcm.size(); at += kFrame) {
+        int16_t out[kBands];
+        measure.measure(pcm.data() + at, out);
+        values.insert(values.end(), out, out + kBands);
+    }
+    return values;
+}
+
+// Sixteen partitions of eight lines, one Bark apart, and optionally one more.
+std::vector<uint8_t> partition_table(bool with_extra) {
+    std::vector<uint8_t> file(kPartitionFileSize, 0);
+    put16(file, 0, with_extra ? 17 : 16);
+    for (uint16_t p = 0; p < 16; ++p) {
+        put16(file, 4 + 4 * p, static_cast<uint16_t>(8 * p));
+        put16(file, 6 + 4 * p, static_cast<uint16_t>(8 * p + 7));
+        put_float(file, 244 + 4u * p, p + 0.5f);
+        put_float(file, 484 + 4u * p, 6.0f);
+        put_float(file, 724 + 4u * p, 24.5f);
+    }
+    if (with_extra) {
+        // at line 128, and far away in Bark, so that it masks nothing
+        put16(file, 4 + 4 * 16, 128);
+        put16(file, 6 + 4 * 16, 130);
+        put_float(file, 244 + 4 * 16, 200.0f);
+        put_float(file, 484 + 4 * 16, 6.0f);
+        put_float(file, 724 + 4 * 16, 24.5f);
+    }
+    return file;
+}
+
+// A partition may start at line 128, beyond the analysed lines: it holds no line, and the
+// other partitions measure as without it.
+TEST(MeasureTables, PartitionAtLine128HoldsNoLine) {
+    auto pcm = noise(8 * kFrame + kMeasureSpan, 3000, 4);
+    std::vector<int16_t> plain = measure_frames(partition_table(false), pcm);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(measure_frames(partition_table(true), pcm), plain);
 }
 
 TEST(Log1000, AgreesWithTheLogarithm) {

@@ -18,6 +18,39 @@ done
 run "$bin/hlrec" --version | grep -q . || fail "hlrec --version printed nothing"
 run "$bin/harborlark" --version | grep -q harborlark || fail "harborlark --version"
 
+# The headers: only the public ones, each complete on its own, and enough with the pkg-config
+# files for an outside program to build against the libraries.
+include="$root/usr/include/harborlark"
+for hook in platform/fault_injection.h platform/devices/virtual_wave.h platform/devices/midi_capture.h \
+            midi/engine_seam.h; do
+  [[ ! -e "$include/$hook" ]] || fail "the test hook $hook was installed"
+done
+while read -r header; do
+  grep -q '^#error "include' "$header" && continue  # read only through the header it names
+  echo "#include <${header#"$include/"}>" | "${HL_HOST_CXX:-c++}" -std=c++20 -fsyntax-only -x c++ -I"$include" - ||
+    fail "${header#"$include/"} does not compile on its own"
+done < <(find "$include" -name '*.h' | sort)
+export PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_PATH="$(dirname "$(find "$root" -name hlmedia.pc)")"
+cat > "$root/host.cpp" <<'HOST'
+#include <cstdio>
+#include <media/hlmedia.h>
+#include <encoder/qsaelbr.h>
+#include <platform/messages.h>
+int main() {
+    // A recorder entry needs a window; the encoder refuses a data path without a directory.
+    const HWND window = CreateWindow("STATIC", "host", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    const int created = HLRECCREATEPDB(window, 1, 0), busy = HLRECISBUSY(window, 1);
+    std::printf("%d %d %d %d\n", created, busy, HLRECDESTROYPDB(window, 1), LBRENCOPEN(8, 0, "nodir"));
+}
+HOST
+# HL_HOST_CXXFLAGS and pkg-config give several words each, so both stay unquoted.
+"${HL_HOST_CXX:-c++}" -std=c++20 ${HL_HOST_CXXFLAGS:-} "$root/host.cpp" -o "$root/host" \
+  $(pkg-config --cflags --libs hlmedia qsaelbr hlplatform) ||
+  fail "a host program does not build against the installed headers and pkg-config files"
+libdir=$(dirname "$(find "$root" -name libhlmedia.so | head -1)")
+[[ $(run env LD_LIBRARY_PATH="$libdir" "$root/host") == "0 4 0 -1" ]] ||
+  fail "the host program's calls into the installed libraries"
+
 sox -n -r 8000 -c 1 -b 16 "$root/tone.wav" synth 2 sine 440 vol 0.5
 run "$bin/harborlark" encode "$root/tone.wav" "$root/tone.lbr" || fail "encode from the installed tree"
 run "$bin/harborlark" info "$root/tone.lbr" | grep -qi lbr || fail "info does not describe the LBR file"
@@ -37,6 +70,12 @@ type_of() { desktop gio info -a standard::content-type "$1" | awk '/content-type
 [[ $(type_of "$root/tone.lbr") == audio/x-harborlark-lbr ]] || fail "an .lbr file is not an LBR recording"
 [[ $(type_of "$root/message-without-extension") == audio/x-harborlark-lbr ]] ||
   fail "the QUOR tag block is not recognised"
-desktop gio mime audio/x-harborlark-lbr | grep -q '^Default application.*hlrec.desktop' ||
-  fail "hlrec does not open LBR recordings"
+# (Whole outputs are kept before matching: grep -q would end gio early by a broken pipe.)
+handlers=$(desktop gio mime audio/x-harborlark-lbr)
+grep -q '^Default application.*hlrec.desktop' <<< "$handlers" || fail "hlrec does not open LBR recordings"
+# It claims only what it opens: MPEG Layer II, not every MPEG audio file.
+handlers=$(desktop gio mime audio/mp2)
+grep -q hlrec.desktop <<< "$handlers" || fail "hlrec does not offer to open MP2 files"
+handlers=$(desktop gio mime audio/mpeg 2>&1 || true)
+if grep -q hlrec.desktop <<< "$handlers"; then fail "hlrec offers to open MP3 files"; fi
 echo "installed tree OK"

@@ -119,6 +119,18 @@ TEST(open_file, checks_existence_and_searches_the_data_directory_ignoring_case) 
     EXPECT_EQ(OpenFile("x", nullptr, OF_EXIST), HFILE_ERROR);
 }
 
+TEST(data_files, come_from_the_build_tree_unless_the_variable_names_a_directory) {
+    // This test program runs from the build tree, so the data generated there is its default.
+    const auto build_data = std::filesystem::path(HL_BUILD_DIR) / "data" / "TAT32.BIN";
+    {
+        scoped_env data("HARBORLARK_DATA_DIR", "");
+        EXPECT_EQ(hl::platform::find_data_file("tat32.bin"), build_data);
+    }
+    temp_dir empty;
+    scoped_env data("HARBORLARK_DATA_DIR", empty.path().string());
+    EXPECT_NE(hl::platform::find_data_file("tat32.bin"), build_data) << "the variable names the data to use";
+}
+
 TEST(open_file, creates_and_deletes) {
     temp_dir dir;
     const std::string path = dir.file("new.txt");

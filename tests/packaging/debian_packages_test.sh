@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Debian packages that scripts/package built, as Debian's own tools judge them: lintian
+# reports no error and no warning that is not overridden with its reason, the recorder's
+# metadata validates as packaged, and each package holds what it is for.
+# Skipped (77) where scripts/package has not run.
+set -euo pipefail
+source_dir=$(cd "${1:?source directory}" && pwd)
+packages="$source_dir/build-package"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+changes=""
+[[ -d "$packages" ]] && changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*.changes' | head -1)
+if [[ -z "$changes" ]]; then
+  echo "scripts/package has not run: no packages to check"
+  exit 77
+fi
+deb() { find "$packages" -maxdepth 1 -name "$1_*.deb" | head -1; }
+
+# Every override says why, on the comment lines above it.
+for overrides in "$source_dir"/debian/*lintian-overrides "$source_dir"/debian/source/lintian-overrides; do
+  [[ -e "$overrides" ]] || continue
+  awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
+       !reason { print FILENAME ": no reason for " $0; bad = 1 } END { exit bad }' "$overrides" ||
+    fail "an override without its reason"
+done
+lintian --fail-on error,warning --display-level ">=warning" "$changes" || fail "lintian"
+
+for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
+               harborlark-data harborlark-dev harborlark hlrec; do
+  [[ -n "$(deb "$package")" ]] || fail "no package $package"
+done
+contents() { dpkg-deb --contents "$(deb "$1")" | awk '{print $6}' | sed 's|^\./|/|'; }
+contents libhlsound0 | grep -qx '/usr/lib/.*/libhlsound.so.0.*' || fail "libhlsound0 lacks its library"
+contents harborlark-dev | grep -qx '/usr/include/harborlark/media/hlmedia.h' || fail "harborlark-dev lacks hlmedia.h"
+contents harborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hlmedia.pc' || fail "harborlark-dev lacks hlmedia.pc"
+contents harborlark | grep -qx '/usr/bin/harborlark' || fail "the harborlark package lacks the tool"
+contents hlrec | grep -qx '/usr/share/icons/hicolor/48x48/apps/hlrec.png' || fail "hlrec lacks its 48x48 icon"
+
+# Desktop databases pick new files up through triggers; depending on them is not needed.
+depends=$(dpkg-deb --field "$(deb hlrec)" Depends)
+[[ "$depends" == *libhlmedia0* ]] || fail "hlrec does not depend on libhlmedia0: $depends"
+if [[ "$depends" =~ shared-mime-info|desktop-file-utils ]]; then fail "hlrec depends on a trigger package"; fi
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb --extract "$(deb hlrec)" "$unpacked"
+appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.harborlark.hlrec.metainfo.xml" ||
+  fail "the packaged metainfo does not validate"
+desktop-file-validate "$unpacked/usr/share/applications/hlrec.desktop" || fail "the packaged desktop entry"
+echo "Debian packages OK"
