@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "common/play_time_text.h"
 #include "engine/recording_files.h"
 #include "engine/recording_store.h"
@@ -31,19 +32,19 @@ std::string local_time(std::time_t when) {
 bool recover_one(const engine::LeftRecording &recording, const fs::path &target) {
     std::optional<engine::RecordingLock> lock = engine::RecordingLock::take(recording.path);
     if (!lock) {
-        std::fprintf(stderr, "harborlark recover: %s: taken by a running program\n", recording.path.c_str());
+        complain("recover", "%s: taken by a running program", recording.path.c_str());
         return false;
     }
     uint32_t copied = 0;
     if (engine::repair_left_recording(*lock) != STATUS_OK ||
         engine::copy_recording_to_file(lock->name(), target.string(), &copied) != STATUS_OK) {
-        std::fprintf(stderr, "harborlark recover: cannot write %s\n", target.c_str());
+        complain("recover", "cannot write %s", utf8_text(target.string()).c_str());
         return false;
     }
     std::error_code ignored;
     fs::remove(recording.path, ignored);
-    std::printf("%s: %s of %s\n", target.c_str(), play_time_text(recording.play_ms).c_str(),
-                engine::describe_format(recording).c_str());
+    tell("%s: %s of %s", utf8_text(target.string()).c_str(), play_time_text(recording.play_ms).c_str(),
+         engine::describe_format(recording).c_str());
     return true;
 }
 
@@ -85,12 +86,12 @@ void add_recover_command(CLI::App &app, int &status) {
             return;
         }
         if (out->empty() && all->empty()) {
-            std::fprintf(stderr, "harborlark recover: give OUT, --all DIR or --list\n");
+            complain("recover", "give OUT, --all DIR or --list");
             status = EXIT_USAGE;
             return;
         }
         if (left.empty()) {
-            std::fprintf(stderr, "harborlark recover: no interrupted recordings\n");
+            complain("recover", "no interrupted recordings");
             status = EXIT_FAILURE_RESULT;
             return;
         }
@@ -101,7 +102,7 @@ void add_recover_command(CLI::App &app, int &status) {
         std::error_code error;
         fs::create_directories(*all, error);
         if (!fs::is_directory(*all, error)) {
-            std::fprintf(stderr, "harborlark recover: %s is not a folder\n", all->c_str());
+            complain("recover", "%s is not a folder", utf8_text(*all).c_str());
             status = EXIT_FAILURE_RESULT;
             return;
         }
