@@ -3,9 +3,9 @@
 // as the player's start position does; frames are found by walking their length bytes.
 #include <gst/base/gstbaseparse.h>
 
-#include "common/lbr_format.h"
 #include "gst/frame_table.h"
 #include "gst/lbr_caps.h"
+#include "gst/lbr_header.h"
 
 GST_DEBUG_CATEGORY_STATIC(hl_lbr_parse_debug);
 #define GST_CAT_DEFAULT hl_lbr_parse_debug
@@ -85,33 +85,39 @@ void scan_frames(HlLbrParse *self) {
 GstFlowReturn parse_header(HlLbrParse *self, GstBaseParseFrame *frame, const GstMapInfo &map, gint *skipsize) {
     GstBaseParse *parse = &self->parent;
     const gboolean draining = GST_BASE_PARSE_DRAINING(parse);
-    LbrFileInfo info;
-    if (!lbr_file_probe(map.data, map.size, &info)) {
+    uint32_t frames_offset = 0, bit_rate = 0;
+    if (!probe_recording(map.data, map.size, &frames_offset, &bit_rate)) {
         if (map.size < LBR_HEADER_BYTES && !draining) return GST_FLOW_OK;  // more data first
-        GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("This is not an LBR recording."),
-                          ("no LBR tag block in the first %" G_GSIZE_FORMAT " bytes", map.size));
+        if (header_cut_short(map.data, map.size)) {
+            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("The LBR recording's header block is cut short."),
+                              ("%" G_GSIZE_FORMAT " bytes", map.size));
+        } else {
+            GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("This is not an LBR recording."),
+                              ("no LBR tag block in the first %" G_GSIZE_FORMAT " bytes", map.size));
+        }
         return GST_FLOW_ERROR;
     }
-    if (info.frames_offset > map.size) {
+    if (frames_offset > map.size) {
         if (draining) {
-            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("The LBR recording's header block is cut short."), (nullptr));
+            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("The LBR recording's header block is cut short."),
+                              ("%" G_GSIZE_FORMAT " bytes", map.size));
             return GST_FLOW_ERROR;
         }
-        gst_base_parse_set_min_frame_size(parse, info.frames_offset);
+        gst_base_parse_set_min_frame_size(parse, frames_offset);
         return GST_FLOW_OK;
     }
     self->header_seen = TRUE;
-    self->frames->reset(frame->offset + info.frames_offset);
+    self->frames->reset(frame->offset + frames_offset);
     GstCaps *caps = gst_caps_from_string(HL_LBR_FRAMED_CAPS);
     gst_pad_set_caps(GST_BASE_PARSE_SRC_PAD(parse), caps);
     gst_caps_unref(caps);
     GstTagList *tags = gst_tag_list_new(GST_TAG_AUDIO_CODEC, "Harborlark LBR", nullptr);
-    if (info.bit_rate > 0) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_NOMINAL_BITRATE, info.bit_rate, nullptr);
+    if (bit_rate > 0) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_NOMINAL_BITRATE, bit_rate, nullptr);
     gst_base_parse_merge_tags(parse, tags, GST_TAG_MERGE_REPLACE);
     gst_tag_list_unref(tags);
     scan_frames(self);
     gst_base_parse_set_min_frame_size(parse, 1);
-    *skipsize = static_cast<gint>(info.frames_offset);
+    *skipsize = static_cast<gint>(frames_offset);
     return GST_FLOW_OK;
 }
 
