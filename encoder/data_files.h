@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "encoder/psychoacoustic.h"
 
 namespace hl::lbrenc {
 
@@ -19,5 +22,10 @@ std::optional<std::string> data_directory(const char *data_path);
 
 // The whole file, if it exists and holds exactly `size` bytes.
 std::optional<std::vector<uint8_t>> read_exact(const std::string &path, size_t size);
+
+// The measure's tables from the two data files in `directory` (ending in a separator); null
+// when a file is missing, short or inconsistent. The files are read on every call, but tables
+// are built once per distinct content and shared (read-only) by every caller, in any thread.
+std::shared_ptr<const MeasureTables> load_measure_tables(const std::string &directory);
 
 }  // namespace hl::lbrenc

@@ -93,10 +93,6 @@ void FrameCoder::configure(int kbps, int sf_spread) {
     measure_.reset();
 }
 
-bool FrameCoder::load_tables(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file) {
-    return measure_.build(partition_file, threshold_file);
-}
-
 int FrameCoder::code(const int16_t *samples) {
     filter_bank_.analyse(samples + kFilterOffset, subband_);
     scale_factors();

@@ -15,7 +15,11 @@ namespace hl::lbrenc {
 // the filter bank takes the 384 that begin 288 samples in.
 inline constexpr int kFilterOffset = 288;
 inline constexpr int kFrameSpan = kFilterOffset + kFrameSamples;
-// No frame reaches this size, trailer included.
+// The largest frame at a rate: the allocation spends at most the budget's bits (side
+// information included), but the 3-level code may take 7 bits more than its estimate in each of
+// the 25 coded bands, 22 bytes in all.
+constexpr int worst_frame_bytes(int kbps) { return 6 * kbps + 22; }
+// No frame reaches this size, trailer included, at any rate an encoder accepts.
 inline constexpr int kMaxFrameBytes = 256;
 
 class FrameCoder {
@@ -24,8 +28,8 @@ public:
     // scale-factor spread; clears the filter bank and the measure's history.
     void configure(int kbps, int sf_spread);
 
-    // Builds the measure's tables from the two data files' contents (see PsychoacousticMeasure).
-    bool load_tables(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file);
+    // Measures with `tables` (shared, read-only) from a history of silence.
+    void use_tables(std::shared_ptr<const MeasureTables> tables) { measure_.use(std::move(tables)); }
 
     // Codes the frame whose kFrameSpan samples start at `samples`; returns its length in
     // bytes, the frame itself being `frame()`.

@@ -93,7 +93,7 @@ int32_t log1000(uint64_t v) {
     return base - 301 * zeros + kTables.log_mantissa[top - 128];
 }
 
-bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file) {
+bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file) {
     partitions_ = 0;
     if (partition_file.size() != kPartitionFileSize || threshold_file.size() != kThresholdFileSize) return false;
 
@@ -175,8 +175,12 @@ bool PsychoacousticMeasure::build(std::span<const uint8_t> partition_file, std::
         fallback_threshold_[b] = static_cast<int16_t>(std::clamp(std::trunc(level), -20000.0, 20000.0));
     }
     partitions_ = count;
-    reset();
     return true;
+}
+
+void PsychoacousticMeasure::use(std::shared_ptr<const MeasureTables> tables) {
+    tables_ = std::move(tables);
+    reset();
 }
 
 void PsychoacousticMeasure::reset() {
@@ -256,12 +260,13 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
 }
 
 void PsychoacousticMeasure::partition_energies() {
+    const MeasureTables &t = *tables_;
     // One pass along the lines; each partition's sums end at its last line.
     uint64_t e = 0;
     uint64_t c = 0;
     int p = 0;
-    int end = first_line_[0] + width_[0];
-    for (int k = 0; p < partitions_; ++k) {
+    int end = t.first_line_[0] + t.width_[0];
+    for (int k = 0; p < t.partitions_; ++k) {
         e += energy_[k];
         c += weighted_[k];
         if (k + 1 == end) {
@@ -272,19 +277,20 @@ void PsychoacousticMeasure::partition_energies() {
             cb_high_[p] = static_cast<int32_t>(cb >> 16);
             cb_low_[p] = static_cast<int32_t>(cb & 0xFFFF);
             e = c = 0;
-            if (++p < partitions_) end += width_[p];
+            if (++p < t.partitions_) end += t.width_[p];
         }
     }
 }
 
 HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
-    for (int j = 0; j < partitions_; ++j) {
+    const MeasureTables &t = *tables_;
+    for (int j = 0; j < t.partitions_; ++j) {
         // The weights of a row add up to about 4096, so the weighted sums of 16-bit halves
         // stay within 31 bits, and the halves recombine exactly.
-        const int32_t *weight = spread_weight_[j].data();
-        const int first = spread_first_[j];
+        const int32_t *weight = t.spread_weight_[j].data();
+        const int first = t.spread_first_[j];
         Lanes eh{}, el{}, ch{}, cl{};
-        for (int g = 0, i = 0; g < spread_groups_[j]; ++g, i += kLanes) {
+        for (int g = 0, i = 0; g < t.spread_groups_[j]; ++g, i += kLanes) {
             Lanes w = load(weight + i);
             eh += w * load(&eb_high_[first + i]);
             el += w * load(&eb_low_[first + i]);
@@ -296,19 +302,20 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
         int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
         int32_t snr;
         if (tonality_index >= 256) {
-            snr = std::max(minimum_snr_[j], kNoiseSnrSteps);
+            snr = std::max(t.minimum_snr_[j], kNoiseSnrSteps);
         } else {
-            snr = (kTables.tonality[tonality_index] * tonal_snr_[j] + kNoiseSnrScaled) / 1024;
-            snr = std::max(snr, minimum_snr_[j]);
+            snr = (kTables.tonality[tonality_index] * t.tonal_snr_[j] + kNoiseSnrScaled) / 1024;
+            snr = std::max(snr, t.minimum_snr_[j]);
         }
         uint64_t product = ecb * static_cast<uint64_t>(kTables.attenuation[snr]);
         uint32_t nb = product >= (uint64_t{1} << 41) ? kSaturated : static_cast<uint32_t>(product >> 9);
-        partition_threshold_[j] = width_[j] == 1 ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * inverse_width_[j] + 4096) >> 13);
+        partition_threshold_[j] = t.width_[j] == 1 ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
     }
-    for (int k = 0; k < kBandLines; ++k) line_threshold_[k] = std::max(partition_threshold_[line_partition_[k]], quiet_threshold_[k]);
+    for (int k = 0; k < kBandLines; ++k) line_threshold_[k] = std::max(partition_threshold_[t.line_partition_[k]], t.quiet_threshold_[k]);
 }
 
 void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBands]) {
+    const MeasureTables &t = *tables_;
     line_spectrum(samples);
     partition_energies();
     line_thresholds();
@@ -323,10 +330,10 @@ void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBand
         int32_t threshold;
         if (b < 12) {
             uint32_t smallest = std::min(std::min(thr[0], thr[1]), std::min(thr[2], thr[3]));
-            threshold = smallest == 0 ? fallback_threshold_[b] : log1000(smallest);
+            threshold = smallest == 0 ? t.fallback_threshold_[b] : log1000(smallest);
         } else {
             uint64_t sum = uint64_t{thr[0]} + thr[1] + thr[2] + thr[3];
-            threshold = sum == 0 ? fallback_threshold_[b] : log1000(sum) - 1204;
+            threshold = sum == 0 ? t.fallback_threshold_[b] : log1000(sum) - 1204;
         }
         out[b] = saturate16(threshold - log1000(energy));
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "encoder/fft.h"
@@ -19,33 +20,21 @@ inline constexpr int kMeasureSpan = 192 + kFftSize;
 inline constexpr size_t kPartitionFileSize = 964;
 inline constexpr size_t kThresholdFileSize = 2048;
 
-class PsychoacousticMeasure {
+// The measure's tables built from the contents of "TCP32.BIN" and "TAT32.BIN". Read-only once
+// built, so any number of measures in any threads may share one.
+class MeasureTables {
 public:
-    // Builds the tables from the contents of "TCP32.BIN" and "TAT32.BIN". False when a file
-    // has the wrong size, holds values that make no table (partitions that do not tile lines
-    // 0..127, more than 60 of them, values that are not finite) or the packed spreading does
-    // not fit; the measure is then unusable until a build succeeds.
+    // False when a file has the wrong size, holds values that make no table (partitions that
+    // do not tile lines 0..127, more than 60 of them, values that are not finite) or the packed
+    // spreading does not fit; the tables are then unusable.
     bool build(std::span<const uint8_t> partition_file, std::span<const uint8_t> threshold_file);
 
-    // Forgets the spectra of earlier analyses.
-    void reset();
-
-    // Measures the kMeasureSpan samples from `samples`; bands 26..31 of `out` are 9999.
-    void measure(const int16_t *samples, int16_t (&out)[kBands]);
-
 private:
+    friend class PsychoacousticMeasure;
     static constexpr int kMaxPartitions = 60;
     static constexpr int kMaxSpreadWeights = 1024;
-    static constexpr int kAnalysedLines = 120;  // lines 120..127 keep no magnitude
-    static constexpr int kBandLines = 4 * kMeasuredBands;
     static constexpr int kSpreadRow = 64;  // kMaxPartitions weights and padding to whole lanes
 
-    void analyse(const int16_t *samples, int16_t (&out)[kBands]);
-    void line_spectrum(const int16_t *samples);
-    void partition_energies();
-    void line_thresholds();
-
-    // Tables built by `build`.
     int partitions_ = 0;
     std::array<uint8_t, kMaxPartitions> first_line_{};
     std::array<uint8_t, kMaxPartitions> width_{};       // lines of the partition below line 128
@@ -59,6 +48,33 @@ private:
     std::array<std::array<int32_t, kSpreadRow>, kMaxPartitions> spread_weight_{};
     std::array<uint32_t, kFftLines> quiet_threshold_{};
     std::array<int16_t, kMeasuredBands> fallback_threshold_{};
+};
+
+class PsychoacousticMeasure {
+public:
+    // Measures with `tables` (built, and kept alive as long as the measure uses them) from a
+    // history of silence.
+    void use(std::shared_ptr<const MeasureTables> tables);
+
+    // Forgets the spectra of earlier analyses.
+    void reset();
+
+    // Measures the kMeasureSpan samples from `samples`; bands 26..31 of `out` are 9999.
+    // Only after `use`.
+    void measure(const int16_t *samples, int16_t (&out)[kBands]);
+
+private:
+    static constexpr int kMaxPartitions = MeasureTables::kMaxPartitions;
+    static constexpr int kSpreadRow = MeasureTables::kSpreadRow;
+    static constexpr int kAnalysedLines = 120;  // lines 120..127 keep no magnitude
+    static constexpr int kBandLines = 4 * kMeasuredBands;
+
+    void analyse(const int16_t *samples, int16_t (&out)[kBands]);
+    void line_spectrum(const int16_t *samples);
+    void partition_energies();
+    void line_thresholds();
+
+    std::shared_ptr<const MeasureTables> tables_;
 
     // Spectra of the current and the two previous analyses, in turn: `current_` is the one
     // being written, the one before it the previous analysis.

@@ -19,12 +19,12 @@ int16_t LbrCodec::frame_output_bytes(const decoder::OutputFormat &, const Decode
 void LbrCodec::build_tables() { LbrCore::build_tables(); }
 
 bool LbrCodec::init(const FrameHeaderInfo &, int, const DecodeSettings &, const decoder::OutputFormat &) {
-    core_.setup();
+    decoder_.core.setup();
     return true;
 }
 
 uint32_t LbrCodec::decode(const uint8_t *frame, void *output) {
-    const FrameReport report = core_.decode(frame, output);
+    const FrameReport report = decoder_.core.decode(frame, output);
     return static_cast<uint32_t>(report.bytes_written) << 16 | static_cast<uint32_t>(report.bytes_consumed);
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "decoder/codec.h"
-#include "decoder/lbr/lbr_core.h"
+#include "decoder/lbr/decoder_object.h"
 
 namespace hl::lbr {
 
@@ -19,7 +19,8 @@ public:
     uint32_t decode(const uint8_t *frame, void *output) override;
 
 private:
-    LbrCore core_;
+    // The library's default decoder, which the exports drive.
+    LbrDecoder decoder_;
 };
 
 }  // namespace hl::lbr

@@ -49,6 +49,8 @@ inline int16_t dequantise(int q, const BandCoding &coding) {
 
 void LbrCore::setup() { std::memset(subband_, 0, sizeof subband_); }
 
+void LbrCore::reset() { *this = LbrCore{}; }
+
 void LbrCore::parse_frame(const uint8_t *frame, int length) {
     BitReader bits(frame + 1, length - 1);
 

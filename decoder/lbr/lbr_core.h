@@ -15,12 +15,17 @@ struct FrameReport {
 
 class LbrCore {
 public:
-    // The filter-bank tables; needed once per process before the first frame.
+    // The filter-bank tables; needed before the first frame. Built once per process, safely
+    // from any thread.
     static void build_tables() { build_synthesis_tables(); }
 
     // Prepares a new stream: the subband store is cleared, the synthesis
     // memory keeps ringing out the previous stream.
     void setup();
+
+    // A new stream that owes nothing to the previous one: subband store and synthesis memory
+    // are cleared.
+    void reset();
 
     // frame: byte 0 is the length byte L, followed by L - 1 payload bytes.
     // pcm: room for 384 samples (768 bytes, any alignment).

@@ -3,6 +3,7 @@
 #include "decoder/lbr/synthesis_window_table.h"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace hl::lbr {
@@ -63,7 +64,9 @@ void window_slot(const int32_t (*ring)[64], int newest, const int32_t *window, u
 
 const SynthesisTables &synthesis_tables() { return g_tables; }
 
-void build_synthesis_tables() {
+namespace {
+
+void compute_synthesis_tables() {
     for (int half = 16; half >= 1; half /= 2) {
         for (int k = 0; k < half; ++k) {
             const double angle = std::numbers::pi * (2 * k + 1) / (4.0 * half);
@@ -75,6 +78,13 @@ void build_synthesis_tables() {
         const float d = synthesis_window_coefficient(i);
         g_tables.window[i] = -static_cast<int32_t>(std::lround(static_cast<double>(d) * 4096.0));
     }
+}
+
+}  // namespace
+
+void build_synthesis_tables() {
+    static std::once_flag built;
+    std::call_once(built, compute_synthesis_tables);
 }
 
 #if defined(__x86_64__)

@@ -15,6 +15,7 @@ struct SynthesisTables {
 };
 
 const SynthesisTables &synthesis_tables();
+// Builds the tables on the first call; later calls (from any thread) wait for that one.
 void build_synthesis_tables();
 
 // The unnormalised 32-point DCT-II, X[k] = sum S[n] cos(pi (2n + 1) k / 64),

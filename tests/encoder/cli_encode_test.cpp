@@ -1,4 +1,4 @@
-// harborlark encode: the file it writes and how it fails.
+// harborlark encode: the file it writes and how it fails; the codec objects against the tool.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -9,7 +9,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/lbr_format.h"
+#include "decoder/lbr_decoder.h"
+#include "encoder/lbr_encoder.h"
 #include "tests/encoder/encoder_fixture.h"
+
+extern "C" int hl_c_host_round_trip(const char *data_dir);
 
 namespace hl::lbrenc::test {
 namespace {
@@ -26,9 +31,9 @@ protected:
 
     std::string path(const std::string &name) const { return (dir_ / name).string(); }
 
-    // Exit status of the tool with the given arguments.
-    static int run(const std::string &arguments) {
-        std::string command = std::string(HL_BUILD_DIR) + "/cli/harborlark encode " + arguments + " 2>/dev/null >/dev/null";
+    // Exit status of the tool's `command` with the given arguments.
+    static int run(const std::string &arguments, const std::string &command_name = "encode") {
+        std::string command = std::string(HL_BUILD_DIR) + "/cli/harborlark " + command_name + " " + arguments + " 2>/dev/null >/dev/null";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -74,6 +79,58 @@ TEST_F(EncodeCommand, WritesTheRecordersLayout) {
         EXPECT_EQ(frames, (8000u + 577 + 383) / 384) << c.rate;
     }
 }
+
+// The encoder and decoder objects give what the tool gives: its file from the header block and
+// frames coded one at a time, its decode from a fresh decoder fed the file's frames.
+TEST_F(EncodeCommand, ObjectsGiveTheToolsEncodeAndDecode) {
+    auto pcm = sine(8000 + 123, 350, 9000);
+    auto hiss = noise(pcm.size(), 1500, 9);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(pcm[i] + hiss[i]);
+    std::string in = write_wav("in.wav", 8000, 1, pcm);
+    ASSERT_EQ(run(in + " " + path("tool.lbr") + " --kbps 14 --sf-spread 18"), 0);
+    const std::vector<uint8_t> tool = read_all(path("tool.lbr"));
+
+    int error = 1;
+    LbrEncoder *encoder = lbr_encoder_create(14, 18, data_dir().c_str(), &error);
+    ASSERT_NE(encoder, nullptr) << error;
+    std::vector<uint8_t> bytes(LBR_HEADER_BYTES);
+    lbr_file_header(bytes.data(), 14);
+    const size_t frames = (pcm.size() + 577 + LBR_FRAME_SAMPLES - 1) / LBR_FRAME_SAMPLES;
+    pcm.resize(frames * LBR_FRAME_SAMPLES, 0);
+    uint8_t frame[LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES];
+    for (size_t f = 0; f < frames; ++f) {
+        size_t n = lbr_encoder_encode(encoder, pcm.data() + f * LBR_FRAME_SAMPLES, 1, frame, sizeof frame, 0);
+        bytes.insert(bytes.end(), frame, frame + n);
+    }
+    lbr_encoder_destroy(encoder);
+    EXPECT_EQ(bytes, tool);
+
+    ASSERT_EQ(run(path("tool.lbr") + " " + path("tool.wav"), "decode"), 0);
+    SF_INFO info{};
+    SNDFILE *wav = sf_open(path("tool.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(wav, nullptr);
+    std::vector<int16_t> expected(static_cast<size_t>(info.frames));
+    sf_readf_short(wav, expected.data(), info.frames);
+    sf_close(wav);
+
+    LbrFileInfo file{};
+    ASSERT_EQ(lbr_file_probe(tool.data(), tool.size(), &file), 1);
+    EXPECT_EQ(file.frames_offset, 32u);
+    EXPECT_EQ(file.bit_rate, 14000u);
+    LbrDecoder *decoder = lbr_decoder_create();
+    std::vector<int16_t> decoded;
+    int16_t out[LBR_FRAME_SAMPLES];
+    for (size_t at = file.frames_offset; at < tool.size();) {
+        size_t used = lbr_decoder_decode(decoder, tool.data() + at, tool.size() - at, out);
+        ASSERT_GT(used, 0u) << at;
+        decoded.insert(decoded.end(), out, out + LBR_FRAME_SAMPLES);
+        at += used;
+    }
+    lbr_decoder_destroy(decoder);
+    EXPECT_EQ(decoded, expected);
+}
+
+TEST(CodecHeaders, ServeACHost) { EXPECT_EQ(hl_c_host_round_trip(data_dir().c_str()), 0); }
 
 TEST_F(EncodeCommand, FailsClearlyOnBadInput) {
     std::string in = write_wav("in.wav", 8000, 1, sine(800, 440, 1000));

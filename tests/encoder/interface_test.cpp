@@ -49,6 +49,28 @@ TEST(EncoderOpen, RefusesBadDataPaths) {
     EXPECT_EQ(LBRENCODE(pcm.data(), out, 1, 0), 0);
 }
 
+TEST(EncoderOpen, RefusesRatesWhoseFramesCouldOutgrowTheLengthByte) {
+    std::vector<int16_t> pcm(kFrame, 0);
+    uint8_t out[300];
+    for (int kbps : {LBRENC_MAX_KBPS + 1, 42, 100, INT16_MAX}) {
+        EXPECT_EQ(LBRENCOPEN(static_cast<int16_t>(kbps), 21, data_path().c_str()), LBRENC_BAD_RATE) << kbps;
+        EXPECT_EQ(LBRENCODE(pcm.data(), out, 1, 0), 0) << "left closed";
+    }
+    // At the highest rate every frame, trailer included, still states its own length.
+    OpenEncoder enc(LBRENC_MAX_KBPS);
+    ASSERT_EQ(enc.result, LBRENC_OK);
+    std::vector<int16_t> loud = noise(30 * kFrame, 20000, 11);
+    std::vector<int16_t> quiet = noise(30 * kFrame, 40, 12);
+    for (const auto *signal : {&loud, &quiet}) {
+        for (size_t at = 0; at < signal->size(); at += kFrame) {
+            uint16_t n = LBRENCODE(signal->data() + at, out, 1, 1);
+            ASSERT_GT(n, 0);
+            EXPECT_EQ(out[0], n);
+            EXPECT_LE(n, 255);
+        }
+    }
+}
+
 TEST(EncoderOpen, AcceptsBackslashAndPathsJustUnderTheLimit) {
     ScratchDir dir;
     dir.copy_data("TCP32.BIN");

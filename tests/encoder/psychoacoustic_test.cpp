@@ -14,7 +14,9 @@ namespace {
 class Measure : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(measure.build(read_all(data_dir() + "TCP32.BIN"), read_all(data_dir() + "TAT32.BIN")));
+        auto tables = std::make_shared<MeasureTables>();
+        ASSERT_TRUE(tables->build(read_all(data_dir() + "TCP32.BIN"), read_all(data_dir() + "TAT32.BIN")));
+        measure.use(tables);
     }
     PsychoacousticMeasure measure;
 };

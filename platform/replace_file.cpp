@@ -1,0 +1,216 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "platform/fault_hooks.h"
+
+namespace hl::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// The file a chain of symlinks ends at (which may not exist yet), so the
+// replacement lands there and the links stay links.
+std::optional<fs::path> final_target(fs::path path, std::error_code &error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) {
+            error = last_error();
+            return std::nullopt;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        path = fs::path(link).is_absolute() ? fs::path(link) : path.parent_path() / link;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return std::nullopt;
+}
+
+// ".<name>.<6 letters>.part" beside the target, created exclusively.
+int create_temporary(const fs::path &target, mode_t mode, fs::path *name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string base = target.filename().string();
+    if (base.size() > NAME_MAX - 16) base.resize(NAME_MAX - 16);  // the name must still fit
+    std::random_device seed;
+    std::minstd_rand random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(6, 'x');
+        for (char &c : suffix) c = letters[random() % (sizeof letters - 1)];
+        *name = target.parent_path() / ("." + base + "." + suffix + ".part");
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Devices and FIFOs: opened without truncation and without waiting for a
+// reader, so a FIFO nobody reads fails at once (ENXIO) instead of hanging.
+int open_direct(const fs::path &target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+void sync_directory(const fs::path &dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // durability of the rename; the content is already safe
+    ::close(fd);
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(int fd, bool owns_fd, fs::path temporary, fs::path target)
+    : fd_(fd), owns_fd_(owns_fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+FileReplacement::FileReplacement(FileReplacement &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      owns_fd_(std::exchange(other.owns_fd_, false)),
+      temporary_(std::exchange(other.temporary_, {})),
+      target_(std::exchange(other.target_, {})) {}
+
+FileReplacement &FileReplacement::operator=(FileReplacement &&other) noexcept {
+    if (this != &other) {
+        abandon();
+        fd_ = std::exchange(other.fd_, -1);
+        owns_fd_ = std::exchange(other.owns_fd_, false);
+        temporary_ = std::exchange(other.temporary_, {});
+        target_ = std::exchange(other.target_, {});
+    }
+    return *this;
+}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+void FileReplacement::abandon() noexcept {
+    if (fd_ >= 0 && owns_fd_) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+std::optional<FileReplacement> FileReplacement::open(const fs::path &target, std::error_code &error) {
+    error.clear();
+    if (target.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return std::nullopt;
+    }
+    const auto resolved = final_target(target, error);
+    if (!resolved) return std::nullopt;
+    auto fail = [&](int code) -> std::optional<FileReplacement> {
+        error = {code, std::generic_category()};
+        return std::nullopt;
+    };
+
+    struct stat info {};
+    const bool exists = ::stat(resolved->c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return fail(errno);
+    if (exists && S_ISDIR(info.st_mode)) return fail(EISDIR);
+    if (exists && !S_ISREG(info.st_mode)) {
+        const int fd = open_direct(*resolved);
+        if (fd < 0) return fail(errno);
+        return FileReplacement(fd, true, {}, *resolved);
+    }
+
+    const fs::path folder = resolved->has_parent_path() ? resolved->parent_path() : fs::path(".");
+    struct stat folder_info {};
+    if (::stat(folder.c_str(), &folder_info) != 0) return fail(errno);
+    if (!S_ISDIR(folder_info.st_mode)) return fail(ENOTDIR);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return fail(errno);
+    if (exists && ::access(resolved->c_str(), W_OK) != 0) return fail(errno);
+
+    fs::path temporary;
+    const fs::path placed = folder / resolved->filename();
+    const int fd = create_temporary(placed, exists ? 0600 : 0666, &temporary);
+    if (fd < 0) return fail(errno);
+    FileReplacement replacement(fd, true, temporary, placed);
+    if (exists) {
+        // Owner first: a change of owner clears set-id bits that fchmod then restores.
+        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)::fchown(fd, info.st_uid, info.st_gid);
+        if (::fchmod(fd, info.st_mode & 07777) != 0) return fail(errno);
+    }
+    return replacement;
+}
+
+FileReplacement FileReplacement::standard_output() { return FileReplacement(STDOUT_FILENO, false, {}, {}); }
+
+bool FileReplacement::write(const void *data, std::size_t size) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        // Every byte here grows the file, so a full-disk fault applies to all of it.
+        const auto fault = faults::detail::on_write(size, [&] { return size; });
+        std::size_t allowed = fault.bytes;
+        while (allowed > 0) {
+            const ssize_t n = ::write(fd_, p, allowed);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) {
+                errno = EIO;
+                return false;
+            }
+            p += n;
+            size -= static_cast<std::size_t>(n);
+            allowed -= static_cast<std::size_t>(n);
+        }
+        if (fault.error != 0) {
+            errno = fault.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FileReplacement::commit(std::error_code &error) {
+    error.clear();
+    if (fd_ < 0) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    if (replaces_in_place()) {
+        const int fd = std::exchange(fd_, -1);
+        if (owns_fd_ && ::close(fd) != 0 && errno != EINTR) {
+            error = last_error();
+            return false;
+        }
+        return true;
+    }
+    const bool synced = ::fsync(fd_) == 0;
+    if (!synced) error = last_error();
+    const int closed = ::close(std::exchange(fd_, -1));
+    if (synced && closed != 0) error = last_error();
+    if (error || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (!error) error = last_error();
+        abandon();
+        return false;
+    }
+    temporary_.clear();
+    sync_directory(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    return true;
+}
+
+}  // namespace hl::platform
