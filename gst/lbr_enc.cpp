@@ -5,12 +5,13 @@
 // end-of-stream trailer (unless trailer=false, which gives the tool's bytes exactly).
 #include <gst/audio/gstaudioencoder.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "common/lbr_format.h"
 #include "encoder/lbr_encoder.h"
 #include "gst/lbr_caps.h"
-#include "platform/files.h"
 
 GST_DEBUG_CATEGORY_STATIC(hl_lbr_enc_debug);
 #define GST_CAT_DEFAULT hl_lbr_enc_debug
@@ -74,21 +75,20 @@ void close_encoder(HlLbrEnc *self) {
     self->ended = FALSE;
 }
 
+// The directory of "TCP32.BIN" and "TAT32.BIN": HARBORLARK_DATA_DIR, else the installed one.
+std::string data_dir() {
+    const char *env = std::getenv("HARBORLARK_DATA_DIR");
+    return env != nullptr && env[0] != '\0' ? env : HL_DATA_INSTALL_DIR;
+}
+
 gboolean open_encoder(HlLbrEnc *self, int kbps, int sf_spread) {
-    auto data_file = hl::platform::find_data_file("tat32.bin");
-    if (!data_file) {
-        GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND,
-                          ("The LBR encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found."),
-                          ("searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory"));
-        return FALSE;
-    }
-    const std::string dir = data_file->parent_path().string();
+    const std::string dir = data_dir();
     int error = 0;
     self->encoder = lbr_encoder_create(kbps, sf_spread, dir.c_str(), &error);
     if (self->encoder == nullptr) {
-        GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("The LBR encoder cannot start."),
-                          ("%s: %s", dir.c_str(),
-                           error == LBRENC_BAD_RATE ? "bit rate refused" : "the data files are missing or damaged"));
+        GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ,
+                          ("The LBR encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" are missing or damaged."),
+                          ("in %s (HARBORLARK_DATA_DIR names another directory); error %d", dir.c_str(), error));
         return FALSE;
     }
     return TRUE;

@@ -148,7 +148,13 @@ GstFlowReturn handle_frame(GstBaseParse *parse, GstBaseParseFrame *frame, gint *
         self->frames->add(frame->offset, length);
         GstBuffer *buffer = frame->buffer;
         if (auto index = table.index_of(frame->offset)) {
-            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = *index * kFrameDuration;
+            const GstClockTime pts = *index * kFrameDuration;
+            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = pts;
+            // After a seek the decoder starts afresh at the frame that holds the start, as the
+            // player does; a frame that ends before it would only change its state.
+            const GstSegment &segment = parse->segment;
+            if (segment.format == GST_FORMAT_TIME && pts + kFrameDuration <= segment.start)
+                frame->flags |= GST_BASE_PARSE_FRAME_FLAG_DROP;
         }
         GST_BUFFER_DURATION(buffer) = kFrameDuration;
         gst_base_parse_set_min_frame_size(parse, 1);

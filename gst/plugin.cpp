@@ -4,7 +4,8 @@
 namespace {
 
 gboolean plugin_init(GstPlugin *plugin) {
-    return hl::gst::register_lbr_typefind(plugin) && hl::gst::register_lbr_parse(plugin);
+    return hl::gst::register_lbr_typefind(plugin) && hl::gst::register_lbr_parse(plugin) &&
+           hl::gst::register_lbr_dec(plugin) && hl::gst::register_lbr_enc(plugin);
 }
 
 }  // namespace

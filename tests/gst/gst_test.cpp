@@ -151,24 +151,40 @@ TEST_F(GstTest, DiscovererReportsTheDuration) {
 // The player's start position skips the frames that end before it and decodes afresh from
 // the frame that holds it; a seek does the same, and the output starts at the sought time.
 TEST_F(GstTest, SeekLandsOnTheStartPositionsFrame) {
-    const std::vector<uint8_t> file = read_bytes(tool_encode(kSpeech, 12, dir_, "speech.lbr"));
-    for (int ms : {0, 960, 1000, 2047}) {
-        SCOPED_TRACE(ms);
+    // Half a minute of speech: far seeks go past what the parser has read when they come.
+    std::vector<int16_t> speech = read_wav(kSpeech), long_speech;
+    while (long_speech.size() < 30 * 8000) long_speech.insert(long_speech.end(), speech.begin(), speech.end());
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *wav = sf_open(path("long.wav").c_str(), SFM_WRITE, &info);
+    sf_write_short(wav, long_speech.data(), sf_count_t(long_speech.size()));
+    sf_close(wav);
+    const std::vector<uint8_t> file = read_bytes(tool_encode(path("long.wav"), 12, dir_, "speech.lbr"));
+
+    const auto accurate = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const auto key_unit = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT);
+    struct Case {
+        int ms;
+        GstSeekFlags flags;
+    };
+    for (Case c : {Case{0, accurate}, Case{960, accurate}, Case{1000, accurate}, Case{2047, key_unit},
+                   Case{25010, key_unit}, Case{27000, accurate}}) {
+        SCOPED_TRACE(c.ms);
         Pipeline pipeline("filesrc location=" + path("speech.lbr").string() + " ! decodebin ! audioconvert ! " +
                           kPcmCaps + " ! appsink name=sink sync=false");
         gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
         ASSERT_EQ(pipeline.wait(GST_MESSAGE_ASYNC_DONE), "");
-        ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME,
-                                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                            ms * GST_MSECOND));
+        ASSERT_TRUE(gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME, c.flags, c.ms * GST_MSECOND));
         ASSERT_EQ(pipeline.wait(GST_MESSAGE_ASYNC_DONE), "");
         std::vector<int16_t> samples;
         GstClockTime first = GST_CLOCK_TIME_NONE;
         ASSERT_EQ(pipeline.play_into(samples, &first), "");
-        EXPECT_EQ(first, ms * GST_MSECOND);
-        const size_t frame = size_t(ms) / LBR_FRAME_MS;
+        EXPECT_EQ(first, c.ms * GST_MSECOND);
+        const size_t frame = size_t(c.ms) / LBR_FRAME_MS;
         std::vector<int16_t> expected = decode_from(file, frame);
-        expected.erase(expected.begin(), expected.begin() + long(size_t(ms) * 8 - frame * LBR_FRAME_SAMPLES));
+        expected.erase(expected.begin(), expected.begin() + long(size_t(c.ms) * 8 - frame * LBR_FRAME_SAMPLES));
         EXPECT_EQ(samples, expected);
     }
 }

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "tests/gst/gst_fixture.h"
