@@ -121,11 +121,17 @@ TEST_F(GstTest, DecodebinGivesTheToolsSamples) {
     std::copy(bytes.begin() + 16, bytes.begin() + 32, long_form.begin() + 16);
     long_form.insert(long_form.end(), bytes.begin() + 32, bytes.end());
     write_bytes(path("speech16-long.lbr"), long_form);
-    for (const fs::path &file : {tool_encode(kSpeech, 8, dir_, "speech8.lbr"), file32, path("speech16-zul.lbr"),
-                                 path("speech16-long.lbr")}) {
-        SCOPED_TRACE(file.filename().string());
-        Pipeline pipeline("filesrc location=" + file.string() + " ! decodebin ! audioconvert ! " + kPcmCaps +
-                          " ! appsink name=sink sync=false");
+    struct Case {
+        fs::path file;
+        const char *upstream;  // a queue makes the parser work in push mode, as from a stream
+    };
+    for (const Case &c : {Case{tool_encode(kSpeech, 8, dir_, "speech8.lbr"), ""}, Case{file32, ""},
+                          Case{file32, " ! queue"}, Case{path("speech16-zul.lbr"), ""},
+                          Case{path("speech16-long.lbr"), ""}}) {
+        const fs::path &file = c.file;
+        SCOPED_TRACE(file.filename().string() + c.upstream);
+        Pipeline pipeline("filesrc location=" + file.string() + c.upstream + " ! decodebin ! audioconvert ! " +
+                          kPcmCaps + " ! appsink name=sink sync=false");
         std::vector<int16_t> samples;
         ASSERT_EQ(pipeline.play_into(samples), "");
         std::vector<int16_t> expected = tool_decode(file, dir_);
