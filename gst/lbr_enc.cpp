@@ -88,7 +88,7 @@ gboolean open_encoder(HlLbrEnc *self, int kbps, int sf_spread) {
     if (self->encoder == nullptr) {
         GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ,
                           ("The LBR encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" are missing or damaged."),
-                          ("in %s (HARBORLARK_DATA_DIR names another directory); error %d", dir.c_str(), error));
+                          ("looked in %s (HARBORLARK_DATA_DIR names the folder that holds them); error %d", dir.c_str(), error));
         return FALSE;
     }
     return TRUE;
