@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 // system's, a registry of our own, the encoder's data files of the build tree. Registry
 // scans stay in the process, so a sanitizer build can load its instrumented plugin.
 inline void use_build_tree_plugin() {
+    // Counts the buffers alive, so that a run can end by checking that none leaked.
+    setenv("GST_TRACERS", "leaks(filters=\"GstBuffer\")", 1);
     setenv("GST_PLUGIN_PATH", HL_GST_PLUGIN_DIR, 1);
     setenv("GST_REGISTRY", HL_GST_REGISTRY, 1);
     setenv("GST_REGISTRY_FORK", "no", 1);
@@ -165,6 +167,22 @@ private:
 // 8000 Hz 16-bit mono, what the elements exchange with the outside.
 inline const std::string kPcmCaps = "audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1";
 
+// Buffers still alive once every pipeline is gone have leaked. (The sanitizers' leak check
+// cannot see them: GLib's allocations carry no usable stack.)
+inline size_t live_buffers() {
+    size_t count = 0;
+    GList *tracers = gst_tracing_get_active_tracers();
+    for (GList *t = tracers; t != nullptr; t = t->next) {
+        if (std::string(G_OBJECT_TYPE_NAME(t->data)) != "GstLeaksTracer") continue;
+        GstStructure *live = nullptr;
+        g_signal_emit_by_name(t->data, "get-live-objects", &live);
+        count += gst_value_list_get_size(gst_structure_get_value(live, "live-objects-list"));
+        gst_structure_free(live);
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return count;
+}
+
 class GstTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { use_build_tree_plugin(); }
@@ -174,7 +192,10 @@ protected:
                ("hl-gst-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        EXPECT_EQ(live_buffers(), 0u) << "buffers leaked";
+    }
     fs::path path(const std::string &name) const { return dir_ / name; }
 
     fs::path dir_;
