@@ -2,6 +2,7 @@
 // libraries, frame by frame as the players walk it; shared by `decode` and `info`.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "decoder/qsadlbr.h"
 #include "decoder/qsadmpg.h"
+#include "common/mpeg_stream.h"
 #include "engine/recording_files.h"
 
 namespace hl::cli {
@@ -116,17 +118,27 @@ inline std::optional<DecodedStream> decode_sound_file(const std::string &path, b
         return s;
     }
     if (type == FILE_MPEG) {
-        std::vector<uint8_t> header(bytes.begin(), bytes.begin() + static_cast<long>(std::min(size, kMpegExamined)));
+        // The frames between the tags encoders put in front and behind.
+        const std::optional<mpeg_stream::StreamBounds> bounds =
+            mpeg_stream::locate_stream(bytes.data(), static_cast<uint32_t>(size));
+        if (!bounds) {
+            error = path + ": not an MPEG audio Layer II stream the decoder can play";
+            return std::nullopt;
+        }
+        // A last frame cut short reads zeros, as in a file without the tags.
+        std::fill(bytes.begin() + bounds->end, bytes.end(), 0);
+        const uint8_t *first = bytes.data() + bounds->first_frame;
+        std::vector<uint8_t> header(first, first + std::min<size_t>(bounds->end - bounds->first_frame, kMpegExamined));
         if (qsadmpg::PREPSYNCSOUND(header.data(), static_cast<int16_t>(header.size()), &s.output, full_rate) < 0) {
             error = path + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
         }
         FrameHeaderInfo info;
-        qsadmpg::GETHEADINFO(&info, bytes.data());
+        qsadmpg::GETHEADINFO(&info, first);
         // The sampling rate does not depend on the bit rate, which the frame
         // walk's parser wants stated (free format states none).
-        uint8_t stated[4] = {bytes[0], bytes[1], static_cast<uint8_t>(bytes[2] | (info.bitrate_index ? 0 : 0x10)),
-                             bytes[3]};
+        uint8_t stated[4] = {first[0], first[1], static_cast<uint8_t>(first[2] | (info.bitrate_index ? 0 : 0x10)),
+                             first[3]};
         const std::optional<engine::MpegHeader> parsed = engine::parse_mpeg_header(stated);
         if (!parsed) {
             error = path + ": not an MPEG audio Layer II stream the decoder can play";
@@ -136,7 +148,7 @@ inline std::optional<DecodedStream> decode_sound_file(const std::string &path, b
         s.layout = info.bitrate_index == 0 ? "Layer II, free format" : "Layer II";
         s.stream_rate = parsed->sampling_rate;
         s.stream_channels = info.mode == 3 ? 1 : 2;
-        walk(bytes, 0, size, kMpegFrameRoom, keep_pcm, s, qsadmpg::DECODEANAUDIOFRAME);
+        walk(bytes, bounds->first_frame, bounds->end, kMpegFrameRoom, keep_pcm, s, qsadmpg::DECODEANAUDIOFRAME);
         s.seconds = s.frames * 1152.0 / s.stream_rate;
         if (s.seconds > 0) s.nominal_bit_rate = static_cast<uint32_t>(s.frame_bytes * 8 / s.seconds + 0.5);
         return s;

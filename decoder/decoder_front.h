@@ -32,6 +32,10 @@ void RESETVOLUME();
 int16_t CONFIGSOUND(HWND owner);
 BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context);
+void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context);
+int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room);
+int16_t SETTINGSDIALOGENDED();
 
 // The host's presenter of the settings dialog (none: CONFIGSOUND closes it at once).
 void set_settings_dialog_host(hl::decoder::SettingsDialogHost host);

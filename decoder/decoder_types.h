@@ -111,7 +111,8 @@ int16_t PLAYSYNCSOUND(void);
 int32_t DOSOUNDSTUFF(void);
 // Ends the playback and frees what it held. Returns 0.
 int16_t STOPPLAY(void);
-// Milliseconds since PLAYSYNCSOUND started the device; 0 when not playing.
+// Milliseconds since the start time: PLAYSYNCSOUND's, else the load's; after
+// STOPPLAY, which clears it, since the platform started.
 int32_t GETAUDIOTIME(void);
 // Always 1.
 int16_t STARVEDWAVEBUFFERS(void);
@@ -134,6 +135,33 @@ BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // Decodes the MPEG audio file at `input` into a WAV file at `output`: 1, or
 // 0 after an "MPEG Audio Error" message box.
 int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings);
+
+// Presentation by a C host. A message box of the library ("MPEG Audio
+// Error") goes to `hook`, which returns the button chosen; null gives them
+// back to the platform's message boxes.
+typedef int (*DecoderMessageBoxHook)(void *context, HWND owner, const char *text, const char *caption, UINT type);
+void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context);
+
+// A radio button of the open settings dialog, by group: 0 reduction, 1
+// precision, 2 mode.
+struct DecoderDialogButton {
+    int16_t id;
+    int16_t group;
+    int16_t checked;
+    int16_t enabled;
+    const char *text;
+};
+// CONFIGSOUND calls `hook` with the dialog's caption; it presents the dialog
+// until SETTINGSDIALOGENDED says so or the user closes it (WM_CLOSE), reading
+// the buttons with GETSETTINGSDIALOGBUTTONS and pressing them through
+// HICONFIGSOUNDDLG (WM_COMMAND). Null: CONFIGSOUND closes the dialog at once.
+typedef void (*DecoderSettingsDialogHook)(void *context, HWND owner, const char *caption);
+void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context);
+// Fills up to `room` buttons of the open dialog; the number it has, 0 when
+// none is open.
+int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room);
+// 1 once the open dialog has ended (OK or Cancel), else 0.
+int16_t SETTINGSDIALOGENDED(void);
 
 }  // extern "C"
 

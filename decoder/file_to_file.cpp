@@ -1,5 +1,6 @@
 #include "decoder/file_to_file.h"
 
+#include "common/mpeg_stream.h"
 #include "decoder/decode_settings.h"
 #include "decoder/error_box.h"
 #include "decoder/global_block.h"
@@ -93,7 +94,7 @@ bool FileDecoder::read_more() {
     std::memmove(data, data + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
-    const LONG got = _lread(input_, data + end_, kInputBytes - end_);
+    const LONG got = _lread(input_, data + end_, std::min(kInputBytes - end_, input_total_ - input_read_));
     if (got < 0) return false;
     if (got == 0) input_over_ = true;
     end_ += static_cast<uint32_t>(got);
@@ -116,7 +117,22 @@ Failure FileDecoder::run(DecodeSettings settings) {
     const LONG here = _llseek(input_, 0, 1);
     const LONG length = here < 0 ? -1 : _llseek(input_, 0, 2);
     if (length < 0 || _llseek(input_, here, 0) != here) return Failure::read;
-    input_total_ = static_cast<uint32_t>(length - here);
+    // The frames between the tags: neither tag is decoded as sound.
+    bool read_failed = false;
+    const std::optional<mpeg_stream::StreamBounds> bounds = mpeg_stream::locate_stream(
+        [&](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+            const LONG got = _llseek(input_, static_cast<LONG>(offset), 0) == static_cast<LONG>(offset)
+                                 ? _lread(input_, into, count)
+                                 : -1;
+            if (got < 0) read_failed = true;
+            return got;
+        },
+        static_cast<uint32_t>(here), static_cast<uint32_t>(length));
+    if (read_failed) return Failure::read;
+    if (!bounds) return Failure::setup;
+    if (_llseek(input_, static_cast<LONG>(bounds->first_frame), 0) != static_cast<LONG>(bounds->first_frame))
+        return Failure::read;
+    input_total_ = bounds->end - bounds->first_frame;
     if (!block_.allocate(kInputBytes + kGuardBytes)) return Failure::setup;
     if (!read_more()) return Failure::read;
 

@@ -43,8 +43,10 @@ int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *fo
 }
 
 int16_t DecoderFront::set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format) {
+    // The whole block is examined: a free-format frame is longer than the
+    // first examination of a stream looks.
     FrameHeaderInfo local{};
-    if (header == nullptr || codec_.examine(header, std::min(std::max(length, 0), kFirstExaminationBytes), local) == 0) {
+    if (header == nullptr || codec_.examine(header, std::max(length, 0), local) == 0) {
         setup_status_ = SETUP_NO_FRAME_LENGTH;
         return setup_status_;
     }

@@ -28,7 +28,7 @@ public:
 
     int16_t prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings);
     // The decoder set-up alone, with the settings as given (no fitting to the
-    // device): a whole file converted to another file. `format` receives the
+    // device), examining all `length` bytes: a whole file converted to another file. `format` receives the
     // core's output format; the result is a SetupStatus.
     int16_t set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format);
     int16_t decode_frame(int32_t *report, const uint8_t *frame, void *output);

@@ -1,6 +1,7 @@
 // The self-contained player's exports of a decoder library, compiled once
 // into each with HL_DECODER_NAMESPACE naming it. No exception leaves an export.
 #include "decoder/decoder_front.h"
+#include "decoder/error_box.h"
 #include "decoder/file_to_file.h"
 #include "decoder/library_front.h"
 #include "decoder/library_player.h"
@@ -80,6 +81,27 @@ int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
     });
 }
 
+void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) { hl::decoder::set_message_box_hook(hook, context); }
+
+void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
+    guarded<int>(0, [&] {
+        hl::decoder::SettingsDialogHost host;
+        if (hook != nullptr) {
+            host = [hook, context](HWND owner, hl::decoder::SettingsDialogView &dialog) {
+                hook(context, owner, dialog.caption());
+            };
+        }
+        library_services().dialog_host = std::move(host);
+        return 0;
+    });
+}
+
+int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
+    return guarded<int16_t>(0, [&] { return hl::decoder::open_dialog_buttons(buttons, room); });
+}
+
+int16_t SETTINGSDIALOGENDED() { return hl::decoder::open_dialog_ended() ? 1 : 0; }
+
 void set_settings_dialog_host(hl::decoder::SettingsDialogHost host) {
     guarded<int>(0, [&] {
         library_services().dialog_host = std::move(host);
@@ -118,5 +140,15 @@ BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
     return HL_DECODER_NAMESPACE::DECODEFILETOFILE(input, output, settings);
 }
+void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) {
+    HL_DECODER_NAMESPACE::SETMESSAGEBOXHOOK(hook, context);
+}
+void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
+    HL_DECODER_NAMESPACE::SETSETTINGSDIALOGHOOK(hook, context);
+}
+int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
+    return HL_DECODER_NAMESPACE::GETSETTINGSDIALOGBUTTONS(buttons, room);
+}
+int16_t SETTINGSDIALOGENDED(void) { return HL_DECODER_NAMESPACE::SETTINGSDIALOGENDED(); }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // of a file and of the prepared stream, and where the frames start.
 #pragma once
 
+#include "common/mpeg_stream.h"
 #include "decoder/front.h"
 #include "decoder/stream_window.h"
 
@@ -9,6 +10,12 @@
 #include <optional>
 
 namespace hl::decoder {
+
+// Where a file's stream lies: from its first frame to the tags behind it.
+struct StreamSpan {
+    uint32_t start;
+    uint32_t end;
+};
 
 struct FrameStart {
     uint32_t skipped;        // bytes passed over to reach the first frame
@@ -18,6 +25,13 @@ struct FrameStart {
 class PlayerScan {
 public:
     virtual ~PlayerScan() = default;
+
+    // The stream in the `size` bytes from `from` that `read` reaches, past
+    // the tags and junk a library's files may carry; nullopt when none is
+    // found or a read fails.
+    virtual std::optional<StreamSpan> stream_span(const mpeg_stream::ReadAt &, uint32_t from, uint32_t size) const {
+        return StreamSpan{from, size};
+    }
 
     // Bit/s announced by a file's first `length` bytes (which may be
     // rewritten); 0 when they announce none.

@@ -37,7 +37,8 @@ void SettingsDialog::open() {
     full_enabled_ = true;
     ended_ = false;
     result_ = 0;
-    if (settings_.precision == PRECISION_QUICK) choose(ITEM_QUICK);
+    // Quick alone leaves Full to choose; only Quick at Full moves to Half.
+    if (settings_.precision == PRECISION_QUICK && settings_.reduction == REDUCTION_FULL) choose(ITEM_QUICK);
 }
 
 void SettingsDialog::choose(int16_t id) {
@@ -91,6 +92,18 @@ int16_t run_settings_dialog(DecoderFront &front, const SettingsDialogHost &host,
     open_dialog = nullptr;
     return dialog.result();
 }
+
+int16_t open_dialog_buttons(DecoderDialogButton *out, int16_t room) {
+    if (open_dialog == nullptr) return 0;
+    const std::vector<DialogButton> buttons = open_dialog->buttons();
+    for (int16_t i = 0; i < room && out != nullptr && i < static_cast<int16_t>(buttons.size()); ++i) {
+        const DialogButton &b = buttons[static_cast<size_t>(i)];
+        out[i] = {b.id, b.group, b.checked ? int16_t{1} : int16_t{0}, b.enabled ? int16_t{1} : int16_t{0}, b.text};
+    }
+    return static_cast<int16_t>(buttons.size());
+}
+
+bool open_dialog_ended() { return open_dialog != nullptr && open_dialog->ended(); }
 
 BOOL settings_dialog_procedure(UINT message, WPARAM wparam) {
     return open_dialog != nullptr ? open_dialog->procedure(message, wparam) : FALSE;

@@ -50,4 +50,9 @@ int16_t run_settings_dialog(DecoderFront &front, const SettingsDialogHost &host,
 // when none is.
 BOOL settings_dialog_procedure(UINT message, WPARAM wparam);
 
+// For a C host: the open dialog's buttons (up to `room` copied; the count
+// returned, 0 when none is open) and whether it has ended.
+int16_t open_dialog_buttons(DecoderDialogButton *buttons, int16_t room);
+bool open_dialog_ended();
+
 }  // namespace hl::decoder

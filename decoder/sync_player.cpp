@@ -31,6 +31,14 @@ HFILE open_input(const char *name) {
     return file;
 }
 
+// Reads the open file at an offset, for the scan's search of the stream.
+mpeg_stream::ReadAt file_reader(HFILE file) {
+    return [file](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+        if (_llseek(file, static_cast<LONG>(offset), 0) != static_cast<LONG>(offset)) return -1;
+        return _lread(file, into, count);
+    };
+}
+
 void hand_out(int32_t **to, int32_t *address) {
     if (to != nullptr) *to = address;
 }
@@ -67,12 +75,16 @@ int32_t SyncPlayer::query(const char *name, int32_t **first, int32_t **second) {
         const HFILE file = open_input(name);
         if (file < 0) return SYNC_CANNOT_OPEN;
         const LONG length = file_length(file);
+        const std::optional<StreamSpan> span =
+            length < 0 ? std::nullopt : scan_.stream_span(file_reader(file), 0, static_cast<uint32_t>(length));
         uint8_t head[kQueryBytes] = {};
-        const LONG got = length < 0 ? -1 : _lread(file, head, sizeof head);
+        const LONG got = span && _llseek(file, static_cast<LONG>(span->start), 0) == static_cast<LONG>(span->start)
+                             ? _lread(file, head, std::min<uint32_t>(sizeof head, span->end - span->start))
+                             : -1;
         _lclose(file);
         const int32_t bit_rate = got > 0 ? scan_.file_bit_rate(head, got) : 0;
         if (bit_rate <= 0) return SYNC_NO_BIT_RATE;
-        queried_duration_ = stream_duration_ms(static_cast<uint32_t>(length), bit_rate);
+        queried_duration_ = stream_duration_ms(span->end - span->start, bit_rate);
         queried_other_ = 0;
     }
     return active_ ? SYNC_PLAYBACK_ACTIVE : 0;
@@ -104,7 +116,17 @@ int32_t SyncPlayer::open_source(const char *name, int32_t start_ms, int32_t dura
         // Without a block from INITBSBUFFER there is nothing to play.
         if (memory_.block() == nullptr) return SYNC_EMPTY_SOURCE;
         size_ = BitstreamBuffer::kBytes;
-        window_.attach_memory(memory_.block(), offset);
+        // A tag in front of the stream is passed over here too; without a
+        // stream in sight the frame search below reports it.
+        const uint8_t *block = memory_.block();
+        const std::optional<StreamSpan> span = scan_.stream_span(
+            [block](uint32_t at, uint8_t *into, uint32_t count) -> int64_t {
+                const uint32_t n = at < BitstreamBuffer::kBytes ? std::min(count, BitstreamBuffer::kBytes - at) : 0;
+                std::memcpy(into, block + at, n);
+                return n;
+            },
+            offset, BitstreamBuffer::kBytes);
+        window_.attach_memory(memory_.block(), span ? span->start : offset);
         note_read_position();
         return 0;
     }
@@ -113,14 +135,16 @@ int32_t SyncPlayer::open_source(const char *name, int32_t start_ms, int32_t dura
     const LONG length = file_length(file_);
     if (length < 0) return SYNC_CANNOT_OPEN;
     if (length == 0) return SYNC_EMPTY_SOURCE;
-    size_ = static_cast<uint32_t>(length);
+    // Tags around the stream are neither played nor counted.
+    const std::optional<StreamSpan> span = scan_.stream_span(file_reader(file_), 0, static_cast<uint32_t>(length));
+    if (!span) return SYNC_NO_FRAME;
+    size_ = span->end - span->start;
     if (!stream_block_.allocate(StreamWindow::kBlockBytes)) return SYNC_NO_MEMORY;
     uint32_t start_offset = 0;
-    if (start_ms != 0 && duration_ms > 0) {
+    if (start_ms != 0 && duration_ms > 0)
         start_offset = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(start_ms) * size_ / uint64_t(duration_ms), size_));
-        if (_llseek(file_, static_cast<LONG>(start_offset), 0) != static_cast<LONG>(start_offset))
-            return SYNC_CANNOT_OPEN;
-    }
+    const LONG start = static_cast<LONG>(span->start + start_offset);
+    if (_llseek(file_, start, 0) != start) return SYNC_CANNOT_OPEN;
     size_ -= start_offset;
     window_.attach_file(stream_block_.data(), file_, size_);
     return 0;
@@ -257,7 +281,9 @@ int16_t SyncPlayer::stop() {
 }
 
 int32_t SyncPlayer::audio_time() const {
-    return playing_ ? static_cast<int32_t>(timeGetTime() - static_cast<DWORD>(position_.start_time)) : 0;
+    // Also when nothing plays: since the load, or since the platform started
+    // once a stop has cleared the start time.
+    return static_cast<int32_t>(timeGetTime() - static_cast<DWORD>(position_.start_time));
 }
 
 void SyncPlayer::release() {

@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <new>
+#include <string>
 
 #include "encoder/qsaelbr.h"
 #include "engine/hlsound.h"
@@ -14,6 +18,30 @@ bool one_of(uint16_t value, std::initializer_list<uint16_t> allowed) {
     for (uint16_t a : allowed)
         if (value == a) return true;
     return false;
+}
+
+// The encoder library has one encoding stream for the process; the recorder that
+// holds it, so that a second recorder cannot re-open it under the first.
+const LbrRecorder *encoder_holder = nullptr;
+
+// The encoder refuses data paths this long or longer.
+constexpr std::size_t kEncoderPathLimit = 128;
+
+// Opens the encoder on the installation's data files wherever they are: a path too
+// long for the encoder is handed over through a descriptor of its directory.
+Status open_encoder(uint16_t kbps, uint16_t sf_spread) {
+    const auto tables = hl::platform::find_data_file("tat32.bin");
+    if (!tables) return STATUS_FAILED;
+    std::string path = tables->string();
+    int directory = -1;
+    if (path.size() >= kEncoderPathLimit) {
+        directory = ::open(tables->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory < 0) return STATUS_FAILED;
+        path = "/proc/self/fd/" + std::to_string(directory) + "/" + tables->filename().string();
+    }
+    const int16_t result = LBRENCOPEN(static_cast<int16_t>(kbps), static_cast<int16_t>(sf_spread), path.c_str());
+    if (directory >= 0) ::close(directory);  // the encoder reads its tables while it opens
+    return result < 0 ? STATUS_FAILED : STATUS_OK;
 }
 
 }  // namespace
@@ -62,14 +90,16 @@ Status LbrRecorder::write_header() {
 
 Status LbrRecorder::open_codec(bool open) {
     if (!open) {
-        LBRENCCLOSE();
+        if (encoder_holder == this) {
+            LBRENCCLOSE();
+            encoder_holder = nullptr;
+        }
         return STATUS_OK;
     }
-    auto tables = hl::platform::find_data_file("tat32.bin");
-    if (!tables) return STATUS_FAILED;
-    if (LBRENCOPEN(static_cast<int16_t>(kbps_), static_cast<int16_t>(sf_spread_), tables->c_str()) < 0)
-        return STATUS_FAILED;
-    return STATUS_OK;
+    if (encoder_holder != nullptr) return STATUS_RECORDING;
+    const Status status = open_encoder(kbps_, sf_spread_);
+    if (status == STATUS_OK) encoder_holder = this;
+    return status;
 }
 
 Status LbrRecorder::write_data(const uint8_t *p, uint32_t length) {
@@ -77,7 +107,9 @@ Status LbrRecorder::write_data(const uint8_t *p, uint32_t length) {
     // A remainder shorter than a frame is dropped.
     for (; length >= kLbrFramePcmBytes; p += kLbrFramePcmBytes, length -= kLbrFramePcmBytes) {
         uint16_t n = LBRENCODE(reinterpret_cast<const int16_t *>(p), frame, 1, 0);
-        if (n > 0 && !store_.write(frame, n)) return STATUS_WRITE_FAILED;
+        // A refusal (the stream was closed under us) ends the recording; what was written stays.
+        if (n == 0) return STATUS_FAILED;
+        if (!store_.write(frame, n)) return STATUS_WRITE_FAILED;
     }
     return STATUS_OK;
 }

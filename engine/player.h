@@ -83,7 +83,12 @@ protected:
     bool seek(int32_t milliseconds) override;
 
 private:
+    // Reads the header at the current position when a whole header lies before the
+    // frames' end; 1 found, 0 none (end of stream), -1 read error.
+    int peek_header(std::optional<MpegHeader> *header);
+
     std::array<uint8_t, 4> first_header_{};
+    uint32_t data_end_ = 0;  // where the frames end and the trailing tags begin
     std::vector<uint8_t> frame_;
 };
 

@@ -48,6 +48,11 @@ WavRecorder::~WavRecorder() {
     if (!store_name_.empty()) ::unlink(store_name_.c_str());
 }
 
+void WavRecorder::leave_at_exit() noexcept {
+    for (const std::string *name : {&new_store_name_, &store_name_})
+        if (!name->empty()) ::unlink(name->c_str());
+}
+
 void WavRecorder::end_recording() {
     if (recording()) stop_recording();
 }

@@ -29,6 +29,7 @@ public:
     Status save_as(MediaLocator *target);
     Status attach_player(uint16_t player);
     void on_timer() override;
+    void leave_at_exit() noexcept override;
 
     bool recording() const { return (flags_ & kRecording) != 0; }
     uint16_t player() const { return player_; }

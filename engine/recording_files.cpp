@@ -1,15 +1,12 @@
 #include "engine/recording_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/replace_file.h"
+#include "platform/wave_file.h"
 
 namespace hl::engine {
 
@@ -64,26 +61,17 @@ Status patch_wav_sizes(SoundFile &file, uint32_t riff_size_position, uint32_t da
 }
 
 Status check_riff(SoundFile &file, WavLayout *layout) {
-    if (file.seek(0, SEEK_SET) != 0) return STATUS_READ_FAILED;
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file.handle(), &riff, nullptr, MMIO_FINDRIFF) != 0) return STATUS_INVALID_HEADER;
-    MMCKINFO chunk{};
-    chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file.handle(), &chunk, &riff, MMIO_FINDCHUNK) != 0) return STATUS_INVALID_HEADER;
-    // A short format chunk would leave the record half read.
-    if (chunk.cksize < sizeof(PcmWaveFormat)) return STATUS_INVALID_HEADER;
-    PcmWaveFormat format{};
-    if (file.read(&format, sizeof format) != static_cast<int32_t>(sizeof format)) return STATUS_READ_FAILED;
+    platform::WaveLayout wave;
+    switch (platform::read_wave_layout(file.handle(), wave)) {
+    case platform::WaveCheck::not_wave: return STATUS_INVALID_HEADER;
+    case platform::WaveCheck::read_failed: return STATUS_READ_FAILED;
+    case platform::WaveCheck::wave: break;
+    }
     // Play time and seeking divide by these.
-    if (format.block_align == 0 || format.avg_bytes_per_sec == 0) return STATUS_INVALID_HEADER;
-    if (mmioAscend(file.handle(), &chunk, 0) != 0) return STATUS_INVALID_HEADER;
-    chunk = MMCKINFO{};
-    chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file.handle(), &chunk, &riff, MMIO_FINDCHUNK) != 0) return STATUS_INVALID_HEADER;
-    layout->format = format;
-    layout->data_size = chunk.cksize;
-    layout->data_start = chunk.dwDataOffset;
+    if (wave.format.block_align == 0 || wave.format.avg_bytes_per_sec == 0) return STATUS_INVALID_HEADER;
+    layout->format = wave.format;
+    layout->data_size = wave.data_size;
+    layout->data_start = wave.data_position;
     return STATUS_OK;
 }
 
@@ -116,48 +104,28 @@ Status check_lbr(SoundFile &file, LbrLayout *layout) {
     return STATUS_OK;
 }
 
-uint32_t MpegHeader::frame_length() const {
-    uint32_t length = (layer == 1 ? 48 : 144) * bit_rate / sampling_rate;
-    return padded ? length + padding_slot() : length;
-}
-
-MpegHeader MpegHeader::with_padding(bool padding) const {
-    MpegHeader other = *this;
-    other.padded = padding;
-    return other;
-}
-
-std::optional<MpegHeader> parse_mpeg_header(const uint8_t *b) {
-    static constexpr uint16_t kLayer2[2][16] = {
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0}};
-    static constexpr uint16_t kLayer1[2][16] = {
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}};
-    static constexpr uint32_t kRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-    if (!has_mpeg_sync(b)) return std::nullopt;
-    int id = (b[1] >> 3) & 1;
-    int layer_bits = (b[1] >> 1) & 3;  // 3 Layer I, 2 Layer II
-    int bit_rate_index = b[2] >> 4;
-    int rate_index = (b[2] >> 2) & 3;
-    if (layer_bits < 2 || bit_rate_index == 0 || bit_rate_index == 15 || rate_index == 3) return std::nullopt;
-    MpegHeader header;
-    header.mpeg1 = id == 1;
-    header.layer = layer_bits == 3 ? 1 : 2;
-    header.bit_rate = 1000u * (header.layer == 1 ? kLayer1 : kLayer2)[id][bit_rate_index];
-    header.sampling_rate = kRates[id][rate_index];
-    header.padded = (b[2] >> 1) & 1;
-    return header;
-}
-
-Status check_mpeg(SoundFile &file, std::array<uint8_t, 4> *first_header) {
-    int32_t here = file.position();
-    if (here < 0) return STATUS_READ_FAILED;
-    std::array<uint8_t, 4> bytes{};
-    int32_t got = file.read(bytes.data(), 4);
-    if (got < 0 || file.seek(here, SEEK_SET) != here) return STATUS_READ_FAILED;
-    if (got < 4 || !has_mpeg_sync(bytes.data())) return STATUS_INVALID_HEADER;
-    *first_header = bytes;
+Status check_mpeg(SoundFile &file, MpegLayout *layout) {
+    const int32_t here = file.position();
+    const int32_t size = file.size();
+    if (here < 0 || size < 0) return STATUS_READ_FAILED;
+    bool failed = false;
+    const hl::mpeg_stream::ReadAt read = [&](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+        const int32_t got = file.seek(static_cast<int32_t>(offset), SEEK_SET) == static_cast<int32_t>(offset)
+                                ? file.read(into, count)
+                                : -1;
+        if (got < 0) failed = true;
+        return got;
+    };
+    const std::optional<hl::mpeg_stream::StreamBounds> bounds =
+        hl::mpeg_stream::locate_stream(read, static_cast<uint32_t>(here), static_cast<uint32_t>(size));
+    if (file.seek(here, SEEK_SET) != here || failed) return STATUS_READ_FAILED;
+    if (!bounds) return STATUS_INVALID_HEADER;
+    MpegLayout found;
+    found.data_start = bounds->first_frame;
+    found.data_end = bounds->end;
+    if (read(found.data_start, found.first_header.data(), 4) != 4 || file.seek(here, SEEK_SET) != here)
+        return STATUS_READ_FAILED;
+    *layout = found;
     return STATUS_OK;
 }
 
@@ -166,8 +134,8 @@ std::optional<uint16_t> detect_file_type(SoundFile &file) {
     if (check_riff(file, &wav) == STATUS_OK) return FILE_WAV;
     LbrLayout lbr;
     if (check_lbr(file, &lbr) == STATUS_OK) return FILE_LBR;
-    std::array<uint8_t, 4> header;
-    if (file.seek(0, SEEK_SET) == 0 && check_mpeg(file, &header) == STATUS_OK) return FILE_MPEG;
+    MpegLayout mpeg;
+    if (file.seek(0, SEEK_SET) == 0 && check_mpeg(file, &mpeg) == STATUS_OK) return FILE_MPEG;
     return std::nullopt;
 }
 
@@ -180,66 +148,27 @@ SoundFile open_source_file(const MediaLocator &source) {
     }
 }
 
-namespace {
-
-// An exclusive new file in the target's directory; -1 when none can be made.
-int create_sibling(const std::string &target, std::string *name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = target + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool write_all(int fd, const uint8_t *data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 Status copy_recording_to_file(const std::string &recording, const std::string &target,
                               uint32_t *bytes_copied) {
-    std::string part;
-    int fd = create_sibling(target, &part);
-    if (fd < 0) return STATUS_OPEN_OUTPUT_FAILED;
-    auto abandon = [&](Status status) {
-        ::close(fd);
-        ::unlink(part.c_str());
-        return status;
-    };
+    std::error_code error;
+    auto output = platform::FileReplacement::open(target, error);
+    if (!output) return STATUS_OPEN_OUTPUT_FAILED;
     SoundFile from = SoundFile::open_read(recording);
-    if (!from.is_open()) return abandon(STATUS_OPEN_INPUT_FAILED);
+    if (!from.is_open()) return STATUS_OPEN_INPUT_FAILED;
     std::vector<uint8_t> piece;
     try {
         piece.resize(kCopyPiece);
     } catch (const std::bad_alloc &) {
-        return abandon(STATUS_NO_MEMORY);
+        return STATUS_NO_MEMORY;
     }
     uint32_t copied = 0;
     for (;;) {
         int32_t got = from.read(piece.data(), kCopyPiece);
-        if (got < 0 || (got > 0 && !write_all(fd, piece.data(), static_cast<size_t>(got))))
-            return abandon(STATUS_FAILED);
+        if (got < 0 || (got > 0 && !output->write(piece.data(), static_cast<size_t>(got)))) return STATUS_FAILED;
         if (got == 0) break;
         copied += static_cast<uint32_t>(got);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(part.c_str());
-        return STATUS_FAILED;
-    }
-    if (std::rename(part.c_str(), target.c_str()) != 0) {
-        ::unlink(part.c_str());
-        return STATUS_FAILED;
-    }
+    if (!output->commit(error)) return STATUS_FAILED;
     *bytes_copied = copied;
     return STATUS_OK;
 }

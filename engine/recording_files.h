@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/mpeg_stream.h"
 #include "common/records.h"
 #include "common/status.h"
 #include "engine/sound_file.h"
@@ -47,27 +48,21 @@ struct LbrLayout {
 // From the start of the file. 0, STATUS_INVALID_HEADER or STATUS_READ_FAILED.
 Status check_lbr(SoundFile &file, LbrLayout *layout);
 
-inline bool has_mpeg_sync(const uint8_t *bytes) { return bytes[0] == 0xFF && (bytes[1] & 0xF0) == 0xF0; }
-
 // An MPEG audio frame header of Layer I or II with a usable frame length.
-struct MpegHeader {
-    bool mpeg1 = true;
-    int layer = 2;  // 1 or 2
-    uint32_t bit_rate = 0;       // bit/s
-    uint32_t sampling_rate = 0;  // Hz
-    bool padded = false;
+using MpegHeader = hl::mpeg_stream::FrameHeader;
+inline std::optional<MpegHeader> parse_mpeg_header(const uint8_t *bytes) {
+    return hl::mpeg_stream::parse_frame_header(bytes);
+}
 
-    uint32_t samples_per_frame() const { return layer == 1 ? 384 : 1152; }
-    uint32_t padding_slot() const { return layer == 1 ? 4 : 1; }
-    uint32_t frame_length() const;  // with this header's padding
-    // The same stream parameters with another header's padding bit.
-    MpegHeader with_padding(bool padding) const;
+struct MpegLayout {
+    std::array<uint8_t, 4> first_header{};
+    uint32_t data_start = 0;  // the first frame, past an ID3v2 tag and junk
+    uint32_t data_end = 0;    // where the ID3v1 or APE tags at the end start
 };
-// Checks sync, layer, bit-rate index 1..14 and sampling index; nullopt if any fails.
-std::optional<MpegHeader> parse_mpeg_header(const uint8_t *bytes);
-// Sync at the current position, which it returns to. 0, STATUS_INVALID_HEADER or
-// STATUS_READ_FAILED; the four bytes go to first_header.
-Status check_mpeg(SoundFile &file, std::array<uint8_t, 4> *first_header);
+// The frames from the current position, which it returns to: a sync right after the
+// leading tags, or a chain of frames after junk. 0, STATUS_INVALID_HEADER or
+// STATUS_READ_FAILED.
+Status check_mpeg(SoundFile &file, MpegLayout *layout);
 
 // The FILE_* code of what the source holds, each check from offset 0, RIFF before LBR before
 // MPEG; nullopt when it is none of them.
@@ -76,8 +71,9 @@ std::optional<uint16_t> detect_file_type(SoundFile &file);
 // A source by its locator kind: 0 a file name, 1 a memory image; otherwise not open.
 SoundFile open_source_file(const MediaLocator &source);
 
-// Copies a finished recording. The target is written beside itself and renamed over the old
-// file, so a failed save never leaves a half-written target. 0, 9, 8 or 5.
+// Copies a finished recording. The target changes only when the copy is complete (a
+// symlink is written through, the target keeps its mode); a target that cannot be
+// replaced, such as a directory or a file the user may not write, gives 9. 0, 9, 8, 11 or 5.
 Status copy_recording_to_file(const std::string &recording, const std::string &target,
                               uint32_t *bytes_copied);
 // Copies a finished recording into a locked global memory block the caller frees.

@@ -1,7 +1,9 @@
 #include "engine/sound_object.h"
 
 #include <map>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/messages.h"
 
@@ -9,10 +11,31 @@ namespace hl::engine {
 
 namespace {
 
-std::map<uint16_t, std::unique_ptr<SoundObject>> &objects() {
-    static std::map<uint16_t, std::unique_ptr<SoundObject>> table;
-    return table;
+struct object_table {
+    std::map<uint16_t, std::unique_ptr<SoundObject>> live;
+    // Objects deleted once the process exits; kept, not destroyed.
+    std::vector<std::unique_ptr<SoundObject>> retired;
+    bool exiting = false;
+};
+
+// Never destroyed: hosts and other libraries may still delete objects from their
+// own exit-time destructors, in any order.
+object_table &engine_table() {
+    static auto *instance = new object_table;
+    return *instance;
 }
+
+std::map<uint16_t, std::unique_ptr<SoundObject>> &objects() { return engine_table().live; }
+
+// At exit the objects are not destroyed, since the platform services their destructors
+// call may be gone already; they only remove what they would leave on disk.
+struct exit_cleanup {
+    ~exit_cleanup() {
+        object_table &t = engine_table();
+        t.exiting = true;
+        for (auto &[handle, object] : t.live) object->leave_at_exit();
+    }
+} cleanup_at_exit;
 
 // A poll timer's id is the object's handle on the caller's window, where the caller keeps its
 // own timers, usually numbered from 1. Handles are therefore taken from above that range.
@@ -68,6 +91,15 @@ void destroy_object(uint16_t handle) {
     // Out of the table first: a recorder's destructor destroys its player in turn.
     std::unique_ptr<SoundObject> object = std::move(found->second);
     table.erase(found);
+    if (engine_table().exiting) {
+        object->leave_at_exit();
+        try {
+            engine_table().retired.push_back(std::move(object));
+        } catch (const std::bad_alloc &) {
+            (void)object.release();  // the process is ending; never run its destructor now
+        }
+        return;
+    }
     object.reset();
 }
 

@@ -25,6 +25,9 @@ public:
     virtual Status get_parameter(RecorderParameter *parameter) = 0;
     // The polling timer of this object fired.
     virtual void on_timer() = 0;
+    // The process is exiting and the object will not be destroyed: remove what it
+    // would otherwise leave behind on disk. Touches no platform service.
+    virtual void leave_at_exit() noexcept {}
 
     uint16_t handle() const { return handle_; }
     void set_handle(uint16_t handle) { handle_ = handle; }
@@ -57,7 +60,8 @@ T *find_as(uint16_t handle) {
 }
 // The object whose polling timer has this id on this window.
 SoundObject *find_by_timer(HWND window, UINT timer_id);
-// Removes the object from the table, then runs its destructor.
+// Removes the object from the table, then runs its destructor (at exit: only
+// leave_at_exit, since the services a destructor needs may be gone).
 void destroy_object(uint16_t handle);
 
 }  // namespace hl::engine

@@ -6,27 +6,19 @@
 
 #include "media/hlmedia.h"
 #include "platform/mmio.h"
+#include "platform/wave_file.h"
 
 namespace hl::media {
 namespace {
 
 bool is_pcm_wav(HMMIO file, SoundSource &source) {
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioSeek(file, 0, SEEK_SET) != 0 || mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF)) return false;
-    MMCKINFO format{};
-    format.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file, &format, &riff, MMIO_FINDCHUNK)) return false;
-    uint8_t tag[2];
-    if (mmioRead(file, tag, 2) != 2 || (tag[0] | tag[1] << 8) != 1) return false;
-    if (mmioAscend(file, &format, 0)) return false;
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK)) return false;
+    hl::platform::WaveLayout wave;
+    if (hl::platform::read_wave_layout(file, wave) != hl::platform::WaveCheck::wave) return false;
+    if (wave.format.format_tag != WAVE_FORMAT_PCM) return false;
     source.format_code = FORMAT_PCM_WAV;
-    source.format_position = format.dwDataOffset;
-    source.data_position = data.dwDataOffset;
-    source.data_size = data.cksize;
+    source.format_position = wave.format_position;
+    source.data_position = wave.data_position;
+    source.data_size = wave.data_size;
     return true;
 }
 

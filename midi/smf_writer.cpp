@@ -1,17 +1,12 @@
 // Writing a song as a Standard MIDI File. Each chunk is built in memory with its
-// length in place, then written whole. The file is written beside the target
-// and renamed over it, so a failed save leaves the previous file as it was.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+// length in place, then written whole. The target changes only once the whole
+// file is written, so a failed save leaves the previous file as it was.
 #include <new>
 #include <string>
 #include <vector>
 
 #include "midi/song.h"
-#include "platform/mmio.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -66,57 +61,26 @@ Chunk track_chunk(const CMIDITRACK &track) {
     return chunk;
 }
 
-bool write_all(HMMIO file, const std::vector<uint8_t> &bytes) {
-    return mmioWrite(file, bytes.data(), static_cast<LONG>(bytes.size())) == static_cast<LONG>(bytes.size());
-}
-
-// A new file beside `target`, created exclusively, with the mode the target has
-// (or would get).
-std::string create_beside(const std::string &target) {
-    std::string name = target + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return {};
-    struct stat existing;
-    mode_t mode;
-    if (stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    close(fd);
-    return name;
-}
-
 }  // namespace
 
 int16_t CMIDIFILE::SAVEFILE(const char *file_name) {
     if (!file_name || !*file_name) return 0;
-    const std::string target = file_name;
-    const std::string temporary = create_beside(target);
-    if (temporary.empty()) return 0;
-    HMMIO file = mmioOpen(temporary.c_str(), nullptr, MMIO_CREATE | MMIO_WRITE);
-    if (!file) {
-        std::remove(temporary.c_str());
-        return 0;
-    }
-    bool ok = true;
+    std::error_code error;
+    auto file = hl::platform::FileReplacement::open(file_name, error);
+    if (!file) return 0;
     try {
         Chunk header("MThd");
         header.number(static_cast<uint16_t>(FORMAT), 2);
         header.number(static_cast<uint16_t>(TRACKCOUNT), 2);
         header.number(DIVISION, 2);
-        ok = write_all(file, header.finished());
-        for (auto it = TRACKS.begin(); ok && it != TRACKS.end(); ++it) ok = write_all(file, track_chunk(**it).finished());
+        auto bytes = header.finished();
+        if (!file->write(bytes.data(), bytes.size())) return 0;
+        for (const auto &track : TRACKS) {
+            bytes = track_chunk(*track).finished();
+            if (!file->write(bytes.data(), bytes.size())) return 0;
+        }
     } catch (const std::bad_alloc &) {
-        ok = false;
-    }
-    ok = mmioClose(file, 0) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
         return 0;
     }
-    return 1;
+    return file->commit(error) ? 1 : 0;
 }

@@ -1,13 +1,11 @@
 #include "platform/ini_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+
+#include "platform/replace_file.h"
 
 namespace hl::platform::detail {
 namespace {
@@ -85,23 +83,9 @@ bool ini_document::save(const std::filesystem::path &path) const {
     if (!complete_) return false;
     std::string text;
     for (const auto &line : lines_) text += line + line_end_;
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    std::error_code error;
+    auto file = FileReplacement::open(path, error);
+    return file && file->write(text.data(), text.size()) && file->commit(error);
 }
 
 std::optional<ini_document::span> ini_document::find_section(const std::string &section) const {

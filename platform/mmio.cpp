@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/fault_hooks.h"
@@ -76,11 +77,12 @@ UINT descend(mmio_file &f, MMCKINFO &chunk, const MMCKINFO *parent, UINT flags) 
         unsigned char head[12];
         if (f.stream->read_at(at, head, 8) != 8) return MMIOERR_CHUNKNOTFOUND;
         const FOURCC id = little_endian(head);
-        const uint32_t length = little_endian(head + 4);
+        uint32_t length = little_endian(head + 4);
         const int64_t data = at + 8;
-        // A chunk must lie wholly inside what holds it: a size running past the
-        // parent or the file is damage, not a chunk.
-        if (data + static_cast<int64_t>(length) > limit) return MMIOERR_CHUNKNOTFOUND;
+        // Cut copies and streaming writers overstate sizes (or leave a RIFF size
+        // of 0): a chunk holds the bytes that are there, up to its parent's end.
+        if ((id == FOURCC_RIFF && parent == nullptr && length == 0) || data + static_cast<int64_t>(length) > limit)
+            length = static_cast<uint32_t>(std::min<int64_t>(limit - data, UINT32_MAX));
         FOURCC type = 0;
         if (has_type(id)) {
             if (length < 4 || f.stream->read_at(data, head + 8, 4) != 4) return MMIOERR_CHUNKNOTFOUND;

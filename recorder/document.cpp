@@ -3,6 +3,7 @@
 #include "common/status.h"
 #include "engine/hlsound.h"
 #include "platform/messages.h"
+#include "platform/replace_file.h"
 #include "recorder/dialogs.h"
 #include "recorder/resources.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -208,8 +208,8 @@ bool CHlrecDoc::save(const QString &path)
     return true;
 }
 
-// Byte for byte, so the copy keeps its format. The copy is written beside the
-// target and renamed over it, so a failure leaves the target as it was.
+// Byte for byte, so the copy keeps its format. The target changes only when the
+// copy is complete; a link is written through and the target keeps its mode.
 bool CHlrecDoc::copy_opened_file(const QString &target)
 {
     QFile input(opened_path_);
@@ -217,8 +217,9 @@ bool CHlrecDoc::copy_opened_file(const QString &target)
         sorry(QStringLiteral("Sorry! Could not Open Input File"));
         return false;
     }
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) {
+    std::error_code error;
+    auto output = hl::platform::FileReplacement::open(QFile::encodeName(target).toStdString(), error);
+    if (!output) {
         sorry(QStringLiteral("Sorry! Could not Open Output File"));
         return false;
     }
@@ -227,12 +228,12 @@ bool CHlrecDoc::copy_opened_file(const QString &target)
         const qint64 got = input.read(buffer.data(), buffer.size());
         if (got == 0)
             break;
-        if (got < 0 || output.write(buffer.data(), got) != got) {
-            output.cancelWriting();
-            break;
+        if (got < 0 || !output->write(buffer.data(), static_cast<size_t>(got))) {
+            sorry(QStringLiteral("Sorry! Could not Save the File"));
+            return false;
         }
     }
-    if (!output.commit()) {
+    if (!output->commit(error)) {
         sorry(QStringLiteral("Sorry! Could not Save the File"));
         return false;
     }

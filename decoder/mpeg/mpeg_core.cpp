@@ -3,27 +3,51 @@
 #include "decoder/decode_settings.h"
 #include "decoder/header_fields.h"
 #include "decoder/mpeg/mpeg_header.h"
+#include "platform/trace.h"
 
 #include <mpg123.h>
+#include <soxr.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace hl::mpeg {
 namespace {
 
+constexpr int kJointStereo = 1;
+// 16-bit samples of one frame's most output.
+constexpr uint32_t kMostSamples = kMaxFrameOutputBytes / 2;
+constexpr uint32_t kSamplesPerFrame = 1152;
+// Samples of silence a resampled stream starts with: more than libsoxr ever
+// holds back behind the frames fed to it, so that every frame gives as many
+// samples as it stands for.
+constexpr uint32_t kResamplerLead = 128;
+
 long channel_flags(int16_t mode) {
     switch (mode) {
-    case decoder::MODE_MONO: return MPG123_MONO_MIX;
+    case decoder::MODE_MONO: return MPG123_MONO_MIX;  // a one-channel stream as it is
     case decoder::MODE_LEFT: return MPG123_MONO_LEFT;
     case decoder::MODE_RIGHT: return MPG123_MONO_RIGHT;
     default: return MPG123_FORCE_STEREO;
     }
 }
 
+// Subbands an MPEG-1 Layer II frame codes when its bit rate is low (ISO/IEC
+// 11172-3, tables B.2c and B.2d); 0 when the boundary cannot pass them.
+int low_rate_subbands(const FrameHeaderInfo &header) {
+    if (header.id != 1 || header.bitrate_index < 1 || header.bitrate_index > 6) return 0;
+    return header.sampling_index == 2 ? 12 : 8;
+}
+
 }  // namespace
 
-MpegCore::~MpegCore() {
+MpegCore::~MpegCore() { release(); }
+
+void MpegCore::release() {
     if (handle_ != nullptr) mpg123_delete(handle_);
+    handle_ = nullptr;
+    if (resampler_ != nullptr) soxr_delete(resampler_);
+    resampler_ = nullptr;
 }
 
 bool MpegCore::init(const FrameHeaderInfo &header, int frame_length, const DecodeSettings &settings,
@@ -32,36 +56,97 @@ bool MpegCore::init(const FrameHeaderInfo &header, int frame_length, const Decod
     // Changing the decoder of a handle that has decoded (mpg123_decoder) leaves
     // buffers sized for the synthesis mpg123 fell back to for a down-sampled
     // rate, and the next frame writes past them.
-    if (handle_ != nullptr) mpg123_delete(handle_);
+    release();
     const char *synthesis = settings.precision == decoder::PRECISION_FLOATING ? "generic" : nullptr;
     handle_ = mpg123_new(synthesis, nullptr);
     if (handle_ == nullptr) return false;
     id_ = header.id;
     sampling_index_ = header.sampling_index;
     free_format_length_ = header.bitrate_index == 0 ? frame_length : 0;
+    output_channels_ = format.channels;
+    staging_.assign(2 * kMostSamples, 0);
+    queue_.assign(4 * kMostSamples, 0);
+    queued_ = 0;
+    mix_ = format.channels == 1 && settings.mode == decoder::MODE_MONO && decoder::stream_channels(header.mode) == 2;
+    if (!configure(header, settings, format) || mpg123_open_feed(handle_) != MPG123_OK) {
+        release();
+        return false;
+    }
+    return true;
+}
 
-    const bool exact_division =
-        format.rate == decoder::output_rate(header.id, header.sampling_index, settings.reduction);
+bool MpegCore::configure(const FrameHeaderInfo &header, const DecodeSettings &settings,
+                         const decoder::OutputFormat &format) {
+    const uint32_t full_rate = decoder::output_rate(header.id, header.sampling_index, decoder::REDUCTION_FULL);
+    const bool exact_division = format.rate == decoder::output_rate(header.id, header.sampling_index, settings.reduction);
     // Whole frames are fed one at a time: no read-ahead, no resync.
-    const long flags = MPG123_NO_READAHEAD | MPG123_NO_RESYNC | MPG123_QUIET | channel_flags(settings.mode);
-    const int encoding = format.bytes_per_sample == 2 ? MPG123_ENC_SIGNED_16 : MPG123_ENC_UNSIGNED_8;
-    const bool configured =
-        mpg123_param(handle_, MPG123_FLAGS, flags, 0) == MPG123_OK &&
-        mpg123_param(handle_, MPG123_DOWN_SAMPLE, exact_division ? settings.reduction : 0, 0) == MPG123_OK &&
-        mpg123_param(handle_, MPG123_FORCE_RATE, exact_division ? 0 : static_cast<long>(format.rate), 0) ==
-            MPG123_OK &&
-        // mpg123 counts a free-format frame without its 4-byte header.
-        mpg123_param(handle_, MPG123_FREEFORMAT_SIZE, free_format_length_ > 4 ? free_format_length_ - 4 : -1, 0) ==
-            MPG123_OK &&
-        mpg123_format_none(handle_) == MPG123_OK &&
-        mpg123_format(handle_, static_cast<long>(format.rate), format.channels == 2 ? MPG123_STEREO : MPG123_MONO,
-                      encoding) == MPG123_OK;
-    return configured && mpg123_open_feed(handle_) == MPG123_OK;
+    const long mode_flags = mix_ ? long{MPG123_FORCE_STEREO} : channel_flags(settings.mode);
+    const long flags = MPG123_NO_READAHEAD | MPG123_NO_RESYNC | MPG123_QUIET | mode_flags;
+    // mpg123 counts a free-format frame without its 4-byte header.
+    if (mpg123_param(handle_, MPG123_FLAGS, flags, 0) != MPG123_OK ||
+        mpg123_param(handle_, MPG123_FREEFORMAT_SIZE, free_format_length_ > 4 ? free_format_length_ - 4 : -1, 0) !=
+            MPG123_OK ||
+        mpg123_format_none(handle_) != MPG123_OK) {
+        return false;
+    }
+    const int decoded_channels = mix_ ? MPG123_STEREO : (format.channels == 2 ? MPG123_STEREO : MPG123_MONO);
+    auto offer = [&](long down_sample, long force_rate, long rate, int encoding) {
+        return mpg123_param(handle_, MPG123_DOWN_SAMPLE, down_sample, 0) == MPG123_OK &&
+               mpg123_param(handle_, MPG123_FORCE_RATE, force_rate, 0) == MPG123_OK &&
+               mpg123_format(handle_, rate, decoded_channels, encoding) == MPG123_OK;
+    };
+    const bool eight_bit = format.bytes_per_sample == 1;
+    // Mixing needs both channels as 16-bit samples; otherwise mpg123 writes
+    // the announced format itself.
+    const int encoding = mix_ || !eight_bit ? MPG123_ENC_SIGNED_16 : MPG123_ENC_UNSIGNED_8;
+    eight_bit_ = mix_ && eight_bit;
+    if (!exact_division) return offer(0, static_cast<long>(format.rate), static_cast<long>(format.rate), encoding);
+    if (offer(settings.reduction, 0, static_cast<long>(format.rate), encoding)) return true;
+    // The nearest rate mpg123 gives above the wanted one, halved or quartered
+    // by libsoxr to exactly (stream rate >> reduction) samples a second.
+    eight_bit_ = eight_bit;
+    for (long down = settings.reduction - 1; down >= 0; --down) {
+        const long rate = static_cast<long>(full_rate >> down);
+        if (!offer(down, 0, rate, MPG123_ENC_SIGNED_16)) continue;
+        soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;  // the same stream always gives the same samples
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_LQ, 0);
+        // Small transforms keep the output of each frame close to its share.
+        soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        runtime.log2_min_dft_size = 6;
+        runtime.log2_large_dft_size = 7;
+        soxr_error_t error = nullptr;
+        resampler_ = soxr_create(static_cast<double>(rate), static_cast<double>(full_rate) / (1 << settings.reduction),
+                                 static_cast<unsigned>(format.channels), &error, &io, &quality, &runtime);
+        if (error != nullptr) {
+            hl::trace("soxr: %s\n", error);
+            return false;
+        }
+        frame_samples_ = (kSamplesPerFrame >> settings.reduction) * static_cast<uint32_t>(format.channels);
+        queued_ = kResamplerLead * static_cast<uint32_t>(format.channels);
+        std::fill(queue_.begin(), queue_.begin() + queued_, int16_t{0});
+        return true;
+    }
+    return false;
 }
 
 bool MpegCore::restart_feed() {
     mpg123_close(handle_);
     return mpg123_open_feed(handle_) == MPG123_OK;
+}
+
+// A joint-stereo boundary above the coded subbands is cut to them, as mpg123
+// would do while printing a complaint on stderr.
+bool MpegCore::feed(const uint8_t *frame, int length, const FrameHeaderInfo &header) {
+    const int subbands = low_rate_subbands(header);
+    const int boundary = (header.mode_extension + 1) * 4;
+    if (header.mode != kJointStereo || subbands == 0 || boundary <= subbands)
+        return mpg123_feed(handle_, frame, static_cast<size_t>(length)) == MPG123_OK;
+    hl::trace("mpg123: Truncating stereo boundary to sideband limit.\n");
+    uint8_t head[4] = {frame[0], frame[1], frame[2], frame[3]};
+    head[3] = static_cast<uint8_t>((head[3] & 0xCF) | ((subbands / 4 - 1) << 4));
+    return mpg123_feed(handle_, head, sizeof head) == MPG123_OK &&
+           mpg123_feed(handle_, frame + 4, static_cast<size_t>(length - 4)) == MPG123_OK;
 }
 
 uint32_t MpegCore::decode(const uint8_t *frame, void *output) {
@@ -74,7 +159,7 @@ uint32_t MpegCore::decode(const uint8_t *frame, void *output) {
     if (body == 0) return 0;
     const int length = body + header.padding;
 
-    if (mpg123_feed(handle_, frame, static_cast<size_t>(length)) != MPG123_OK) return 0;
+    if (!feed(frame, length, header)) return 0;
     off_t number;
     unsigned char *audio = nullptr;
     size_t bytes = 0;
@@ -87,9 +172,46 @@ uint32_t MpegCore::decode(const uint8_t *frame, void *output) {
         restart_feed();
         return 0;
     }
-    if (bytes > static_cast<size_t>(kMaxFrameOutputBytes)) bytes = kMaxFrameOutputBytes;
-    if (bytes > 0) std::memcpy(output, audio, bytes);
+    if (mix_ || resampler_ != nullptr || eight_bit_) {
+        // mpg123 gives 16-bit samples whole, suitably aligned.
+        bytes = finish(reinterpret_cast<const int16_t *>(audio), static_cast<uint32_t>(bytes / 2),
+                       static_cast<uint8_t *>(output));
+    } else {
+        bytes = std::min(bytes, static_cast<size_t>(kMaxFrameOutputBytes));
+        if (bytes > 0) std::memcpy(output, audio, bytes);
+    }
     return static_cast<uint32_t>(bytes) << 16 | static_cast<uint32_t>(length);
+}
+
+uint32_t MpegCore::finish(const int16_t *pcm, uint32_t samples, uint8_t *output) {
+    int16_t *mixed = staging_.data();
+    if (mix_) {
+        samples = std::min(samples / 2, kMostSamples);
+        for (uint32_t i = 0; i < samples; ++i) mixed[i] = static_cast<int16_t>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
+        pcm = mixed;
+    }
+    if (resampler_ != nullptr) {
+        const uint32_t channels = static_cast<uint32_t>(output_channels_);
+        size_t used = 0, made = 0;
+        if (soxr_process(resampler_, pcm, samples / channels, &used, queue_.data() + queued_,
+                         (queue_.size() - queued_) / channels, &made) != nullptr) {
+            return 0;
+        }
+        queued_ += static_cast<uint32_t>(made * channels);
+        // Each frame gives its own share; the lead absorbs the resampler's bursts.
+        samples = std::min(queued_, frame_samples_);
+        std::memcpy(mixed + kMostSamples, queue_.data(), samples * 2);
+        queued_ -= samples;
+        std::memmove(queue_.data(), queue_.data() + samples, queued_ * 2);
+        pcm = mixed + kMostSamples;
+    }
+    samples = std::min(samples, kMostSamples);
+    if (eight_bit_) {
+        for (uint32_t i = 0; i < samples; ++i) output[i] = static_cast<uint8_t>((pcm[i] >> 8) + 128);
+        return samples;
+    }
+    std::memcpy(output, pcm, samples * 2);
+    return samples * 2;
 }
 
 }  // namespace hl::mpeg

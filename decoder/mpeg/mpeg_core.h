@@ -5,8 +5,10 @@
 #include "decoder/decoder_types.h"
 
 #include <cstdint>
+#include <vector>
 
 struct mpg123_handle_struct;
+struct soxr;
 
 namespace hl::mpeg {
 
@@ -14,11 +16,14 @@ namespace hl::mpeg {
 inline constexpr int kMaxFrameOutputBytes = 1152 * 2 * 2;
 
 // Reduction becomes mpg123's down-sampling, or its resampler when the
-// announced rate is not an exact division of the stream's; the channel mode
-// becomes stereo, mono mix, left or right. Precision: mpg123 offers one
-// floating-point arithmetic with a portable and CPU-specific synthesis
-// routines; Floating takes the portable one ("generic"), Integer, Mixed and
-// Quick the fastest the CPU has.
+// announced rate is not an exact division of the stream's. A reduced rate
+// mpg123 does not offer (5512, 6000, 4000 Hz) is decoded at the nearest one
+// it offers above it and halved by libsoxr. Stereo, Left and Right are
+// mpg123's; Mono mixes both channels here, as mpg123 gives Layer II's left
+// channel alone for a mono mix. Precision: mpg123 offers one floating-point
+// arithmetic with a portable and CPU-specific synthesis routines; Floating
+// takes the portable one ("generic"), Integer, Mixed and Quick the fastest
+// the CPU has.
 class MpegCore {
 public:
     MpegCore() = default;
@@ -37,12 +42,27 @@ public:
     uint32_t decode(const uint8_t *frame, void *output);
 
 private:
+    bool configure(const FrameHeaderInfo &header, const DecodeSettings &settings,
+                   const decoder::OutputFormat &format);
+    bool feed(const uint8_t *frame, int length, const FrameHeaderInfo &header);
     bool restart_feed();
+    // Mixing, resampling and 8-bit conversion of what mpg123 gave.
+    uint32_t finish(const int16_t *pcm, uint32_t samples, uint8_t *output);
+    void release();
 
     mpg123_handle_struct *handle_ = nullptr;
+    soxr *resampler_ = nullptr;
     int16_t id_ = 0;
     int16_t sampling_index_ = 0;
     int free_format_length_ = 0;
+    bool mix_ = false;             // stereo from mpg123, one channel out
+    bool eight_bit_ = false;       // 16-bit from mpg123, 8-bit out
+    int16_t output_channels_ = 2;
+    std::vector<int16_t> staging_;
+    // The resampler's output not yet handed out, and one frame's share of it.
+    std::vector<int16_t> queue_;
+    uint32_t queued_ = 0;
+    uint32_t frame_samples_ = 0;
 };
 
 }  // namespace hl::mpeg

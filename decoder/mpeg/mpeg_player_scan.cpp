@@ -3,6 +3,8 @@
 #include "decoder/header_fields.h"
 #include "decoder/mpeg/mpeg_header.h"
 
+#include <algorithm>
+
 namespace hl::mpeg {
 namespace {
 
@@ -17,27 +19,23 @@ FrameHeaderInfo fields(const uint8_t *bytes) {
     return header;
 }
 
-// The frame at `bytes` with its padding byte; 0 when no header with a known
-// bit rate and sampling rate stands there.
-uint32_t frame_at(const uint8_t *bytes) {
-    if (!decoder::has_sync(bytes)) return 0;
-    const FrameHeaderInfo header = fields(bytes);
-    if (decoder::sampling_rate(header) == 0 || decoder::bit_rate(header) == 0) return 0;
-    return static_cast<uint32_t>(frame_length(header) + header.padding);
-}
-
 // The frame starting at the window's reading, when another follows it (or,
 // with `last_may_end`, when it reaches the stream's end); else 0.
 uint32_t chained_frame(decoder::StreamWindow &window, bool last_may_end) {
     if (window.remaining() < kHeaderBytes) return 0;
     const uint8_t *bytes = window.view(kLookBytes);
-    const uint32_t length = frame_at(bytes);
-    if (length == 0 || length + kHeaderBytes > kLookBytes) return 0;
-    if (last_may_end && length + kHeaderBytes > window.remaining()) return length;
-    return frame_at(bytes + length) != 0 ? length : 0;
+    if (!mpeg_stream::starts_frame_chain(bytes, std::min(window.remaining(), kLookBytes), last_may_end)) return 0;
+    return mpeg_stream::parse_frame_header(bytes)->frame_length();
 }
 
 }  // namespace
+
+std::optional<decoder::StreamSpan> MpegPlayerScan::stream_span(const mpeg_stream::ReadAt &read, uint32_t from,
+                                                               uint32_t size) const {
+    const std::optional<mpeg_stream::StreamBounds> bounds = mpeg_stream::locate_stream(read, from, size);
+    if (!bounds) return std::nullopt;
+    return decoder::StreamSpan{bounds->first_frame, bounds->end};
+}
 
 int32_t MpegPlayerScan::file_bit_rate(uint8_t *data, int length) const {
     if (length < static_cast<int>(kHeaderBytes) || !decoder::has_sync(data)) return 0;

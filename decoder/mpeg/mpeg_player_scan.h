@@ -7,6 +7,9 @@ namespace hl::mpeg {
 
 class MpegPlayerScan final : public decoder::PlayerScan {
 public:
+    // Past an ID3v2 tag and junk, up to ID3v1 and APE tags.
+    std::optional<decoder::StreamSpan> stream_span(const mpeg_stream::ReadAt &read, uint32_t from,
+                                                   uint32_t size) const override;
     int32_t file_bit_rate(uint8_t *data, int length) const override;
     int32_t stream_bit_rate(const decoder::DecoderFront &front) const override;
     bool prepares_at(int32_t) const override { return true; }

@@ -1,9 +1,12 @@
 // Writes the seed corpora of the fuzz targets, made by the system itself: a WAV
 // and an LBR recording from the sound engine's recorders (a tone on the virtual
 // input, on the manual clock), the other two LBR layouts built from that
-// recording, MPEG Layer II streams from twolame (one with a bit-rate change),
-// and a decoder settings file written through the settings service.
+// recording, WAV files with the overstated sizes of streaming writers and cut
+// copies, MPEG Layer II streams from twolame (one with a bit-rate change), the
+// same stream wrapped in the tags and junk real files carry, and a decoder
+// settings file written through the settings service.
 // Usage: hl_make_fuzz_seeds OUT_DIR TWOLAME
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "platform/devices/virtual_wave.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
+#include "tests/decoder/mpeg_tags.h"
 
 namespace {
 
@@ -122,6 +126,16 @@ Bytes twolame(const std::string &program, const fs::path &scratch, int kbps) {
     return read(out);
 }
 
+// A WAV as streaming writers and cut copies leave it: both sizes set to `size`,
+// the file cut to `keep` bytes (0: whole).
+Bytes overstated_wav(const Bytes &wav, uint32_t size, size_t keep = 0) {
+    Bytes out = wav;
+    for (size_t at : {size_t{4}, size_t{40}})
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(size >> (8 * i));
+    if (keep != 0 && keep < out.size()) out.resize(keep);
+    return out;
+}
+
 Bytes with_prefix(uint8_t first, const Bytes &bytes) {
     Bytes out{first};
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -158,7 +172,9 @@ int main(int argc, char **argv) {
 
     const std::vector<std::pair<std::string, Bytes>> sounds{
         {"recorded.wav", wav},       {"recorded8.lbr", lbr8},          {"recorded16.lbr", lbr16},
-        {"zul.lbr", zul_layout(lbr8)}, {"long_header.lbr", long_layout(lbr8)}};
+        {"zul.lbr", zul_layout(lbr8)}, {"long_header.lbr", long_layout(lbr8)},
+        {"streaming_zero.wav", overstated_wav(wav, 0)}, {"streaming_max.wav", overstated_wav(wav, 0xFFFFFFFF)},
+        {"cut.wav", overstated_wav(wav, static_cast<uint32_t>(wav.size() - 8), wav.size() / 2 + 1)}};
     // The player target's first byte is its start position.
     for (const auto &[name, bytes] : sounds) {
         write(out / "player_load_fuzz" / name, with_prefix(0, bytes));
@@ -166,6 +182,15 @@ int main(int argc, char **argv) {
     }
     write(out / "player_load_fuzz" / "tone64.mp2", with_prefix(0, mp2));
     write(out / "player_load_fuzz" / "rate_change.mp2", with_prefix(1, changing));
+    // The layouts taggers and broken tools leave around the frames.
+    for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
+        std::string name = std::string("tagged ") + c.name + ".mp2";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), ',', '_');
+        const Bytes tagged = hl::mpeg::test::dressed(c, mp2);
+        write(out / "player_load_fuzz" / name, with_prefix(0, tagged));
+        write(out / "header_fuzz" / name, tagged);
+    }
 
     const fs::path ini = out / "settings_fuzz" / "qmsound.ini";
     fs::create_directories(ini.parent_path());

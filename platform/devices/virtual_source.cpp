@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/mmio.h"
+#include "platform/wave_file.h"
 
 namespace hl::devices {
 namespace virtual_wave {
@@ -30,29 +31,24 @@ Source wav_file(const std::string &path) {
         ~closer() { mmioClose(file, 0); }
     } close{file};
 
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != 0) fail("not a RIFF WAVE file");
-    MMCKINFO chunk{};
-    chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    hl::platform::WaveLayout wave;
+    switch (hl::platform::read_wave_layout(file, wave)) {
+    case hl::platform::WaveCheck::not_wave: fail("not a RIFF WAVE file with a format and a data chunk"); break;
+    case hl::platform::WaveCheck::read_failed: fail("cannot read"); break;
+    case hl::platform::WaveCheck::wave: break;
+    }
     Source source;
     source.kind = Source::Kind::pcm;
-    if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != 0 || chunk.cksize < sizeof(PcmWaveFormat) ||
-        mmioRead(file, reinterpret_cast<char *>(&source.format), sizeof source.format) != sizeof source.format)
-        fail("no format chunk");
+    source.format = wave.format;
     const PcmWaveFormat &f = source.format;
     if (f.format_tag != WAVE_FORMAT_PCM || (f.bits_per_sample != 8 && f.bits_per_sample != 16) ||
         (f.channels != 1 && f.channels != 2) || f.samples_per_sec == 0 ||
         f.block_align != f.channels * f.bits_per_sample / 8)
         fail("not 8- or 16-bit PCM of one or two channels");
-    mmioAscend(file, &chunk, 0);
-    chunk = MMCKINFO{};
-    chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != 0) fail("no data chunk");
-    source.pcm.resize(chunk.cksize);
-    const LONG size = static_cast<LONG>(chunk.cksize);
+    source.pcm.resize(wave.data_size);
+    const LONG size = static_cast<LONG>(source.pcm.size());
     if (size < 0 || mmioRead(file, reinterpret_cast<char *>(source.pcm.data()), size) != size)
-        fail("data chunk cut short");
+        fail("cannot read the samples");
     return source;
 }
 

@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <unistd.h>
+
+#include "tests/decoder/mpeg_tags.h"
 
 namespace {
 
@@ -58,6 +62,11 @@ TEST(Cli, ExitStatusSaysWhetherTheArgumentsOrTheOperationFailed) {
     std::filesystem::remove(junk);
 }
 
+TEST(Cli, PlaysWavFilesWhoseSizesOverstateTheFile) {
+    for (const char *name : {"piped.wav", "zero_sizes.wav", "max_sizes.wav", "cut.wav"})
+        EXPECT_EQ(run(std::string("play '" HL_TEST_DATA_DIR "/wav/") + name + "'").status, 0) << name;
+}
+
 TEST(Cli, FactsComeAsOneJsonObject) {
     const auto wav = scratch("tone.wav");
     const auto lbr = scratch("tone.lbr");
@@ -71,6 +80,32 @@ TEST(Cli, FactsComeAsOneJsonObject) {
     }
     std::filesystem::remove(wav);
     std::filesystem::remove(lbr);
+}
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// info and decode see the frames between the tags, as if there were none.
+TEST(Cli, TaggedMpegFilesAreDescribedAndDecodedLikeTheBareStream) {
+    const auto wav = scratch("stereo.wav"), mp2 = scratch("bare.mp2"), out = scratch("out.wav");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(std::system(("twolame --quiet '" + wav.string() + "' '" + mp2.string() + "'").c_str()), 0);
+    const std::vector<uint8_t> bare = file_bytes(mp2);
+    const Outcome want = run("info '" + mp2.string() + "' --json");
+    ASSERT_EQ(want.status, 0);
+    ASSERT_EQ(run("decode '" + mp2.string() + "' '" + out.string() + "'").status, 0);
+    const std::vector<uint8_t> want_wav = file_bytes(out);
+    const auto tagged = scratch("tagged.mp2");
+    for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
+        const std::vector<uint8_t> bytes = hl::mpeg::test::dressed(c, bare);
+        std::ofstream(tagged, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        EXPECT_EQ(run("info '" + tagged.string() + "' --json").out, want.out) << c.name;
+        EXPECT_EQ(run("decode '" + tagged.string() + "' '" + out.string() + "'").status, 0) << c.name;
+        EXPECT_TRUE(file_bytes(out) == want_wav) << c.name;
+    }
+    for (const auto &path : {wav, mp2, out, tagged}) std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace hl::decoder {
@@ -149,13 +152,122 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{{22050, 2, 64}, {0, 2, 0}, {22050, 2, 0}},
                       StreamCase{{24000, 1, 48}, {0, 2, 0}, {24000, 1, 0}},
                       StreamCase{{16000, 2, 64}, {0, 2, 0}, {16000, 2, 0}},
-                      // Reduction as down-sampling, and the channel modes.
+                      // Reduction as down-sampling, and the channel modes: Mono
+                      // mixes both channels (mpg123 alone gives Layer II's left).
                       StreamCase{{44100, 2, 192}, {1, 2, 0}, {22050, 2, 1}},
-                      StreamCase{{44100, 2, 192}, {2, 2, 1}, {11025, 1, 2, 0, MPG123_MONO_MIX}},
+                      StreamCase{{44100, 2, 192}, {2, 2, 1}, {11025, 1, 2, 0, 0, true}},
+                      StreamCase{{32000, 2, 128, false, 'j'}, {0, 2, 1}, {32000, 1, 0, 0, 0, true}},
                       StreamCase{{32000, 2, 128}, {0, 0, 2}, {32000, 1, 0, 0, MPG123_MONO_LEFT}},
                       StreamCase{{32000, 2, 128}, {0, 3, 3}, {32000, 1, 0, 0, MPG123_MONO_RIGHT}},
                       // Free format: the frame length comes from the chain of syncs.
                       StreamCase{{32000, 1, 32, true}, {0, 2, 0}, {32000, 1, 0}}));
+
+std::vector<double> samples_of(const std::vector<uint8_t> &pcm) {
+    std::vector<double> out(pcm.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, &pcm[2 * i], 2);
+        out[i] = v;
+    }
+    return out;
+}
+
+// A windowed-sinc low-pass below the reduced rate's Nyquist frequency, then
+// every `factor`-th sample of each channel.
+std::vector<double> low_pass_and_decimate(const std::vector<double> &in, int channels, int factor) {
+    constexpr int kTaps = 255;
+    const double cutoff = 0.45 / factor;  // of the input rate
+    std::vector<double> taps(kTaps);
+    for (int k = 0; k < kTaps; ++k) {
+        const double n = k - (kTaps - 1) / 2.0;
+        const double sinc = n == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * n) / (std::numbers::pi * n);
+        taps[k] = sinc * (0.42 - 0.5 * std::cos(2 * std::numbers::pi * k / (kTaps - 1)) +
+                          0.08 * std::cos(4 * std::numbers::pi * k / (kTaps - 1)));
+    }
+    const size_t frames = in.size() / channels;
+    std::vector<double> out;
+    for (size_t f = 0; f < frames; f += factor) {
+        for (int c = 0; c < channels; ++c) {
+            double sum = 0;
+            for (int k = 0; k < kTaps; ++k) {
+                const long at = static_cast<long>(f) + k - (kTaps - 1) / 2;
+                if (at >= 0 && at < static_cast<long>(frames)) sum += taps[k] * in[at * channels + c];
+            }
+            out.push_back(sum);
+        }
+    }
+    return out;
+}
+
+// Signal to difference in dB at the best alignment (a resampled stream
+// starts late by a few milliseconds of silence),
+// away from both ends.
+double best_snr(const std::vector<double> &ours, const std::vector<double> &reference, int channels) {
+    double best = -1e9;
+    const long edge = 400 * channels;
+    for (long lag = -8; lag <= 300; ++lag) {
+        double signal = 0, noise = 0;
+        for (long i = edge; i + edge < static_cast<long>(reference.size()); ++i) {
+            const long j = i + lag * channels;
+            if (j < 0 || j >= static_cast<long>(ours.size())) continue;
+            signal += reference[i] * reference[i];
+            noise += (ours[j] - reference[i]) * (ours[j] - reference[i]);
+        }
+        if (signal > 0 && noise > 0) best = std::max(best, 10 * std::log10(signal / noise));
+    }
+    return best;
+}
+
+struct ReducedCase {
+    mpeg::test::StreamShape shape;
+    int16_t reduction;
+    uint32_t announced;
+};
+
+// Rates mpg123 does not offer come from the nearest one it does, resampled.
+TEST(MpegReductionTest, EveryReducedRateMatchesALowPassedFullRateDecode) {
+    for (const ReducedCase &c : {ReducedCase{{22050, 2, 64}, 2, 5512}, ReducedCase{{24000, 1, 48}, 2, 6000},
+                                 ReducedCase{{16000, 2, 64}, 2, 4000}, ReducedCase{{16000, 2, 64}, 1, 8000},
+                                 ReducedCase{{44100, 2, 192}, 2, 11025}}) {
+        SCOPED_TRACE(c.announced);
+        const std::vector<uint8_t> stream = mpeg::test::encode_stream(c.shape);
+        PcmWaveFormat format{};
+        const std::vector<uint8_t> ours = front_decode(stream, {c.reduction, 2, 0}, format);
+        ASSERT_EQ(+format.samples_per_sec, c.announced);
+        ASSERT_EQ(+format.channels, c.shape.channels);
+        EXPECT_TRUE(front_decode(stream, {c.reduction, 2, 0}, format) == ours) << "the same samples every time";
+        const std::vector<double> reference = low_pass_and_decimate(
+            samples_of(mpeg::test::reference_decode(stream, {c.shape.rate, c.shape.channels, 0})), c.shape.channels,
+            1 << c.reduction);
+        // Two seconds of audio, less what the filters hold back.
+        EXPECT_GT(ours.size() / 2, reference.size() - reference.size() / 20);
+        const double snr = best_snr(samples_of(ours), reference, c.shape.channels);
+        RecordProperty("snr_db_" + std::to_string(c.announced), std::to_string(snr));
+        EXPECT_GE(snr, 30.0);
+    }
+}
+
+// A damaged joint-stereo header whose boundary lies above the coded subbands
+// decodes as mpg123 decodes it, and mpg123's complaint goes to the trace, not
+// to the host's stderr.
+TEST(MpegCoreTest, AStereoBoundaryAboveTheSubbandsIsCutQuietly) {
+    std::vector<uint8_t> stream = mpeg::test::encode_stream({44100, 2, 64, false, 'j'});
+    for (size_t at = 0; at + 4 <= stream.size(); at += 208) {  // 64 kbit/s at 44100 Hz, unpadded
+        ASSERT_EQ(stream[at], 0xFF);
+        // Joint stereo with its boundary at subband 16 of 8.
+        stream[at + 3] = static_cast<uint8_t>((stream[at + 3] & 0x0F) | 0x70);
+    }
+    ::testing::internal::CaptureStderr();
+    const std::vector<uint8_t> theirs = mpeg::test::reference_decode(stream, {44100, 2, 0});
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    PcmWaveFormat format{};
+    const std::vector<uint8_t> ours = front_decode(stream, {0, 2, 0}, format);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_GT(theirs.size(), 4608u * 10);
+    ASSERT_GE(ours.size(), theirs.size());
+    EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
+}
 
 TEST(MpegCoreTest, FramesWithoutSyncOrOfAnotherStreamAreNotDecoded) {
     const std::vector<uint8_t> stream = mpeg::test::encode_stream({44100, 2, 192});

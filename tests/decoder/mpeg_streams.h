@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@ struct StreamShape {
     int channels;
     int kbps;
     bool free_format = false;
+    char mode = 0;  // twolame's -m: s, j, m; 0 picks s or m by the channels
 };
 
 // Two seconds of two sines (440 Hz left, 660 Hz right) encoded by twolame.
@@ -31,7 +33,7 @@ inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
     const fs::path dir = fs::temp_directory_path() / ("hl-mp2-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string name = std::to_string(shape.rate) + "-" + std::to_string(shape.channels) + "-" +
-                             std::to_string(shape.kbps) + (shape.free_format ? "-free" : "");
+                             std::to_string(shape.kbps) + (shape.free_format ? "-free" : "") + (shape.mode ? std::string("-") + shape.mode : "");
     const fs::path raw = dir / (name + ".raw"), mp2 = dir / (name + ".mp2");
     {
         std::ofstream out(raw, std::ios::binary);
@@ -44,7 +46,7 @@ inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
         }
     }
     const std::string command = std::string(HL_TWOLAME) + " --quiet -r -s " + std::to_string(shape.rate) +
-                                " -N " + std::to_string(shape.channels) + " -m " + (shape.channels == 2 ? "s" : "m") +
+                                " -N " + std::to_string(shape.channels) + " -m " + (shape.mode ? std::string(1, shape.mode) : shape.channels == 2 ? "s" : "m") +
                                 " -b " + std::to_string(shape.kbps) + (shape.free_format ? " --freeformat " : " ") +
                                 raw.string() + " " + mp2.string();
     if (std::system(command.c_str()) != 0) throw std::runtime_error("twolame failed: " + command);
@@ -60,6 +62,7 @@ struct ReferenceOptions {
     long down_sample;  // 0, 1, 2; or force_rate when nonzero
     long force_rate = 0;
     long channel_flags = 0;
+    bool mix = false;  // both channels decoded, then (L + R) / 2
 };
 
 // The whole stream through libmpg123 as a program would use it.
@@ -69,7 +72,7 @@ inline std::vector<uint8_t> reference_decode(const std::vector<uint8_t> &stream,
     mpg123_param(h, MPG123_DOWN_SAMPLE, o.down_sample, 0);
     if (o.force_rate) mpg123_param(h, MPG123_FORCE_RATE, o.force_rate, 0);
     mpg123_format_none(h);
-    mpg123_format(h, o.rate, o.channels == 2 ? MPG123_STEREO : MPG123_MONO, MPG123_ENC_SIGNED_16);
+    mpg123_format(h, o.rate, o.channels == 2 || o.mix ? MPG123_STEREO : MPG123_MONO, MPG123_ENC_SIGNED_16);
     mpg123_open_feed(h);
     mpg123_feed(h, stream.data(), stream.size());
     std::vector<uint8_t> pcm;
@@ -83,6 +86,17 @@ inline std::vector<uint8_t> reference_decode(const std::vector<uint8_t> &stream,
         pcm.insert(pcm.end(), audio, audio + bytes);
     }
     mpg123_delete(h);
+    if (o.mix) {
+        std::vector<uint8_t> mixed(pcm.size() / 2);
+        for (size_t i = 0; i + 3 < pcm.size(); i += 4) {
+            int16_t l, r;
+            std::memcpy(&l, &pcm[i], 2);
+            std::memcpy(&r, &pcm[i + 2], 2);
+            const auto m = static_cast<int16_t>((l + r) / 2);
+            std::memcpy(&mixed[i / 2], &m, 2);
+        }
+        return mixed;
+    }
     return pcm;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "tests/decoder/mpeg_streams.h"
+#include "tests/decoder/mpeg_tags.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,21 @@ TEST_F(SyncPlayerTest, SourcesThatCannotPlayAreRefusedAndReleased) {
     hl::platform::faults::reset();
     EXPECT_EQ(qsadlbr::PLAYSYNCSOUND(), SYNC_DEVICE_FAILED);
     EXPECT_EQ(qsadlbr::DOSOUNDSTUFF(), 0);
-    EXPECT_EQ(qsadlbr::GETAUDIOTIME(), 0);
+    // No start time: the time since the platform started.
+    EXPECT_EQ(qsadlbr::GETAUDIOTIME(), static_cast<int32_t>(timeGetTime()));
+}
+
+TEST_F(SyncPlayerTest, AudioTimeRunsFromTheLoadTheStartAndTheStop) {
+    qsadmpg::SETDECODE({2, 2, 0});
+    int32_t *duration = nullptr, *start = nullptr;
+    ASSERT_GT(qsadmpg::LOADSYNCSOUND(write("time.mp2", long_mp2()).c_str(), 0, 2000, &duration, &start, 0, 0), 0);
+    hl::platform::advance_clock(300);
+    EXPECT_EQ(qsadmpg::GETAUDIOTIME(), 300);
+    ASSERT_EQ(qsadmpg::PLAYSYNCSOUND(), 0);
+    hl::platform::advance_clock(250);
+    EXPECT_EQ(qsadmpg::GETAUDIOTIME(), 250);
+    EXPECT_EQ(qsadmpg::STOPPLAY(), 0);
+    EXPECT_EQ(qsadmpg::GETAUDIOTIME(), static_cast<int32_t>(timeGetTime()));
 }
 
 TEST_F(SyncPlayerTest, AnLbrFileLongerThanTheBlockPlaysToItsEnd) {
@@ -252,6 +267,31 @@ TEST_F(SyncPlayerTest, MemoryBlockPlaysFromTheOffsetAndStaysInside) {
     EXPECT_EQ(control->block, nullptr);
     EXPECT_EQ(qsadmpg::DOSOUNDSTUFF(), 0);
     EXPECT_EQ(qsadmpg::FREEBSBUFFER(), 0);
+}
+
+TEST_F(SyncPlayerTest, MemoryBlockPlaysPastATagInFront) {
+    qsadmpg::SETDECODE({2, 2, 0});
+    const Bytes tag = hl::mpeg::test::id3v2(true);
+    const uint16_t offset = 100;
+    auto played_from_block = [&](const Bytes &bytes, uint32_t at) {
+        vw::configure({});
+        BitstreamControl *control = qsadmpg::INITBSBUFFER();
+        std::memset(control->block, 0, 65536);
+        std::memcpy(control->block + at, bytes.data(), std::min<size_t>(bytes.size(), 65536 - at));
+        int32_t *duration = nullptr, *start = nullptr;
+        EXPECT_GT(qsadmpg::LOADSYNCSOUND(">memory", 0, 1000, &duration, &start, offset, 0), 0);
+        EXPECT_EQ(qsadmpg::PLAYSYNCSOUND(), 0);
+        play_out(qsadmpg::DOSOUNDSTUFF, 2000);
+        qsadmpg::STOPPLAY();
+        qsadmpg::FREEBSBUFFER();
+        return vw::played(0).bytes;
+    };
+    Bytes tagged = tag;
+    tagged.insert(tagged.end(), long_mp2().begin(), long_mp2().end());
+    // The same frames at the same places of the block, once behind the tag.
+    const Bytes want = played_from_block(long_mp2(), offset + static_cast<uint32_t>(tag.size()));
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(played_from_block(tagged, offset) == want);
 }
 
 TEST_F(SyncPlayerTest, AStartPositionSkipsToTheNextFrame) {
@@ -339,6 +379,22 @@ TEST_F(SyncPlayerTest, SettingsDialogKeepsQuickOffTheFullRate) {
     EXPECT_EQ(qsadmpg::HICONFIGSOUNDDLG(0, WM_COMMAND, IDOK, 0), FALSE);  // no dialog open
 }
 
+TEST_F(SyncPlayerTest, SettingsDialogOpensWithFullEnabledUnlessQuickIsAtFull) {
+    using namespace hl::decoder;
+    auto host = std::make_shared<ScriptedHost>();
+    qsadmpg::set_settings_dialog_host([host](HWND owner, SettingsDialogView &d) { (*host)(owner, d); });
+    for (const DecodeSettings settings : {DecodeSettings{1, 3, 0}, DecodeSettings{2, 3, 0}, DecodeSettings{0, 2, 0}}) {
+        qsadmpg::SETDECODE(settings);
+        host->presses = {IDCANCEL};
+        host->seen.clear();
+        EXPECT_EQ(qsadmpg::CONFIGSOUND(0), 0);
+        ASSERT_FALSE(host->seen.empty());
+        EXPECT_TRUE(button(host->seen[0], ITEM_FULL).enabled) << settings.reduction << "," << settings.precision;
+        EXPECT_TRUE(button(host->seen[0], static_cast<int16_t>(ITEM_FULL + settings.reduction)).checked);
+    }
+    qsadmpg::set_settings_dialog_host(nullptr);
+}
+
 struct WaveFile {
     uint32_t riff_size, data_size, rate;
     uint16_t channels, bits;
@@ -420,6 +476,62 @@ TEST_F(SyncPlayerTest, FileToFileReportsItsFirstError) {
     _lclose(output);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Decoder initialization error.");
+}
+
+}  // namespace
+
+namespace {
+
+// Files as encoders and taggers leave them play, and convert, exactly as
+// their bare stream; nothing complains about the tags.
+TEST_F(SyncPlayerTest, TaggedFilesPlayAndConvertLikeTheBareStream) {
+    qsadmpg::SETDECODE({2, 2, 0});
+    const Bytes &bare = long_mp2();
+    const std::string wav = (home() / "tagged.wav").string();
+    auto duration_of = [&](const std::string &name) {
+        int32_t *duration = nullptr, *other = nullptr;
+        EXPECT_EQ(qsadmpg::LOADSYNCSOUND(name.c_str(), 0, 0, &duration, &other, 0, 0), 0);
+        return duration != nullptr ? *duration : -1;
+    };
+    auto played = [&](const std::string &name) {
+        vw::configure({});
+        int32_t *duration = nullptr, *start = nullptr;
+        EXPECT_GT(qsadmpg::LOADSYNCSOUND(name.c_str(), 0, 2000, &duration, &start, 0, 0), 0);
+        EXPECT_EQ(qsadmpg::PLAYSYNCSOUND(), 0);
+        play_out(qsadmpg::DOSOUNDSTUFF, 2000);
+        qsadmpg::STOPPLAY();
+        return vw::played(0).bytes;
+    };
+    auto converted = [&](const std::string &name) {
+        EXPECT_EQ(decode_to_file(name, wav, {1, 2, 0}), 1);
+        return read_wave(wav).data;
+    };
+    const std::string plain = write("bare.mp2", bare);
+    const int32_t want_ms = duration_of(plain);
+    const Bytes want_played = played(plain), want_wave = converted(plain);
+    ASSERT_FALSE(want_played.empty());
+    ASSERT_FALSE(want_wave.empty());
+    for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string name = write("tagged.mp2", hl::mpeg::test::dressed(c, bare));
+        EXPECT_EQ(duration_of(name), want_ms);
+        EXPECT_TRUE(played(name) == want_played);
+        EXPECT_TRUE(converted(name) == want_wave);
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// A free-format frame is longer than 255 bytes: the conversion finds its
+// length in the whole first block.
+TEST_F(SyncPlayerTest, FileToFileTakesFreeFormatFramesLongerThanTheFirstExamination) {
+    const Bytes stream = hl::mpeg::test::encode_stream({44100, 2, 192, true});
+    const std::string out = (home() / "free.wav").string();
+    ASSERT_EQ(decode_to_file(write("free.mp2", stream), out, {0, 2, 0}), 1);
+    const Bytes pcm = hl::mpeg::test::reference_decode(stream, {44100, 2, 0});
+    const Bytes data = read_wave(out).data;
+    ASSERT_GE(data.size(), pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), data.begin()));
+    EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tests/decoder/mpeg_tags.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace hl::engine::testing {
@@ -58,6 +59,33 @@ TEST_F(Playback, WavStopsAtTheEndOfItsDataChunk) {
     hl::platform::advance_clock(3000);
     EXPECT_EQ(vw::played(0).bytes, Bytes(data.begin() + 16000, data.end()));
     VIRT_WAV_REC_DELETE(player);
+}
+
+// Files whose sizes overstate what is there (sox writing to a pipe, a cut copy,
+// streaming writers' 0 and 0xFFFFFFFF) play the samples present and end.
+TEST_F(Playback, WavWithOverstatedSizesPlaysTheSamplesThatAreThere) {
+    const std::filesystem::path dir = std::filesystem::path(HL_TEST_DATA_DIR) / "wav";
+    const Bytes whole = read((dir / "piped.wav").string());
+    ASSERT_EQ(whole.size(), 1644u);
+    const Bytes samples(whole.begin() + 44, whole.end());
+    const struct {
+        const char *name;
+        size_t played;  // sample bytes
+    } cases[] = {{"piped.wav", 1600}, {"zero_sizes.wav", 1600}, {"max_sizes.wav", 1600}, {"cut.wav", 956}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vw::configure(vw::Config{});
+        const Bytes file = read((dir / c.name).string());
+        uint16_t player = player_for((dir / c.name).string());
+        ASSERT_NE(player, 0);
+        set_value(player, PARAM_NOTIFY_MESSAGE, kNotify);
+        EXPECT_EQ(get_value(player, PARAM_PLAY_TIME), static_cast<int32_t>(c.played / 16));
+        ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+        hl::platform::advance_clock(1000);
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(vw::played(0).bytes, Bytes(file.begin() + 44, file.begin() + 44 + static_cast<long>(c.played)));
+        VIRT_WAV_REC_DELETE(player);
+    }
 }
 
 TEST_F(Playback, OneBufferEndsAndPosts) {
@@ -142,6 +170,41 @@ TEST_F(Playback, MpegFramesLongerThanTheFirstArePlayed) {
     size_t per_frame = 576 * 2 * 2;  // half rate, stereo, 16 bits
     EXPECT_EQ(vw::played(0).bytes.size(), (first_frames + louder.size() / 835) * per_frame);
     VIRT_WAV_REC_DELETE(player);
+}
+
+// Files as taggers leave them: detected, timed, played and sought as their bare stream.
+TEST_F(Playback, TaggedMpegFilesPlayLikeTheBareStream) {
+    const Bytes bare = encoded_mp2(scratch(), 128, 22050);
+    struct Heard {
+        int32_t play_time;
+        Bytes whole, from_200ms;
+    };
+    auto hear = [&](const Bytes &bytes) {
+        Heard heard{};
+        uint16_t player = loaded(bytes, "tagged.mp2");
+        heard.play_time = get_value(player, PARAM_PLAY_TIME);
+        for (int32_t start : {0, 200}) {
+            vw::configure(vw::Config{});
+            set_value(player, PARAM_START_POSITION, start);
+            EXPECT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+            hl::platform::advance_clock(2000);
+            EXPECT_EQ(notifications(), kEnded);
+            (start == 0 ? heard.whole : heard.from_200ms) = vw::played(0).bytes;
+        }
+        VIRT_WAV_REC_DELETE(player);
+        return heard;
+    };
+    const Heard want = hear(bare);
+    ASSERT_GT(want.play_time, 400);
+    ASSERT_FALSE(want.whole.empty());
+    for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = hl::mpeg::test::dressed(c, bare);
+        const Heard got = hear(file);  // a player is made only for a detected type
+        EXPECT_EQ(got.play_time, want.play_time);
+        EXPECT_TRUE(got.whole == want.whole);
+        EXPECT_TRUE(got.from_200ms == want.from_200ms);
+    }
 }
 
 TEST_F(Playback, DeviceLossEndsThePlayback) {

@@ -2,8 +2,12 @@
 
 #include <csignal>
 
+#include "encoder/qsaelbr.h"
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
+#include <gmock/gmock.h>
+
+#include "tests/support/save_targets.h"
 
 namespace hl::engine::testing {
 namespace {
@@ -56,6 +60,69 @@ TEST_F(Recording, TenSecondsOfLbrAtEightKilobits) {
     // 160000 bytes of PCM: 208 frames of 768 bytes, and 256 bytes too few for another.
     EXPECT_EQ(count_lbr_frames(file), 208);
     EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 208 * 48);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, ASecondLbrRecorderWaitsForTheEncoderAndTheFirstStaysIntact) {
+    uint16_t first = recorder(RECORDER_LBR, 2000);
+    set_value(first, PARAM_QUALITY, 4);
+    ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
+    hl::platform::advance_clock(2500);
+    const Bytes alone = saved(first);
+    notifications();
+
+    uint16_t second = recorder(RECORDER_LBR, 2000);
+    set_value(second, PARAM_QUALITY, 1);
+    ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
+    hl::platform::advance_clock(500);
+    EXPECT_EQ(VIRT_REC_RECORD(second, 1), STATUS_RECORDING);
+    EXPECT_EQ(state(second), STATUS_IDLE);
+    hl::platform::advance_clock(2000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(VIRT_REC_RECORD(first, 0), STATUS_OK);
+    const Bytes contested = saved(first);
+    EXPECT_EQ(count_lbr_frames(contested), 41);  // 32000 bytes of PCM
+    EXPECT_EQ(contested, alone);
+    // Once the first is done, the second records.
+    ASSERT_EQ(VIRT_REC_RECORD(second, 1), STATUS_OK);
+    hl::platform::advance_clock(2500);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(count_lbr_frames(saved(second)), 41);
+    VIRT_WAV_REC_DELETE(first);
+    VIRT_WAV_REC_DELETE(second);
+}
+
+TEST_F(Recording, AnEncoderThatRefusesMidwayStopsTheRecordingAndKeepsItsFrames) {
+    uint16_t r = recorder(RECORDER_LBR, 10000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(2000);
+    LBRENCCLOSE();  // another user of the library ends the stream under the recorder
+    hl::platform::advance_clock(1000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(state(r), STATUS_IDLE);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_FAILED);  // told once
+    const int frames = count_lbr_frames(saved(r));
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 2000 / 48);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);  // the encoder is free again
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, LbrRecordsWithDataFilesUnderADeepDirectory) {
+    // Deeper than the 127 characters the encoder takes in a data path.
+    std::filesystem::path deep = scratch();
+    while (deep.string().size() < 200) deep /= "a-long-directory-name";
+    std::filesystem::create_directories(deep);
+    for (const char *name : {"TCP32.BIN", "TAT32.BIN"})
+        std::filesystem::copy_file(std::filesystem::path(HL_BUILD_DIR) / "data" / name, deep / name);
+    setenv("HARBORLARK_DATA_DIR", deep.c_str(), 1);
+    uint16_t r = recorder(RECORDER_LBR, 1000);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(count_lbr_frames(saved(r)), 20);
     VIRT_WAV_REC_DELETE(r);
 }
 
@@ -231,6 +298,20 @@ TEST_F(Recording, FailedSaveKeepsTheOldTarget) {
     std::string nowhere = path("no/such/dir/x.wav");
     locator.data = nowhere.data();
     EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, SaveTreatsTargetsAsTheUserNamedThem) {
+    uint16_t r = recorder(RECORDER_WAV, 500);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(700);
+    const auto faults = hl::testing::save_target_faults(scratch(), [r](const std::string &target, bool) {
+        MediaLocator locator{SAVE_FILE, 0, const_cast<char *>(target.c_str()), 0};
+        const uint16_t status = VIRT_REC_SAVE_AS(r, &locator);
+        // A refusal must be "cannot create the target"; anything else counts as not refused.
+        return status != STATUS_OPEN_OUTPUT_FAILED;
+    });
+    EXPECT_THAT(faults, ::testing::IsEmpty());
     VIRT_WAV_REC_DELETE(r);
 }
 

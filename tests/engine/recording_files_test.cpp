@@ -55,7 +55,7 @@ TEST_F(RecordingFiles, TypeDetectionAndLoad) {
     Bytes zero_length = lbr_file(5);
     zero_length[32 + 48 * 2] = 0;
     Bytes free_format = mp2_file(3);
-    free_format[2] &= 0x0F;
+    for (size_t at : {0, 417, 835}) free_format[at + 2] &= 0x0F;  // every frame states no bit rate
 
     struct Case {
         const char *name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,21 @@ TEST_F(SoundWindowTest, PlaysAWavFileByNameCompletelyAndInOrder) {
     Bytes twice = data;
     twice.insert(twice.end(), data.begin(), data.end());
     EXPECT_EQ(vw::played(0).bytes, twice);
+}
+
+TEST_F(SoundWindowTest, PlaysTheSamplesOfWavFilesWhoseSizesOverstateTheFile) {
+    const std::string dir = std::string(HL_TEST_DATA_DIR) + "/wav/";
+    for (const auto &[name, samples] : {std::pair{"piped.wav", 1600}, {"zero_sizes.wav", 1600},
+                                        {"max_sizes.wav", 1600}, {"cut.wav", 956}}) {
+        SCOPED_TRACE(name);
+        vw::configure({});
+        std::ifstream in(dir + name, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(load_file(dir + name), 0);
+        ASSERT_EQ(HLSOUNDRENDER(info_), 0);
+        play_out();
+        EXPECT_EQ(vw::played(0).bytes, Bytes(file.begin() + 44, file.begin() + 44 + samples));
+    }
 }
 
 TEST_F(SoundWindowTest, StereoAt22050GetsFourBuffersOfOneSecond) {

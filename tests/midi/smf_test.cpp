@@ -6,6 +6,9 @@
 #include <iterator>
 
 #include "tests/midi/fixtures.h"
+#include <gmock/gmock.h>
+
+#include "tests/support/save_targets.h"
 
 using namespace hl::midi::test;
 namespace fs = std::filesystem;
@@ -224,6 +227,17 @@ TEST(SmfWrite, FailedSaveLeavesWhatWasThereAndNoTemporaryFile) {
     ASSERT_EQ(song.SAVEFILE(path.c_str()), 1);
     CMIDIFILE again;
     EXPECT_EQ(again.LOADFILE(path.c_str(), 0, 0), 1);
+}
+
+TEST(SmfWrite, SaveTreatsTargetsAsTheUserNamedThem) {
+    CMIDIFILE song;
+    ASSERT_TRUE(load(song, join({header(0, 1, 96), NOTE_TRACK})));
+    const fs::path dir = scratch("targets");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto faults = hl::testing::save_target_faults(
+        dir, [&song](const std::string &target, bool) { return song.SAVEFILE(target.c_str()) == 1; });
+    EXPECT_THAT(faults, ::testing::IsEmpty());
 }
 
 TEST(SmfRoundTrip, FilesWrittenByAnotherToolSurviveLoadSaveLoad) {

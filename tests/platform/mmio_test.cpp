@@ -2,6 +2,7 @@
 // the same bytes, which must give the same results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -105,25 +106,35 @@ TEST_P(mmio_on, searches_fail_cleanly_where_nothing_matches) {
     EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 12);
 }
 
-TEST_P(mmio_on, chunk_sizes_are_checked_against_what_is_there) {
-    struct damaged {
+TEST_P(mmio_on, chunks_that_overstate_their_size_hold_the_bytes_that_are_there) {
+    struct sized {
         const char *what;
         bytes image;
+        uint32_t riff_size;  // as descended; 0: the search for "fmt " or "data" fails
+        uint32_t data_size;
     };
-    bytes data_too_long = wave_image();
-    data_too_long[52] = 0xFF;  // the data chunk's size low byte: runs past the end
-    bytes riff_too_long = wave_image();
-    riff_too_long[6] = 0x01;  // RIFF size 65536 + 54
-    bytes truncated = wave_image();
-    truncated.resize(40);  // ends inside the "odd " chunk header
+    const bytes whole = wave_image();  // RIFF size 54 at 4, fmt, odd, data size 6 at 52
+    auto sizes = [&](uint32_t riff_size, uint32_t data_size) {
+        bytes riff_field, data_field;
+        append32(riff_field, riff_size);
+        append32(data_field, data_size);
+        bytes image = whole;
+        std::copy(riff_field.begin(), riff_field.end(), image.begin() + 4);
+        std::copy(data_field.begin(), data_field.end(), image.begin() + 52);
+        return image;
+    };
     bytes fmt_past_parent = riff("WAVE", {chunk("fmt ", bytes(16, 0))});
-    fmt_past_parent[4] = 4 + 8 + 8;  // the RIFF ends inside "fmt "
+    fmt_past_parent[4] = 4 + 8 + 8;  // the RIFF ends inside "fmt ": no room for "data"
     fmt_past_parent.insert(fmt_past_parent.end(), 16, 0);
-    const damaged cases[] = {
-        {"data chunk past the file's end", data_too_long},
-        {"RIFF chunk past the file's end", riff_too_long},
-        {"file cut inside a chunk header", truncated},
-        {"chunk past its parent's end", fmt_past_parent},
+    const sized cases[] = {
+        {"sizes as written", whole, 54, 6},
+        {"data size past the file's end", sizes(54, 0x1FF), 54, 6},
+        {"RIFF size past the file's end", sizes(0x10036, 6), 54, 6},
+        {"streaming sizes 0xFFFFFFFF", sizes(0xFFFFFFFF, 0xFFFFFFFF), 54, 6},
+        {"RIFF size 0", sizes(0, 6), 54, 6},
+        {"cut copy", bytes(whole.begin(), whole.end() - 2), 52, 4},
+        {"file cut inside a chunk header", bytes(whole.begin(), whole.begin() + 40), 0, 0},
+        {"chunk past its parent's end", fmt_past_parent, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,17 +142,31 @@ TEST_P(mmio_on, chunk_sizes_are_checked_against_what_is_there) {
         ASSERT_NE(h, 0);
         MMCKINFO form{};
         form.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-        UINT result = mmioDescend(h, &form, nullptr, MMIO_FINDRIFF);
+        ASSERT_EQ(mmioDescend(h, &form, nullptr, MMIO_FINDRIFF), 0u);
+        UINT result = 0;
+        MMCKINFO inner{};
         for (const char *id : {"fmt ", "data"}) {
-            if (result != 0) break;
-            MMCKINFO inner{};
+            inner = MMCKINFO{};
             inner.ckid = mmioFOURCC(id[0], id[1], id[2], id[3]);
             const LONG before = mmioSeek(h, 0, SEEK_CUR);
             result = mmioDescend(h, &inner, &form, MMIO_FINDCHUNK);
-            if (result == 0) result = mmioAscend(h, &inner, 0);
-            else EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), before);
+            if (result != 0) {
+                EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), before);
+                break;
+            }
+            if (inner.ckid == mmioFOURCC('f', 'm', 't', ' ')) {
+                EXPECT_EQ(mmioAscend(h, &inner, 0), 0u);
+            }
         }
-        EXPECT_EQ(result, MMIOERR_CHUNKNOTFOUND);
+        if (c.riff_size == 0) {
+            EXPECT_EQ(result, MMIOERR_CHUNKNOTFOUND);
+            continue;
+        }
+        ASSERT_EQ(result, 0u);
+        EXPECT_EQ(form.cksize, c.riff_size);
+        EXPECT_EQ(inner.cksize, c.data_size);
+        bytes got(16);
+        EXPECT_EQ(mmioRead(h, got.data(), 16), static_cast<LONG>(c.data_size));
     }
 }
 

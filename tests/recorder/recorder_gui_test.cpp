@@ -12,11 +12,13 @@
 #include "engine/hlsound.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "tests/support/save_targets.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -388,6 +390,30 @@ private slots:
                                         QStringLiteral(": ") + same}));
             QCOMPARE(QFileInfo(original).size(), a.size());
         }
+    }
+
+    void save_as_copies_treat_targets_as_the_user_named_them()
+    {
+        const QString original = file(QStringLiteral("source.wav"));
+        write_wav(original, 200);
+        open(original);
+        const QString dir = file(QStringLiteral("targets"));
+        QVERIFY(QDir().mkpath(dir));
+        // The unwritable case runs in a child process, which cannot answer a message box.
+        const auto faults = hl::testing::save_target_faults(
+            dir.toStdString(),
+            [this](const std::string &target, bool expected) {
+                QString said;
+                if (!expected)
+                    when_modal([&said](QWidget *box) {
+                        said = box_text(box);
+                        click_button(box, QStringLiteral("OK"));
+                    });
+                const bool saved = doc().save(QString::fromStdString(target));
+                return saved || said != QStringLiteral("The Harborlark Recorder: Sorry! Could not Open Output File");
+            },
+            false);
+        QVERIFY2(faults.empty(), faults.empty() ? "" : faults.front().c_str());
     }
 
     void start_position_is_the_fraction_of_the_play_time()

@@ -17,6 +17,7 @@ Bytes song_file() {
 struct SaveFault {
     const char *name;
     void (*arm)(uint64_t bytes);
+    bool fails;  // a short write is retried, so the save completes
 };
 
 class MidiSave : public FaultTest, public ::testing::WithParamInterface<SaveFault> {};
@@ -31,18 +32,26 @@ TEST_P(MidiSave, AFailedSaveLeavesThePreviousFile) {
     ASSERT_NE(song.INSERTNEWTRACK(), nullptr);  // the next save differs
 
     GetParam().arm(20);
-    EXPECT_EQ(song.SAVEFILE(target.c_str()), 0);
+    const int16_t saved = song.SAVEFILE(target.c_str());
     faults::reset();
-    EXPECT_EQ(read(target), before);
     EXPECT_EQ(directory(), std::vector<std::string>{"song.mid"});
-    EXPECT_EQ(song.SAVEFILE(target.c_str()), 1);
-    EXPECT_NE(read(target), before);
+    if (GetParam().fails) {
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(read(target), before);
+        EXPECT_EQ(song.SAVEFILE(target.c_str()), 1);
+    } else {
+        EXPECT_EQ(saved, 1);
+    }
+    const Bytes after = read(target);
+    EXPECT_NE(after, before);
+    ASSERT_EQ(song.SAVEFILE(target.c_str()), 1);
+    EXPECT_EQ(read(target), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MidiSave,
-                         ::testing::Values(SaveFault{"FailingWrite", faults::fail_writes_after},
-                                           SaveFault{"ShortWrite", faults::short_write_after},
-                                           SaveFault{"DiskFull", faults::disk_full_after}),
+                         ::testing::Values(SaveFault{"FailingWrite", faults::fail_writes_after, true},
+                                           SaveFault{"ShortWrite", faults::short_write_after, false},
+                                           SaveFault{"DiskFull", faults::disk_full_after, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 using MidiLoad = FaultTest;

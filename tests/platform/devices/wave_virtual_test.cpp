@@ -323,6 +323,17 @@ TEST_F(virtual_wave, input_records_its_source_into_buffers_after_the_start) {
     EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
 }
 
+TEST_F(virtual_wave, wav_input_takes_the_samples_of_files_whose_sizes_overstate_them) {
+    const std::string dir = std::string(HL_TEST_DATA_DIR) + "/wav/";
+    for (const auto &[name, samples] : {std::pair{"piped.wav", 1600u}, {"zero_sizes.wav", 1600u},
+                                        {"max_sizes.wav", 1600u}, {"cut.wav", 956u}}) {
+        SCOPED_TRACE(name);
+        const vw::Source source = vw::wav_file(dir + name);
+        EXPECT_EQ(source.format.samples_per_sec, 8000u);
+        EXPECT_EQ(source.pcm.size(), samples);
+    }
+}
+
 TEST_F(virtual_wave, input_plays_a_wav_file_and_then_silence) {
     const auto path = std::filesystem::temp_directory_path() / ("hl_virtual_" + std::to_string(getpid()) + ".wav");
     {

@@ -1,0 +1,68 @@
+// The RIFF WAVE layout every player reads, and where it stops trusting the sizes.
+#include <gtest/gtest.h>
+
+#include "platform/wave_file.h"
+#include "riff_bytes.h"
+
+namespace {
+
+using hl::platform::WaveCheck;
+using hl::platform::WaveLayout;
+
+const bytes kFormat = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};  // 8000 Hz mono 16-bit
+
+// A "data" chunk whose size field says `size` whatever it holds.
+bytes data_chunk(uint32_t size, const bytes &samples) {
+    bytes out;
+    append(out, "data");
+    append32(out, size);
+    out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
+WaveCheck check(bytes image, WaveLayout &layout) {
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = reinterpret_cast<char *>(image.data());
+    info.cchBuffer = static_cast<LONG>(image.size());
+    const HMMIO file = mmioOpen(nullptr, &info, MMIO_READ);
+    const WaveCheck result = hl::platform::read_wave_layout(file, layout);
+    mmioClose(file, 0);
+    return result;
+}
+
+TEST(wave_file, sizes_hold_what_is_there_and_streaming_zero_runs_to_the_end) {
+    const bytes samples(10, 7);
+    struct layout_case {
+        const char *what;
+        bytes image;
+        WaveCheck result;
+        uint32_t data_size;
+    };
+    const layout_case cases[] = {
+        {"as written", riff("WAVE", {chunk("fmt ", kFormat), chunk("data", samples)}), WaveCheck::wave, 10},
+        {"streaming data size 0", riff("WAVE", {chunk("fmt ", kFormat), data_chunk(0, samples)}), WaveCheck::wave, 10},
+        {"an empty data chunk before another chunk",
+         riff("WAVE", {chunk("fmt ", kFormat), data_chunk(0, {}), chunk("LIST", {'I', 'N', 'F', 'O'})}),
+         WaveCheck::wave, 0},
+        {"cut inside a sample frame", riff("WAVE", {chunk("fmt ", kFormat), data_chunk(100, bytes(9, 7))}),
+         WaveCheck::wave, 8},
+        {"a short format chunk", riff("WAVE", {chunk("fmt ", bytes(kFormat.begin(), kFormat.begin() + 14)),
+                                               chunk("data", samples)}),
+         WaveCheck::not_wave, 0},
+        {"no data chunk", riff("WAVE", {chunk("fmt ", kFormat)}), WaveCheck::not_wave, 0},
+        {"another form", riff("AVI ", {chunk("fmt ", kFormat), chunk("data", samples)}), WaveCheck::not_wave, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveLayout layout;
+        ASSERT_EQ(check(c.image, layout), c.result);
+        if (c.result != WaveCheck::wave) continue;
+        EXPECT_EQ(layout.format.samples_per_sec, 8000u);
+        EXPECT_EQ(layout.format_position, 20u);
+        EXPECT_EQ(layout.data_position, 44u);
+        EXPECT_EQ(layout.data_size, c.data_size);
+    }
+}
+
+}  // namespace
