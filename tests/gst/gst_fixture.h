@@ -127,24 +127,43 @@ public:
                                                          static_cast<GstMessageType>(type | GST_MESSAGE_ERROR));
         gst_object_unref(bus);
         if (message == nullptr) return "timed out";
-        std::string result;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            GError *error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            result = error->message;
-            g_error_free(error);
-        }
+        std::string result = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ? error_text(message) : "";
         gst_message_unref(message);
         return result;
     }
 
-    // Plays to the end, collecting what the appsink named "sink" receives.
+    // The error's message; its details follow on the next line.
+    static std::string error_text(GstMessage *message) {
+        GError *error = nullptr;
+        gchar *details = nullptr;
+        gst_message_parse_error(message, &error, &details);
+        std::string text = error->message;
+        if (details != nullptr) text += std::string("\n") + details;
+        g_error_free(error);
+        g_free(details);
+        return text;
+    }
+
+    // Plays to the end, collecting what the appsink named "sink" receives; returns "" or the
+    // first error's message.
     std::string play_into(std::vector<int16_t> &samples, GstClockTime *first_pts = nullptr) {
         if (pipeline_ == nullptr) return "no pipeline: " + error_;
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
         GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline_), "sink");
+        GstBus *bus = gst_element_get_bus(pipeline_);
+        std::string result;
         bool first = true;
-        while (GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink))) {
+        for (int idle = 0; result.empty() && !gst_app_sink_is_eos(GST_APP_SINK(sink));) {
+            if (GstMessage *message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+                result = error_text(message);
+                break;
+            }
+            GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 100 * GST_MSECOND);
+            if (sample == nullptr) {
+                if (++idle == 600) result = "timed out";
+                continue;
+            }
+            idle = 0;
             GstBuffer *buffer = gst_sample_get_buffer(sample);
             if (first && first_pts != nullptr) *first_pts = GST_BUFFER_PTS(buffer);
             first = false;
@@ -155,8 +174,9 @@ public:
             gst_buffer_unmap(buffer, &map);
             gst_sample_unref(sample);
         }
+        gst_object_unref(bus);
         gst_object_unref(sink);
-        return wait(GST_MESSAGE_EOS);
+        return result;
     }
 
 private:

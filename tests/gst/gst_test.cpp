@@ -203,8 +203,11 @@ TEST_F(GstTest, TwoStreamsDecodeAtOnce) {
     expected.resize(std::max(expected.size(), other.size()), 0);
     for (size_t i = 0; i < other.size(); ++i)
         expected[i] = int16_t(std::clamp(int(expected[i]) + int(other[i]), -32768, 32767));
+    // An element between each decodebin and the mixer: two decodebins linked late to request
+    // pads of one element race in GStreamer's own delayed linking.
     Pipeline pipeline("audiomixer name=mix ! " + kPcmCaps + " ! appsink name=sink sync=false  filesrc location=" +
-                      a.string() + " ! decodebin ! mix.  filesrc location=" + b.string() + " ! decodebin ! mix.");
+                      a.string() + " ! decodebin ! audioconvert ! mix.  filesrc location=" + b.string() +
+                      " ! decodebin ! audioconvert ! mix.");
     std::vector<int16_t> samples;
     ASSERT_EQ(pipeline.play_into(samples), "");
     EXPECT_EQ(samples, expected);
