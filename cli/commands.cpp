@@ -1,6 +1,20 @@
 #include "cli/commands.h"
 
+#include "cli/messages.h"
+
 namespace hl::cli {
+
+namespace {
+
+// -q/--quiet belongs to every subcommand, at every level.
+void add_quiet_flags(CLI::App &app) {
+    for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; })) {
+        sub->add_flag("-q,--quiet", quiet(), "print no summaries or progress, only errors and warnings");
+        add_quiet_flags(*sub);
+    }
+}
+
+}  // namespace
 
 void add_commands(CLI::App &app, int &status) {
     add_encode_command(app, status);
@@ -15,6 +29,8 @@ void add_commands(CLI::App &app, int &status) {
     add_midi_play_command(app, status);
     add_devices_command(app, status);
     add_media_command(app, status);
+    app.add_flag("-q,--quiet", quiet(), "print no summaries or progress, only errors and warnings");
+    add_quiet_flags(app);
 }
 
 }  // namespace hl::cli

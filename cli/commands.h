@@ -4,6 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace hl::cli {
 
 // Exit statuses shared by every subcommand.
@@ -12,6 +16,35 @@ enum ExitStatus : int {
     EXIT_FAILURE_RESULT = 1,  // the operation ran and failed
     EXIT_USAGE = 2,           // bad arguments
 };
+
+// Option checks that say in a plain sentence what is wanted.
+template <typename T>
+CLI::Validator one_of(const std::string &option, const std::vector<T> &values) {
+    std::ostringstream list;
+    for (size_t i = 0; i < values.size(); ++i) list << (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") << values[i];
+    const std::string sentence = option + " must be " + (values.size() > 1 ? "one of " : "") + list.str();
+    return CLI::Validator(
+        [values, sentence](std::string &given) {
+            for (const T &v : values) {
+                std::ostringstream text;
+                text << v;
+                if (text.str() == given) return std::string();
+            }
+            return sentence;
+        },
+        "");
+}
+template <typename T>
+CLI::Validator in_range(const std::string &option, T low, T high) {
+    std::ostringstream sentence;
+    sentence << option << " must be a number from " << low << " to " << high;
+    return CLI::Validator(
+        [low, high, text = sentence.str()](std::string &given) {
+            T value{};
+            return CLI::detail::lexical_cast(given, value) && value >= low && value <= high ? std::string() : text;
+        },
+        "");
+}
 
 // Registers every subcommand; `status` receives the exit status of the one that runs.
 void add_commands(CLI::App &app, int &status);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "decoder/qsadmpg.h"
@@ -50,6 +51,19 @@ int16_t button_named(const SettingsDialogView &dialog, const std::string &name) 
     return 0;
 }
 
+// Buttons asked for that the dialog did not take (grayed: Full under Quick).
+std::vector<std::string> &refused() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool enabled(const SettingsDialogView &dialog, int16_t id) {
+    for (const DialogButton &b : dialog.buttons()) {
+        if (b.id == id) return b.enabled;
+    }
+    return true;
+}
+
 void present(HWND, SettingsDialogView &dialog) {
     std::string line;
     while (!dialog.ended()) {
@@ -61,8 +75,14 @@ void present(HWND, SettingsDialogView &dialog) {
         line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
                    line.end());
         const int16_t id = button_named(dialog, lower(line));
-        if (id == 0) std::printf("No button \"%s\".\n", line.c_str());
-        else dialog.press(id);
+        if (id == 0) {
+            std::printf("No button \"%s\".\n", line.c_str());
+        } else if (!enabled(dialog, id)) {
+            std::printf("\"%s\" cannot be chosen now (it is grayed); the setting stays as it is.\n", line.c_str());
+            refused().push_back(line);
+        } else {
+            dialog.press(id);
+        }
     }
 }
 
@@ -75,8 +95,16 @@ void add_decode_settings_command(CLI::App &app, int &status) {
         qsadmpg::set_settings_dialog_host(present);
         const int16_t result = qsadmpg::CONFIGSOUND(0);
         qsadmpg::set_settings_dialog_host(nullptr);
-        std::printf(result == 1 ? "Settings saved.\n" : "Settings left as they were.\n");
-        status = EXIT_OK;
+        if (result != 1) {
+            std::printf("Settings left as they were.\n");
+        } else if (refused().empty()) {
+            std::printf("Settings saved.\n");
+        } else {
+            std::string names;
+            for (const std::string &name : refused()) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+            std::printf("Settings saved without %s, which could not be chosen.\n", names.c_str());
+        }
+        status = refused().empty() ? EXIT_OK : EXIT_FAILURE_RESULT;
     });
 }
 

@@ -1,19 +1,24 @@
-// An LBR recording or an MPEG Layer II stream decoded through the decoder
-// libraries, frame by frame as the players walk it; shared by `decode` and `info`.
+// An LBR recording or an MPEG Layer II stream decoded through the decoder libraries, frame by
+// frame as the players walk it, read piece by piece so that memory stays the same for any
+// length; shared by `decode` and `info`.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/mpeg_stream.h"
 #include "decoder/qsadlbr.h"
 #include "decoder/qsadmpg.h"
-#include "common/mpeg_stream.h"
 #include "engine/recording_files.h"
 
 namespace hl::cli {
@@ -22,21 +27,29 @@ struct DecodedStream {
     const char *kind = "";    // "LBR" or "MPEG"
     const char *layout = "";  // where the frames start and how the stream announces itself
     uint32_t frames = 0;
-    uint32_t frame_bytes = 0;     // bytes of all frames
+    uint64_t frame_bytes = 0;     // bytes of all frames
     uint32_t stream_rate = 0;     // Hz, as coded
     uint16_t stream_channels = 0;
     uint32_t nominal_bit_rate = 0;  // bit/s; 0 when the stream does not state one
     double seconds = 0;
     PcmWaveFormat output{};         // of the decoded PCM
-    std::vector<uint8_t> pcm;
+    uint64_t pcm_bytes = 0;
     bool truncated = false;         // the last frame runs past the end of the file
-    uint32_t undecoded_bytes = 0;   // from the first byte that is no frame to the end
+    uint64_t undecoded_bytes = 0;   // from the first byte that is no frame to the end
+};
+
+// Where the decoded PCM goes: `start` once the output format is known, then `write` for each
+// frame's PCM. Either returns false to stop (the output cannot be written).
+struct PcmSink {
+    std::function<bool(const DecodedStream &)> start = [](const DecodedStream &) { return true; };
+    std::function<bool(const uint8_t *, size_t)> write;  // empty: only the description is wanted
 };
 
 namespace decoded_stream_detail {
 
 // Frames are handed over whole: a cut last frame reads zeros, never past the buffer.
 constexpr size_t kReadSlack = 8192;
+constexpr size_t kWindow = 65536;
 constexpr size_t kMpegExamined = 10000;
 constexpr uint32_t kMpegFrameRoom = 4608;
 constexpr uint32_t kLbrFrameRoom = 768;
@@ -53,107 +66,228 @@ inline const char *lbr_layout_name(uint8_t first) {
     return "255-byte header block";
 }
 
-template <typename Decode>
-void walk(std::vector<uint8_t> &bytes, size_t start, size_t end, uint32_t room, bool keep_pcm, DecodedStream &s,
-          Decode decode) {
-    std::vector<uint8_t> out(room);
-    size_t pos = start;
-    while (pos < end) {
-        int32_t report = 0;
-        if (!decode(&report, bytes.data() + pos, out.data())) break;
-        const uint32_t consumed = static_cast<uint32_t>(report) & 0xFFFF;
-        if (pos + consumed > end) s.truncated = true;
-        pos += consumed;
-        ++s.frames;
-        if (keep_pcm) s.pcm.insert(s.pcm.end(), out.begin(), out.begin() + (static_cast<uint32_t>(report) >> 16));
+// A window onto the input that always has kReadSlack bytes after the read position: the
+// input's own, or zeros past its end.
+class InputWindow {
+public:
+    explicit InputWindow(int fd) : fd_(fd), bytes_(kWindow + kReadSlack, 0) {}
+
+    // Reads until the window is full or the input ends; false on a read error.
+    bool fill() {
+        if (pos_ > 0) {
+            std::memmove(bytes_.data(), bytes_.data() + pos_, end_ - pos_);
+            offset_ += pos_;
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        while (!ended_ && end_ < kWindow) {
+            const uint64_t left = limit_ - (offset_ + end_);
+            if (left == 0) {
+                ended_ = true;
+                break;
+            }
+            const ssize_t n = ::read(fd_, bytes_.data() + end_, std::min<uint64_t>(kWindow - end_, left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) ended_ = true;
+            end_ += static_cast<size_t>(n);
+        }
+        std::fill(bytes_.begin() + static_cast<long>(end_), bytes_.end(), 0);
+        return true;
     }
-    s.frame_bytes = static_cast<uint32_t>((pos < end ? pos : end) - start);
-    s.undecoded_bytes = static_cast<uint32_t>(pos < end ? end - pos : 0);
+    bool refill_if_low() { return ended_ || end_ - pos_ >= kReadSlack ? true : fill(); }
+
+    const uint8_t *at() const { return bytes_.data() + pos_; }
+    size_t available() const { return end_ - pos_; }  // input bytes from the read position
+    bool at_end() const { return ended_ && pos_ >= end_; }
+    bool ended() const { return ended_; }
+    uint64_t position() const { return offset_ + pos_; }
+    void skip(size_t n) { pos_ += n; }  // may pass the input's end by a cut frame
+    // Moves the read position forward to `target`, reading past what lies between.
+    bool skip_to(uint64_t target) {
+        while (position() < target) {
+            skip(static_cast<size_t>(std::min<uint64_t>(available(), target - position())));
+            if (position() < target && (ended_ || !fill())) return false;
+        }
+        return fill();
+    }
+    // The input ends at `limit` (what follows is not read): trailing tags.
+    void set_limit(uint64_t limit) {
+        limit_ = limit;
+        if (offset_ + end_ > limit_) {
+            end_ = static_cast<size_t>(std::max<uint64_t>(limit_, offset_) - offset_);
+            ended_ = true;
+            std::fill(bytes_.begin() + static_cast<long>(end_), bytes_.end(), 0);
+        }
+    }
+
+private:
+    int fd_;
+    std::vector<uint8_t> bytes_;
+    size_t pos_ = 0, end_ = 0;
+    uint64_t offset_ = 0;  // of bytes_[0] in the input
+    uint64_t limit_ = UINT64_MAX;
+    bool ended_ = false;
+};
+
+// The bytes of tags at the end of what is left in the window, when all that is left is there.
+inline uint64_t trailing_tag_bytes(InputWindow &in) {
+    if (!in.fill() || !in.ended()) return 0;
+    const std::optional<uint32_t> start = mpeg_stream::trailing_tags_start(
+            [&in](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+                const size_t n = offset < in.available() ? std::min<size_t>(count, in.available() - offset) : 0;
+                std::memcpy(into, in.at() + offset, n);
+                return static_cast<int64_t>(n);
+            },
+            0, static_cast<uint32_t>(in.available()));
+    return start ? in.available() - *start : 0;
+}
+
+// `tags_may_follow`: the stream's end was not known (a pipe), so tags may follow the frames.
+template <typename Decode>
+bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink, std::string &error, Decode decode,
+          bool tags_may_follow = false) {
+    std::vector<uint8_t> out(room);
+    const uint64_t start = in.position();
+    while (!in.at_end()) {
+        if (!in.refill_if_low()) {
+            error = std::string("cannot read the input: ") + std::strerror(errno);
+            return false;
+        }
+        if (in.at_end()) break;
+        int32_t report = 0;
+        if (!decode(&report, in.at(), out.data())) break;
+        const uint32_t consumed = static_cast<uint32_t>(report) & 0xFFFF;
+        if (consumed == 0) break;  // a frame that takes nothing would be decoded forever
+        if (consumed > in.available()) s.truncated = true;
+        in.skip(std::min<size_t>(consumed, in.available()));
+        ++s.frames;
+        const uint32_t produced = std::min(static_cast<uint32_t>(report) >> 16, room);
+        s.pcm_bytes += produced;
+        if (sink.write && !sink.write(out.data(), produced)) {
+            error = "write";
+            return false;
+        }
+    }
+    s.frame_bytes = in.position() - start;
+    // What follows the last frame is not decoded: count it without keeping it, tags apart.
+    const uint64_t tags = tags_may_follow ? trailing_tag_bytes(in) : 0;
+    while (!in.at_end()) {
+        s.undecoded_bytes += in.available();
+        in.skip(in.available());
+        if (!in.fill()) {
+            error = std::string("cannot read the input: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    s.undecoded_bytes -= std::min(tags, s.undecoded_bytes);
+    return true;
 }
 
 }  // namespace decoded_stream_detail
 
-// Decodes the file at `path`; nullopt with `error` set when it is no LBR or
-// MPEG Layer II stream or cannot be read. With `keep_pcm` false only the
-// description is filled.
-inline std::optional<DecodedStream> decode_sound_file(const std::string &path, bool keep_pcm, std::string &error) {
+// Decodes the stream read from `fd` (`name` says it in messages) into `sink`. Nothing with
+// `error` set when it is no LBR or MPEG Layer II stream or cannot be read; `error` is "write"
+// when the sink refused.
+inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::string &name, const PcmSink &sink,
+                                                        std::string &error) {
     using namespace decoded_stream_detail;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    InputWindow in(fd);
+    if (!in.fill()) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const size_t size = bytes.size();
-    if (size > 0x7FFFFFFF) {
-        error = path + " is too large";
-        return std::nullopt;
-    }
-    bytes.resize(size + kReadSlack, 0);
     ensure_device_free_probe();
+    // Tags in front of MPEG frames may outgrow the window: they are passed by their sizes.
+    for (uint32_t tag; in.available() >= 10 && (tag = mpeg_stream::id3v2_tag_bytes(in.at())) > 0;) {
+        if (!in.skip_to(in.position() + tag)) {
+            error = name + " holds a tag and no MPEG audio stream";
+            return std::nullopt;
+        }
+    }
+    const size_t head = in.available();
+    const uint64_t head_position = in.position();
 
-    engine::SoundFile file = engine::SoundFile::open_memory(bytes.data(), static_cast<uint32_t>(size));
+    // The file's kind and layout are told by its first bytes.
+    engine::SoundFile file = engine::SoundFile::open_memory(in.at(), static_cast<uint32_t>(head));
     const std::optional<uint16_t> type = engine::detect_file_type(file);
     DecodedStream s;
     const DecodeSettings full_rate{0, 2, 0};
     if (type == FILE_LBR) {
         engine::LbrLayout layout;
         if (engine::check_lbr(file, &layout) != STATUS_OK) {
-            error = "cannot read the LBR header of " + path;
+            error = "cannot read the LBR header of " + name;
             return std::nullopt;
         }
         if (qsadlbr::PREPSYNCSOUND(layout.header.data(), static_cast<int16_t>(layout.header_length), &s.output,
                                    full_rate) < 0) {
-            error = path + ": the LBR decoder refuses its header";
+            error = name + ": the LBR decoder refuses its header";
             return std::nullopt;
         }
         s.kind = "LBR";
-        s.layout = lbr_layout_name(bytes[0]);
+        s.layout = lbr_layout_name(in.at()[0]);
         const uint8_t *tag = layout.header.data() + 16;
         s.stream_channels = static_cast<uint16_t>(tag[6] | tag[7] << 8);
         s.stream_rate = static_cast<uint32_t>(tag[8] | tag[9] << 8 | tag[10] << 16 | tag[11] << 24);
         s.nominal_bit_rate = static_cast<uint32_t>(tag[12] | tag[13] << 8) * 8000 / 48;
-        walk(bytes, layout.frames_start, size, kLbrFrameRoom, keep_pcm, s, qsadlbr::DECODEANAUDIOFRAME);
+        if (!sink.start(s)) {
+            error = "write";
+            return std::nullopt;
+        }
+        in.skip(std::min<size_t>(layout.frames_start, head));
+        if (!walk(in, kLbrFrameRoom, s, sink, error, qsadlbr::DECODEANAUDIOFRAME)) return std::nullopt;
         s.seconds = s.frames * engine::kLbrFrameSamples / 8000.0;
         return s;
     }
     if (type == FILE_MPEG) {
-        // The frames between the tags encoders put in front and behind.
-        const std::optional<mpeg_stream::StreamBounds> bounds =
-            mpeg_stream::locate_stream(bytes.data(), static_cast<uint32_t>(size));
-        if (!bounds) {
-            error = path + ": not an MPEG audio Layer II stream the decoder can play";
+        // The frames between the tags encoders put in front and behind. A file says where its
+        // trailing tags start; a pipe's leading tags are skipped within the first window.
+        struct stat file_info {};
+        const bool sized = ::fstat(fd, &file_info) == 0 && S_ISREG(file_info.st_mode) && file_info.st_size <= UINT32_MAX &&
+                           ::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(head_position + head);
+        const auto read_at = [fd](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+            return ::pread(fd, into, count, offset);
+        };
+        std::optional<mpeg_stream::StreamBounds> bounds =
+            sized ? mpeg_stream::locate_stream(read_at, 0, static_cast<uint32_t>(file_info.st_size))
+                  : mpeg_stream::locate_stream(in.at(), static_cast<uint32_t>(head));
+        if (bounds && !sized) bounds->first_frame += static_cast<uint32_t>(head_position);
+        if (!bounds || !in.skip_to(bounds->first_frame)) {
+            error = name + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
         }
-        // A last frame cut short reads zeros, as in a file without the tags.
-        std::fill(bytes.begin() + bounds->end, bytes.end(), 0);
-        const uint8_t *first = bytes.data() + bounds->first_frame;
-        std::vector<uint8_t> header(first, first + std::min<size_t>(bounds->end - bounds->first_frame, kMpegExamined));
+        if (sized) in.set_limit(bounds->end);
+        std::vector<uint8_t> header(in.at(), in.at() + std::min(in.available(), kMpegExamined));
         if (qsadmpg::PREPSYNCSOUND(header.data(), static_cast<int16_t>(header.size()), &s.output, full_rate) < 0) {
-            error = path + ": not an MPEG audio Layer II stream the decoder can play";
+            error = name + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
         }
+        const uint8_t *bytes = in.at();
         FrameHeaderInfo info;
-        qsadmpg::GETHEADINFO(&info, first);
+        qsadmpg::GETHEADINFO(&info, bytes);
         // The sampling rate does not depend on the bit rate, which the frame
         // walk's parser wants stated (free format states none).
-        uint8_t stated[4] = {first[0], first[1], static_cast<uint8_t>(first[2] | (info.bitrate_index ? 0 : 0x10)),
-                             first[3]};
+        uint8_t stated[4] = {bytes[0], bytes[1], static_cast<uint8_t>(bytes[2] | (info.bitrate_index ? 0 : 0x10)),
+                             bytes[3]};
         const std::optional<engine::MpegHeader> parsed = engine::parse_mpeg_header(stated);
         if (!parsed) {
-            error = path + ": not an MPEG audio Layer II stream the decoder can play";
+            error = name + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
         }
         s.kind = "MPEG";
         s.layout = info.bitrate_index == 0 ? "Layer II, free format" : "Layer II";
         s.stream_rate = parsed->sampling_rate;
         s.stream_channels = info.mode == 3 ? 1 : 2;
-        walk(bytes, bounds->first_frame, bounds->end, kMpegFrameRoom, keep_pcm, s, qsadmpg::DECODEANAUDIOFRAME);
+        if (!sink.start(s)) {
+            error = "write";
+            return std::nullopt;
+        }
+        if (!walk(in, kMpegFrameRoom, s, sink, error, qsadmpg::DECODEANAUDIOFRAME, !sized)) return std::nullopt;
         s.seconds = s.frames * 1152.0 / s.stream_rate;
-        if (s.seconds > 0) s.nominal_bit_rate = static_cast<uint32_t>(s.frame_bytes * 8 / s.seconds + 0.5);
+        if (s.seconds > 0) s.nominal_bit_rate = static_cast<uint32_t>(static_cast<double>(s.frame_bytes) * 8 / s.seconds + 0.5);
         return s;
     }
-    error = path + (type == FILE_WAV ? " is a WAV file: nothing to decode" : " is neither an LBR recording nor an MPEG audio stream");
+    error = name + (type == FILE_WAV ? " is a WAV file: nothing to decode" : " is neither an LBR recording nor an MPEG audio stream");
     return std::nullopt;
 }
 

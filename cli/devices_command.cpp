@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "platform/devices/midi_out.h"
 #include "platform/devices/wave.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string name_of(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
+std::string name_of(const char (&field)[32]) { return utf8_text(std::string_view(field, strnlen(field, sizeof field))); }
 
 // One device: its number and, when its capabilities can be read, its name and
 // what the record says of it (wave devices: channels and the format mask).

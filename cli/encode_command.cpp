@@ -1,165 +1,325 @@
-// harborlark encode: a WAV file (or any sound file libsndfile reads) to an LBR recording file
-// laid out as the recorder writes it: the 32-byte header block, then the frames.
+// harborlark encode: sound files (WAV, or anything libsndfile reads) to LBR recording files
+// laid out as the recorder writes them: the 32-byte header block, then the frames. The input
+// is read, converted and coded piece by piece, so memory stays the same for any length.
 #include <sndfile.h>
 #include <soxr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
-#include "encoder/qsaelbr.h"
-#include "engine/recording_files.h"
+#include "cli/messages.h"
+#include "cli/user_files.h"
+#include "common/lbr_format.h"
+#include "encoder/lbr_encoder.h"
 #include "platform/files.h"
 
 namespace hl::cli {
 
 namespace {
 
-constexpr int kRate = 8000;
-constexpr int kFrameSamples = 384;
-constexpr int kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
-constexpr int kFrameRoom = 256;
+constexpr const char *kCommand = "encode";
+constexpr int kRate = LBR_SAMPLE_RATE;
+constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
+constexpr size_t kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
+constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
+constexpr sf_count_t kPiece = 4096;  // input frames read at a time
 
 struct EncodeOptions {
-    std::string input;
-    std::string output;
+    std::vector<std::string> files;
+    std::string output_dir;  // several inputs: each becomes DIR/NAME.lbr
     int kbps = 12;
     int sf_spread = 31;
+    int jobs = 1;  // files coded at once
 };
 
-// 8000 Hz 16-bit mono samples of the input, converted when it is anything else.
-std::optional<std::vector<int16_t>> read_input(const std::string &path) {
-    SF_INFO info{};
-    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        std::fprintf(stderr, "harborlark encode: cannot read %s: %s\n", path.c_str(), sf_strerror(nullptr));
-        return std::nullopt;
-    }
-    bool native = info.samplerate == kRate && info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    std::vector<int16_t> pcm;
-    if (native) {
-        pcm.resize(static_cast<size_t>(info.frames));
-        pcm.resize(static_cast<size_t>(sf_readf_short(file, pcm.data(), info.frames)));
-        sf_close(file);
-        return pcm;
-    }
-    std::fprintf(stderr, "harborlark encode: converting %s (%d Hz, %d channel%s) to 8000 Hz 16-bit mono\n",
-                 path.c_str(), info.samplerate, info.channels, info.channels == 1 ? "" : "s");
-    std::vector<float> interleaved(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    sf_count_t frames = sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    std::vector<float> mono(static_cast<size_t>(frames));
-    for (size_t i = 0; i < mono.size(); ++i) {
-        float sum = 0;
-        for (int c = 0; c < info.channels; ++c) sum += interleaved[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
-        mono[i] = sum / static_cast<float>(info.channels);
-    }
-    std::vector<float> resampled(mono.size() * kRate / static_cast<size_t>(info.samplerate) + 64);
-    size_t produced = 0;
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t error = soxr_oneshot(info.samplerate, kRate, 1, mono.data(), mono.size(), nullptr, resampled.data(),
-                                      resampled.size(), &produced, &io, &quality, nullptr);
-    if (error != nullptr) {
-        std::fprintf(stderr, "harborlark encode: cannot resample %s: %s\n", path.c_str(), error);
-        return std::nullopt;
-    }
-    pcm.resize(produced);
-    for (size_t i = 0; i < produced; ++i)
-        pcm[i] = static_cast<int16_t>(std::clamp(std::lround(resampled[i] * 32768.0f), -32768L, 32767L));
-    return pcm;
-}
+struct Job {
+    std::string input, output;
+};
 
 class Progress {
 public:
-    explicit Progress(size_t total) : total_(total), shown_(isatty(STDERR_FILENO) != 0) {}
+    explicit Progress(sf_count_t total) : total_(total), shown_(progress_shown() && total > 0 && total < SF_COUNT_MAX) {}
     ~Progress() {
-        if (shown_) std::fputc('\n', stderr);
+        if (shown_ && last_ >= 0) std::fputc('\n', stderr);
     }
-    void update(size_t done) {
-        if (!shown_ || total_ == 0) return;
-        int percent = static_cast<int>(done * 100 / total_);
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+    void update(sf_count_t done) {
+        if (!shown_) return;
+        const int percent = static_cast<int>(std::min<sf_count_t>(done * 100 / total_, 100));
         if (percent == last_) return;
         last_ = percent;
-        int filled = percent * 40 / 100;
+        const int filled = percent * 40 / 100;
         std::fprintf(stderr, "\rencoding [%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                      std::string(static_cast<size_t>(40 - filled), ' ').c_str(), percent);
     }
 
 private:
-    size_t total_;
+    sf_count_t total_;
     bool shown_;
     int last_ = -1;
 };
 
-int run_encode(const EncodeOptions &options) {
-    auto pcm = read_input(options.input);
-    if (!pcm) return EXIT_FAILURE_RESULT;
+// The input as 8000 Hz 16-bit mono samples, a piece at a time; converted when it is anything else.
+class SampleSource {
+public:
+    ~SampleSource() {
+        if (resampler_) soxr_delete(resampler_);
+        if (file_) sf_close(file_);
+    }
+    SampleSource() = default;
+    SampleSource(const SampleSource &) = delete;
+    SampleSource &operator=(const SampleSource &) = delete;
+
+    bool open(const std::string &path) {
+        {
+            // libsndfile keeps the error of a failed open in one place for the process.
+            static std::mutex opening;
+            std::lock_guard lock(opening);
+            file_ = is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
+                                             : sf_open(path.c_str(), SFM_READ, &info_);
+            if (!file_) {
+                complain(kCommand, "cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
+                return false;
+            }
+        }
+        native_ = info_.samplerate == kRate && info_.channels == 1 &&
+                  (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+        if (native_) return true;
+        tell("harborlark encode: converting %s (%d Hz, %d channel%s) to 8000 Hz 16-bit mono\n", path.c_str(),
+             info_.samplerate, info_.channels, info_.channels == 1 ? "" : "s");
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t error = nullptr;
+        resampler_ = soxr_create(info_.samplerate, kRate, 1, &error, &io, &quality, nullptr);
+        if (error) {
+            complain(kCommand, "cannot resample %s: %s", path.c_str(), error);
+            return false;
+        }
+        return true;
+    }
+    sf_count_t input_frames() const { return info_.frames; }
+    sf_count_t frames_read() const { return read_; }
+
+    // Appends the next samples to `pcm`; false at the end of the input.
+    bool next(std::vector<int16_t> &pcm) {
+        if (ended_) return false;
+        if (native_) {
+            const size_t at = pcm.size();
+            pcm.resize(at + kPiece);
+            const sf_count_t n = sf_readf_short(file_, pcm.data() + at, kPiece);
+            pcm.resize(at + static_cast<size_t>(std::max<sf_count_t>(n, 0)));
+            read_ += std::max<sf_count_t>(n, 0);
+            ended_ = n <= 0;
+            return !ended_;
+        }
+        interleaved_.resize(static_cast<size_t>(kPiece) * static_cast<size_t>(info_.channels));
+        const sf_count_t n = std::max<sf_count_t>(sf_readf_float(file_, interleaved_.data(), kPiece), 0);
+        read_ += n;
+        mono_.resize(static_cast<size_t>(n));
+        for (size_t i = 0; i < mono_.size(); ++i) {
+            float sum = 0;
+            for (int c = 0; c < info_.channels; ++c)
+                sum += interleaved_[i * static_cast<size_t>(info_.channels) + static_cast<size_t>(c)];
+            mono_[i] = sum / static_cast<float>(info_.channels);
+        }
+        // An empty piece with a null input tells the resampler the input has ended.
+        ended_ = n == 0;
+        resampled_.resize(mono_.size() * kRate / static_cast<size_t>(info_.samplerate) + 1024);
+        size_t produced = 0;
+        do {
+            soxr_process(resampler_, ended_ ? nullptr : mono_.data(), mono_.size(), nullptr, resampled_.data(),
+                         resampled_.size(), &produced);
+            for (size_t i = 0; i < produced; ++i)
+                pcm.push_back(static_cast<int16_t>(std::clamp(std::lround(resampled_[i] * 32768.0f), -32768L, 32767L)));
+        } while (ended_ && produced > 0);
+        return !ended_;
+    }
+
+private:
+    SNDFILE *file_ = nullptr;
+    SF_INFO info_{};
+    bool native_ = false;
+    bool ended_ = false;
+    sf_count_t read_ = 0;
+    soxr_t resampler_ = nullptr;
+    std::vector<float> interleaved_, mono_, resampled_;
+};
+
+// The folder holding the encoder's data files, found once for all inputs.
+std::optional<std::string> encoder_data_dir() {
     auto data_file = hl::platform::find_data_file("tat32.bin");
     if (!data_file) {
-        std::fprintf(stderr, "harborlark encode: the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
-                             "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)\n");
-        return EXIT_FAILURE_RESULT;
+        complain(kCommand, "the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
+                           "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)");
+        return std::nullopt;
     }
-    int16_t opened = LBRENCOPEN(static_cast<int16_t>(options.kbps), static_cast<int16_t>(options.sf_spread), data_file->c_str());
-    if (opened != LBRENC_OK) {
-        std::fprintf(stderr, "harborlark encode: cannot open the encoder with %s: %s\n", data_file->c_str(),
-                     opened == LBRENC_BAD_DATA_PATH ? "the path is too long" : "the data files are missing or damaged");
-        return EXIT_FAILURE_RESULT;
+    return data_file->parent_path().string();
+}
+
+// An encoder of its own for each file, so that files can be coded at once.
+class FrameEncoder {
+public:
+    bool open(int kbps, int sf_spread, const std::string &data_dir) {
+        int error = LBRENC_OK;
+        encoder_ = lbr_encoder_create(kbps, sf_spread, data_dir.c_str(), &error);
+        if (!encoder_) {
+            complain(kCommand, "cannot open the encoder with the data files in %s: %s", data_dir.c_str(),
+                     error == LBRENC_BAD_DATA_PATH ? "the path is not usable" : "the data files are missing or damaged");
+            return false;
+        }
+        return true;
     }
-    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::fprintf(stderr, "harborlark encode: cannot create %s\n", options.output.c_str());
-        LBRENCCLOSE();
-        return EXIT_FAILURE_RESULT;
+    ~FrameEncoder() { lbr_encoder_destroy(encoder_); }
+    FrameEncoder() = default;
+    FrameEncoder(const FrameEncoder &) = delete;
+    FrameEncoder &operator=(const FrameEncoder &) = delete;
+    size_t encode(const int16_t *pcm, uint8_t *out) { return lbr_encoder_encode(encoder_, pcm, 1, out, kFrameRoom, 0); }
+
+private:
+    LbrEncoder *encoder_ = nullptr;
+};
+
+int encode_one(const EncodeOptions &options, const Job &job, const std::string &data_dir, bool show_progress) {
+    int status = EXIT_OK;
+    std::optional<Output> output = open_output(kCommand, job.output, {job.input}, status);
+    if (!output) return status;
+    SampleSource source;
+    if (!source.open(job.input)) return EXIT_FAILURE_RESULT;
+    FrameEncoder encoder;
+    if (!encoder.open(options.kbps, options.sf_spread, data_dir)) return EXIT_FAILURE_RESULT;
+
+    uint8_t header[LBR_HEADER_BYTES];
+    lbr_file_header(header, options.kbps);
+    int write_error = 0;  // errno of a failed write, kept from the calls that follow it
+    const auto write = [&](const void *data, size_t size) {
+        if (write_error == 0 && !output->file.write(data, size)) write_error = errno ? errno : EIO;
+        return write_error == 0;
+    };
+    bool written = write(header, sizeof header);
+    size_t bytes = sizeof header, frames = 0, samples = 0;
+    Progress progress(show_progress ? source.input_frames() : 0);
+    std::vector<int16_t> pcm;
+    uint8_t frame[kFrameRoom];
+    const auto code_whole_frames = [&] {
+        size_t at = 0;
+        for (; written && pcm.size() - at >= kFrameSamples; at += kFrameSamples) {
+            const size_t length = encoder.encode(pcm.data() + at, frame);
+            written = write(frame, length);
+            bytes += length;
+            ++frames;
+        }
+        pcm.erase(pcm.begin(), pcm.begin() + static_cast<long>(at));
+    };
+    for (bool more = true; more && written;) {
+        const size_t before = pcm.size();
+        more = source.next(pcm);
+        samples += pcm.size() - before;
+        code_whole_frames();
+        progress.update(source.frames_read());
     }
     // Whole frames, enough of them for the codec's delay to let the last input sample out.
-    size_t frames = (pcm->size() + kCodecDelay + kFrameSamples - 1) / kFrameSamples;
-    pcm->resize(frames * kFrameSamples, 0);
-
-    auto header = hl::engine::lbr_header_block(static_cast<uint16_t>(options.kbps));
-    out.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
-    Progress progress(frames);
-    uint8_t frame[kFrameRoom];
-    size_t bytes = header.size();
-    for (size_t f = 0; f < frames && out; ++f) {
-        uint16_t length = LBRENCODE(pcm->data() + f * kFrameSamples, frame, 1, 0);
-        out.write(reinterpret_cast<const char *>(frame), length);
-        bytes += length;
-        progress.update(f + 1);
-    }
-    LBRENCCLOSE();
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "harborlark encode: cannot write %s\n", options.output.c_str());
-        std::remove(options.output.c_str());
+    const size_t total = (samples + kCodecDelay + kFrameSamples - 1) / kFrameSamples;
+    pcm.resize(pcm.size() + (total - frames) * kFrameSamples - pcm.size(), 0);
+    code_whole_frames();
+    if (!written) {
+        complain(kCommand, "cannot write %s: %s", job.output.c_str(), std::strerror(write_error));
         return EXIT_FAILURE_RESULT;
     }
-    std::printf("%s: %zu frames, %zu bytes, %.2f s at %d kbit/s\n", options.output.c_str(), frames, bytes,
-                static_cast<double>(frames) * kFrameSamples / kRate, options.kbps);
+    if (!commit_output(kCommand, *output)) return EXIT_FAILURE_RESULT;
+    tell("%s: %zu frames, %zu bytes, %.2f s at %d kbit/s\n", job.output.c_str(), frames, bytes,
+         static_cast<double>(frames) * kFrameSamples / kRate, options.kbps);
     return EXIT_OK;
+}
+
+// IN OUT, or every file an input and DIR/NAME.lbr its output. Nothing after a complaint.
+std::optional<std::vector<Job>> plan(const EncodeOptions &options) {
+    std::vector<Job> jobs;
+    if (options.output_dir.empty()) {
+        if (options.files.size() != 2) {
+            complain(kCommand, "give IN OUT, or several inputs with -o DIR");
+            return std::nullopt;
+        }
+        jobs.push_back({options.files[0], options.files[1]});
+    } else {
+        std::set<std::string> outputs;
+        for (const std::string &in : options.files) {
+            if (is_standard_stream(in)) {
+                complain(kCommand, "standard input has no name to give its output; use IN OUT");
+                return std::nullopt;
+            }
+            const std::string out =
+                (std::filesystem::path(options.output_dir) / std::filesystem::path(in).stem()).string() + ".lbr";
+            if (!outputs.insert(out).second) {
+                complain(kCommand, "two inputs would both be written to %s", out.c_str());
+                return std::nullopt;
+            }
+            jobs.push_back({in, out});
+        }
+    }
+    return jobs;
+}
+
+int run_encode(const EncodeOptions &options) {
+    const std::optional<std::vector<Job>> jobs = plan(options);
+    if (!jobs) return EXIT_USAGE;
+    for (const Job &job : *jobs) {
+        if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;
+        warn_if_misnamed(kCommand, job.output, "lbr", "an LBR recording");
+    }
+    const std::optional<std::string> data_dir = encoder_data_dir();
+    if (!data_dir) return EXIT_FAILURE_RESULT;
+    // Workers take the next file until none is left; the run fails when any file failed.
+    std::atomic<size_t> next{0};
+    std::atomic<int> status{EXIT_OK};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < jobs->size();) {
+            const int result = encode_one(options, (*jobs)[i], *data_dir, jobs->size() == 1);
+            for (int seen = status; result > seen && !status.compare_exchange_weak(seen, result);) {
+            }
+        }
+    };
+    const size_t workers = std::min<size_t>(static_cast<size_t>(options.jobs), jobs->size());
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads) t.join();
+    return status;
 }
 
 }  // namespace
 
 void add_encode_command(CLI::App &app, int &status) {
     auto options = std::make_shared<EncodeOptions>();
-    CLI::App *cmd = app.add_subcommand("encode", "Encode a sound file into an LBR recording file");
-    cmd->add_option("IN", options->input, "input sound file (WAV; other rates and channel counts are converted)")
+    CLI::App *cmd = app.add_subcommand(kCommand, "Encode sound files into LBR recording files");
+    cmd->add_option("FILES", options->files,
+                    "IN OUT: the input sound file (WAV or any file libsndfile reads; other rates and channel counts "
+                    "are converted; - reads standard input) and the LBR file to write (- writes standard output); "
+                    "with -o DIR, every FILE is an input")
         ->required()
-        ->check(CLI::ExistingFile);
-    cmd->add_option("OUT", options->output, "LBR file to write")->required();
-    cmd->add_option("--kbps", options->kbps, "bit rate in kbit/s")->check(CLI::IsMember({8, 9, 10, 12, 14, 16}))->capture_default_str();
+        ->default_str("");
+    cmd->add_option("-o,--output-dir", options->output_dir, "write each input FILE to DIR/NAME.lbr")
+        ->default_str("none: IN OUT");
+    cmd->add_option("-j,--jobs", options->jobs, "encode this many files at once")->check(in_range("--jobs", 1, 256));
+    cmd->add_option("--kbps", options->kbps, "bit rate in kbit/s")->check(one_of("--kbps", std::vector{8, 9, 10, 12, 14, 16}));
     cmd->add_option("--sf-spread", options->sf_spread, "largest scale-factor distance from the loudest band")
-        ->check(CLI::IsMember({15, 18, 21, 31}))
-        ->capture_default_str();
-    cmd->footer("Example:\n  harborlark encode message.wav message.lbr --kbps 16");
+        ->check(one_of("--sf-spread", std::vector{15, 18, 21, 31}));
+    cmd->footer("Examples:\n  harborlark encode message.wav message.lbr --kbps 16\n"
+                "  harborlark encode -j 4 -o out/ one.wav two.wav three.wav");
     cmd->callback([options, &status] { status = run_encode(*options); });
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/user_files.h"
 #include "cli/window_keys.h"
 #include "media/hlmedia.h"
 #include "midi/c_interface.h"
@@ -21,10 +23,14 @@ bool playing(const MediaInfo &info) {
     return window && GetMenuState(hl::platform::prepare_system_menu(window), SOUND_STOP_PLAYING, MF_BYCOMMAND) != 0xFFFF;
 }
 
+constexpr const char *kCommand = "media";
+
 int render(const std::string &path) {
+    if (auto refused = refuse_input(kCommand, path)) return *refused;
+    InterruptsAsInput interrupts;
     MediaInfo *info = HLMEDIACREATEPDB(0);
     if (!info) {
-        std::fprintf(stderr, "harborlark: out of memory\n");
+        complain(kCommand, "out of memory");
         return EXIT_FAILURE_RESULT;
     }
     const auto done = [info](int result) {
@@ -32,19 +38,19 @@ int render(const std::string &path) {
         return result;
     };
     if (HLMEDIALOAD(info, path.c_str(), static_cast<uint32_t>(path.size() + 1), HLSOUND_FILE_NAME) != 0) {
-        std::fprintf(stderr, "harborlark: %s is no MIDI, PCM WAV or LBR file that can be opened\n", path.c_str());
+        complain(kCommand, "%s is no MIDI, PCM WAV or LBR file that can be opened", path.c_str());
         return done(EXIT_FAILURE_RESULT);
     }
     if (HLMEDIARENDER(info) != 0) {
-        std::fprintf(stderr, "harborlark: %s cannot be played\n", path.c_str());
+        complain(kCommand, "%s cannot be played", path.c_str());
         return done(EXIT_FAILURE_RESULT);
     }
-    std::printf("playing %s (%s); q stops\n", path.c_str(), info->kind == MEDIA_MIDI ? "MIDI" : "sound");
+    tell("playing %s (%s); q stops\n", path.c_str(), info->kind == MEDIA_MIDI ? "MIDI" : "sound");
     const HWND window = info->kind == MEDIA_MIDI ? FindWindow(hl::midi::PLAYBACK_WINDOW_CLASS, hl::midi::PLAYBACK_WINDOW_CAPTION)
                                                  : FindWindow("HlSoundDLL", "Harborlark Sound");
     bool aborted = false;
     drive_window(
-        window, [&](char key) { aborted = aborted || key == 'q'; },
+        window, interrupts, [&](char key) { aborted = aborted || key == 'q'; },
         [&](bool) { return aborted || !playing(*info); }, [] {});
     HLMEDIAABORT(info);
     return done(EXIT_OK);
@@ -55,7 +61,7 @@ int render(const std::string &path) {
 void add_media_command(CLI::App &app, int &status) {
     auto *command = app.add_subcommand("media", "Render a MIDI, WAV or LBR file through media render (q stops)");
     auto path = std::make_shared<std::string>();
-    command->add_option("FILE", *path, "Standard MIDI File, PCM WAV or LBR file")->required()->check(CLI::ExistingFile);
+    command->add_option("FILE", *path, "Standard MIDI File, PCM WAV or LBR file")->required();
     command->footer("Examples:\n  harborlark media song.mid\n  harborlark media message.lbr");
     command->callback([path, &status] { status = render(*path); });
 }

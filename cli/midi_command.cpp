@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/user_files.h"
 #include "midi/song.h"
 
 namespace hl::cli {
@@ -45,7 +48,7 @@ nlohmann::ordered_json describe(const CMIDIFILE &song) {
         std::map<std::string, uint32_t> counts;
         for (const CMIDIEVENT *e = track->GETFIRSTEVENT(); e; e = e->GETNEXT()) counts[event_kind(*e)]++;
         const CMIDIEVENT *last = track->GETLASTEVENT();
-        out["tracks"].push_back({{"name", track->NAME},
+        out["tracks"].push_back({{"name", utf8_text(track->NAME)},
                                  {"channel", track->CHANNEL},
                                  {"events", counts},
                                  {"last_tick", last ? last->TICKS : 0}});
@@ -84,11 +87,13 @@ void print_text(const nlohmann::ordered_json &info) {
     }
 }
 
-bool load(CMIDIFILE &song, const std::string &path, const char *command) {
-    if (song.LOADFILE(path.c_str(), 0, 0)) return true;
-    std::fprintf(stderr, "harborlark midi %s: %s is not a readable Standard MIDI File%s\n", command, path.c_str(),
-                 song.GETTRACK(0) ? " (read up to a damaged track)" : "");
-    return false;
+// Nothing when the song is loaded; else the exit status, after a complaint.
+std::optional<int> load(CMIDIFILE &song, const std::string &path, const char *command) {
+    if (auto refused = refuse_input(command, path)) return refused;
+    if (song.LOADFILE(path.c_str(), 0, 0)) return std::nullopt;
+    complain(command, "%s is not a readable Standard MIDI File%s", path.c_str(),
+             song.GETTRACK(0) ? " (read up to a damaged track)" : "");
+    return EXIT_FAILURE_RESULT;
 }
 
 }  // namespace
@@ -106,8 +111,8 @@ void add_midi_command(CLI::App &app, int &status) {
     info->footer("Example:\n  harborlark midi info song.mid --json");
     info->callback([info_path, json, &status] {
         CMIDIFILE song;
-        if (!load(song, *info_path, "info")) {
-            status = EXIT_FAILURE_RESULT;
+        if (auto failed = load(song, *info_path, "midi info")) {
+            status = *failed;
             return;
         }
         const auto description = describe(song);
@@ -125,12 +130,14 @@ void add_midi_command(CLI::App &app, int &status) {
     resave->footer("Example:\n  harborlark midi resave old.mid new.mid");
     resave->callback([in, out, &status] {
         CMIDIFILE song;
-        if (!load(song, *in, "resave")) {
-            status = EXIT_FAILURE_RESULT;
+        if (auto failed = load(song, *in, "midi resave")) {
+            status = *failed;
             return;
         }
+        // Saving over the input is fine: the song is read whole first, and saved beside it.
+        if (!open_output("midi resave", *out, {}, status)) return;
         if (!song.SAVEFILE(out->c_str())) {
-            std::fprintf(stderr, "harborlark midi resave: cannot write %s\n", out->c_str());
+            complain("midi resave", "cannot write %s", out->c_str());
             status = EXIT_FAILURE_RESULT;
             return;
         }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
+#include "cli/user_files.h"
 #include "cli/window_keys.h"
 #include "midi/c_interface.h"
 #include "platform/messages.h"
@@ -37,22 +39,26 @@ Shown read_state(HWND window, uint16_t song) {
 
 void show(const Shown &state, uint16_t song, bool paused) {
     const uint32_t ms = MIDITICKS2TIME(song, state.ticks);
-    std::printf("\r[%s%s] %6u ticks %3u:%02u.%u  s: %s  m: %s  p: %s  q: Quit   ",
+    if (!progress_shown()) return;
+    std::fprintf(stderr, "\r[%s%s] %6u ticks %3u:%02u.%u  s: %s  m: %s  p: %s  q: Quit   ",
                 state.playing ? "Playing" : paused ? "Paused" : "Stopped", state.muted ? ", muted" : "", state.ticks,
                 ms / 60000, ms / 1000 % 60, ms / 100 % 10, state.playing ? "Stop" : "Start",
                 state.muted ? "Unmute" : "Mute", state.playing ? "Pause" : "Resume");
-    std::fflush(stdout);
 }
 
+constexpr const char *kCommand = "midi play";
+
 int play(const Options &options) {
+    if (auto refused = refuse_input(kCommand, options.path)) return *refused;
+    InterruptsAsInput interrupts;
     const uint16_t song = MIDIOPENFILE(options.path.c_str(), static_cast<uint32_t>(options.path.size()), 0);
     if (!song) {
-        std::fprintf(stderr, "harborlark: %s is no Standard MIDI File that can be read\n", options.path.c_str());
+        complain(kCommand, "%s is no Standard MIDI File that can be read", options.path.c_str());
         return EXIT_FAILURE_RESULT;
     }
     if (options.device != -1) MIDISETOUTDEVICE(song, static_cast<int16_t>(options.device));
     if (!MIDIPLAY(song, 0, options.start, 0, NO_MARK, options.repeat ? 1 : 0)) {
-        std::fprintf(stderr, "harborlark: MIDI output device %d cannot play %s\n", options.device, options.path.c_str());
+        complain(kCommand, "MIDI output device %d cannot play %s", options.device, options.path.c_str());
         MIDICLOSEALL();
         return EXIT_FAILURE_RESULT;
     }
@@ -84,8 +90,8 @@ int play(const Options &options) {
         if (!(state == shown)) show(shown = state, song, paused);
     };
     // Without a terminal to listen to, the end of the song ends the run.
-    drive_window(window, on_key, [&](bool input_ended) { return input_ended && !shown.playing && !paused; }, update);
-    std::printf("\n");
+    drive_window(window, interrupts, on_key, [&](bool input_ended) { return input_ended && !shown.playing && !paused; }, update);
+    if (progress_shown()) std::fputc('\n', stderr);
     if (window && IsWindow(window)) SendMessage(window, WM_CLOSE, 0, 0);
     hl::midi::end_play_now();
     MIDICLOSEALL();
@@ -99,10 +105,11 @@ void add_midi_play_command(CLI::App &app, int &status) {
     auto *command = midi->add_subcommand(
         "play", "Play a Standard MIDI File (keys: s start/stop, m mute, p pause/resume, q quit)");
     auto options = std::make_shared<Options>();
-    command->add_option("FILE", options->path, "Standard MIDI File")->required()->check(CLI::ExistingFile);
+    command->add_option("FILE", options->path, "Standard MIDI File")->required();
     command->add_option("--device", options->device, "MIDI output device (-1: the built-in synthesizer)")
-        ->check(CLI::Range(-1, 15));
-    command->add_option("--start", options->start, "start position, ticks");
+        ->check(in_range("--device", -1, 15));
+    command->add_option("--start", options->start, "start position, ticks")
+        ->check(in_range<uint32_t>("--start", 0, UINT32_MAX));
     command->add_flag("--repeat", options->repeat, "repeat from the start at the end");
     command->footer("Example:\n  harborlark midi play song.mid --device 0 --repeat");
     command->callback([options, &status] { status = play(*options); });

@@ -1,10 +1,14 @@
 // harborlark play: plays a WAV, LBR or MPEG audio file on the default output.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "cli/sound_session.h"
+#include "cli/user_files.h"
+#include "cli/wav_facts.h"
 #include "engine/hlsound.h"
 #include "platform/clock.h"
 
@@ -12,12 +16,26 @@ namespace hl::cli {
 
 namespace {
 
+constexpr const char *kCommand = "play";
+
+// A WAV file the players do not take is named for what it is, not by the device's complaint.
+bool explain_unplayable_wav(const std::string &file) {
+    if (!looks_like_wav(file)) return false;
+    const std::optional<WavFacts> facts = wav_facts(file);
+    if (!facts || facts->plain_pcm) return false;
+    complain(kCommand, "%s is a WAV file of %s; play takes 8- and 16-bit PCM WAV files, LBR and MPEG Layer II",
+             file.c_str(), describe(*facts).c_str());
+    return true;
+}
+
 int play(const std::string &file, int32_t start_ms) {
+    if (auto refused = refuse_input(kCommand, file)) return *refused;
+    if (explain_unplayable_wav(file)) return EXIT_FAILURE_RESULT;
     InterruptToMessage interrupts;
     MediaLocator source{SOURCE_FILE, 0, const_cast<char *>(file.c_str()), static_cast<uint32_t>(file.size())};
     uint16_t player = CREATE_PLAYER(0, 0, &source);
     if (player == 0) {
-        std::fprintf(stderr, "harborlark play: %s is not a WAV, LBR or MPEG audio file it can open\n", file.c_str());
+        complain(kCommand, "%s is not a WAV, LBR or MPEG audio file it can open", file.c_str());
         return EXIT_FAILURE_RESULT;
     }
     uint16_t status = VIRT_PLAY_LOAD(player, &source);
@@ -29,7 +47,7 @@ int play(const std::string &file, int32_t start_ms) {
         parameter.type = PARAM_START_POSITION;
         parameter.value = start_ms;
         if (VIRT_REC_SET_PARAM(player, &parameter) != STATUS_OK) {
-            std::fprintf(stderr, "harborlark play: --start must lie within the play time of %d ms\n", play_time);
+            complain(kCommand, "--start must lie within the play time of %d ms", play_time);
             VIRT_WAV_REC_DELETE(player);
             return EXIT_USAGE;
         }
@@ -41,6 +59,7 @@ int play(const std::string &file, int32_t start_ms) {
     if (status == STATUS_OK) {
         DWORD started = timeGetTime();
         auto show = [&] {
+            if (!progress_shown()) return;
             double at = std::min<double>(start_ms + (timeGetTime() - started), play_time) / 1000.0;
             std::fprintf(stderr, "\r%s %6.1f / %.1f s (Ctrl+C stops)", file.c_str(), at, play_time / 1000.0);
         };
@@ -48,7 +67,7 @@ int play(const std::string &file, int32_t start_ms) {
     }
     VIRT_WAV_REC_DELETE(player);
     if (status != STATUS_OK) {
-        std::fprintf(stderr, "harborlark play: %s\n", describe_status(status).c_str());
+        complain(kCommand, "%s", describe_status(status).c_str());
         return EXIT_FAILURE_RESULT;
     }
     return EXIT_OK;
@@ -60,8 +79,8 @@ void add_play_command(CLI::App &app, int &status) {
     static std::string file;
     static int32_t start_ms = 0;
     CLI::App *command = app.add_subcommand("play", "Play a WAV, LBR or MPEG audio (Layer II) file.");
-    command->add_option("FILE", file, "File to play")->required()->check(CLI::ExistingFile);
-    command->add_option("--start", start_ms, "Start position in milliseconds")->check(CLI::NonNegativeNumber);
+    command->add_option("FILE", file, "File to play")->required();
+    command->add_option("--start", start_ms, "Start position in milliseconds")->check(in_range("--start", 0, INT32_MAX));
     command->footer("Example:\n  harborlark play message.lbr --start 1500");
     command->callback([&status] { status = play(file, start_ms); });
 }

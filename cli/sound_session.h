@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/messages.h"
 #include "common/status.h"
 #include "platform/messages.h"
 
@@ -69,7 +70,7 @@ inline void run_until_stopped(const std::function<void()> &on_interrupt, const s
     }
     KillTimer(0, readout);
     show();
-    std::fputc('\n', stderr);
+    if (progress_shown()) std::fputc('\n', stderr);
 }
 
 }  // namespace hl::cli

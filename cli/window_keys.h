@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,6 +39,36 @@ private:
     bool active_ = false;
 };
 
+// Ctrl+C (and SIGTERM) arrive as input to the loop below instead of ending the process, so
+// the terminal is given back as it was. Made before the libraries start their threads, which
+// inherit the blocked mask.
+class InterruptsAsInput {
+public:
+    InterruptsAsInput() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+        fd_ = signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    ~InterruptsAsInput() {
+        if (fd_ >= 0) close(fd_);
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    InterruptsAsInput(const InterruptsAsInput &) = delete;
+    InterruptsAsInput &operator=(const InterruptsAsInput &) = delete;
+    int fd() const { return fd_; }
+    // True when a signal was waiting (it is taken).
+    bool take() const {
+        signalfd_siginfo info{};
+        return fd_ >= 0 && read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+    }
+
+private:
+    sigset_t set_{}, old_{};
+    int fd_ = -1;
+};
+
 // Wakes the poll below when a message is posted from another thread.
 class WakePipe {
 public:
@@ -47,6 +80,7 @@ public:
         });
     }
     ~WakePipe() {
+        // Returns once a wake running on another thread is done with the pipe.
         hl::platform::set_wake_callback(nullptr);
         for (int fd : fds_) {
             if (fd >= 0) close(fd);
@@ -75,22 +109,25 @@ inline int wait_ms() {
 }
 
 // Runs until the window is gone or `finished` answers true; a key read goes to
-// `on_key` and `update` runs after every round. `finished` gets whether the
-// terminal's input has ended.
-inline void drive_window(HWND window, const std::function<void(char)> &on_key,
+// `on_key` and `update` runs after every round; Ctrl+C is the key 'q'. `finished`
+// gets whether the terminal's input has ended.
+inline void drive_window(HWND window, const InterruptsAsInput &interrupts, const std::function<void(char)> &on_key,
                          const std::function<bool(bool input_ended)> &finished, const std::function<void()> &update) {
     RawTerminal terminal;
     WakePipe wake;
     bool input_open = true;
     update();
     while (IsWindow(window)) {
-        std::array<pollfd, 2> fds{{{input_open ? STDIN_FILENO : -1, POLLIN, 0}, {wake.read_end(), POLLIN, 0}}};
+        std::array<pollfd, 3> fds{{{input_open ? STDIN_FILENO : -1, POLLIN, 0},
+                                   {wake.read_end(), POLLIN, 0},
+                                   {interrupts.fd(), POLLIN, 0}}};
         poll(fds.data(), fds.size(), wait_ms());
         if (fds[1].revents & POLLIN) wake.drain();
         char key = 0;
         if (fds[0].revents & (POLLIN | POLLHUP)) {
             if (read(STDIN_FILENO, &key, 1) != 1) input_open = false;
         }
+        if ((fds[2].revents & POLLIN) && interrupts.take()) key = 'q';
         if (key) on_key(key);
         hl::platform::pump_pending();
         if (!IsWindow(window)) break;

@@ -22,6 +22,7 @@ endfunction()
 # One GoogleTest executable, registered with CTest: a CTest entry per test, or with
 # SOUND_SERVER one entry for the whole program that holds the lock of the private sound
 # servers scripts/test starts, so no other test plays into their shared sink meanwhile.
+# Every entry carries the program's name as its label (ctest -L).
 function(hl_test name)
   cmake_parse_arguments(ARG "SOUND_SERVER" "" "SOURCES;LINK" ${ARGN})
   find_package(GTest REQUIRED)
@@ -31,10 +32,10 @@ function(hl_test name)
                                              HL_BUILD_DIR="${PROJECT_BINARY_DIR}")
   if(ARG_SOUND_SERVER)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server TIMEOUT 300 LABELS ${name})
   else()
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
   endif()
 endfunction()
 

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "encoder/lanes.h"
-#include "encoder/vector_clones.h"
+#include "common/vector_clones.h"
 
 namespace hl::lbrenc {
 

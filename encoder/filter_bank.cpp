@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "encoder/analysis_window.h"
-#include "encoder/vector_clones.h"
+#include "common/vector_clones.h"
 
 namespace hl::lbrenc {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "encoder/bit_writer.h"
-#include "encoder/vector_clones.h"
+#include "common/vector_clones.h"
 
 namespace hl::lbrenc {
 

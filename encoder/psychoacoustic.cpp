@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "encoder/lanes.h"
-#include "encoder/vector_clones.h"
+#include "common/vector_clones.h"
 
 namespace hl::lbrenc {
 

@@ -8,6 +8,7 @@
 using hl::midi::playback_engine;
 
 void CMIDIEVENT::SETTICKS(uint32_t ticks) {
+    const hl::midi::EditLock edit;
     const uint32_t old = TICKS;
     TICKS = ticks;
     if (ticks == old || !ISINLIST()) return;
@@ -40,6 +41,7 @@ void CMIDIEVENT::SETTICKS(uint32_t ticks) {
 }
 
 void CMIDIEVENT::CHANGELONGDATA(const uint8_t *data, uint32_t length) {
+    const hl::midi::EditLock edit;
     if (!LONGDATA) return;
     try {
         LONGDATA->DATA.assign(data, data + length);
@@ -48,7 +50,9 @@ void CMIDIEVENT::CHANGELONGDATA(const uint8_t *data, uint32_t length) {
 }
 
 void CMIDIEVENT::REMOVEFROMLIST() {
+    const hl::midi::EditLock edit;
     if (!TRACK || !ISINLIST()) return;
+    // Cursors move off the event and it leaves its list in one hold of the lock.
     auto &engine = playback_engine();
     if (engine.playing()) engine.release_event(*this);
     if (TRACK->LISTCURSOR == this) TRACK->LISTCURSOR = GETNEXT();
@@ -63,6 +67,7 @@ void CMIDIEVENT::REMOVEFROMLIST() {
 }
 
 void CMIDIEVENT::INSERTINTOLIST() {
+    const hl::midi::EditLock edit;
     if (!TRACK || ISINLIST()) return;
     TRACK->insert_sorted(this);
     if (ISNOTEON()) TRACK->note_placed(this);
@@ -74,6 +79,7 @@ void CMIDIEVENT::INSERTINTOLIST() {
 }
 
 void CMIDIEVENT::DELETE() {
+    const hl::midi::EditLock edit;
     if (ISINLIST()) {
         REMOVEFROMLIST();
         if (TRACK->SONG->record_deletion(this)) return;
@@ -82,6 +88,7 @@ void CMIDIEVENT::DELETE() {
 }
 
 int16_t CMIDITRACK::INSERTHOLE(uint32_t from, uint32_t length) {
+    const hl::midi::EditLock edit;
     for (CMIDIEVENT *event = GETLASTEVENT(); event;) {
         if (event->TICKS < from || (event->TICKS == from && !event->ISNOTEON())) break;
         CMIDIEVENT *prev = event->GETPREV();
@@ -92,6 +99,7 @@ int16_t CMIDITRACK::INSERTHOLE(uint32_t from, uint32_t length) {
 }
 
 int16_t CMIDITRACK::DELETEHOLE(uint32_t from, uint32_t to) {
+    const hl::midi::EditLock edit;
     if (to < from) return 1;
     const uint32_t span = to - from;
     for (CMIDIEVENT *event = GETFIRSTEVENT(); event;) {
@@ -111,11 +119,13 @@ int16_t CMIDITRACK::DELETEHOLE(uint32_t from, uint32_t to) {
 }
 
 int16_t CMIDIFILE::INSERTHOLE(uint32_t from, uint32_t length) {
+    const hl::midi::EditLock edit;
     for (auto &track : TRACKS) track->INSERTHOLE(from, length);
     return 1;
 }
 
 int16_t CMIDIFILE::DELETEHOLE(uint32_t from, uint32_t to) {
+    const hl::midi::EditLock edit;
     for (auto &track : TRACKS) track->DELETEHOLE(from, to);
     return 1;
 }

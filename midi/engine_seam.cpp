@@ -6,6 +6,7 @@ namespace {
 class IdleEngine final : public PlaybackEngine {
 public:
     bool playing() const override { return false; }
+    bool plays(const CMIDIFILE &) const override { return false; }
     uint32_t song_pointer() const override { return 0; }
     void invalidate_snapshot() override {}
     void all_notes_off() override {}
@@ -20,6 +21,12 @@ IdleEngine idle;
 PlaybackEngine *installed = &idle;
 
 }  // namespace
+
+// Never destroyed: songs closed at library end still take it.
+std::recursive_mutex &play_lock() {
+    static auto *lock = new std::recursive_mutex;
+    return *lock;
+}
 
 PlaybackEngine &playback_engine() { return *installed; }
 

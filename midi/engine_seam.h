@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #define HLMIDI_SEAM_API __attribute__((visibility("default")))
 
@@ -13,10 +14,29 @@ class CMIDITRACK;
 
 namespace hl::midi {
 
+// The engine's lock. The tick runs on the timer's thread and plays only while
+// it holds this lock; a tick that finds it taken is skipped. Everything the
+// tick reads is changed under it: event lists and event fields, tempo maps and
+// divisions, song track lists and the track fields (audible, channel, output,
+// current volume). It is recursive because edits are made of edits.
+HLMIDI_SEAM_API std::recursive_mutex &play_lock();
+
+// Holds the engine's lock for one edit of a song; the owner's thread takes it
+// in every member that changes what the tick reads.
+class EditLock {
+public:
+    EditLock() : guard_(play_lock()) {}
+
+private:
+    std::lock_guard<std::recursive_mutex> guard_;
+};
+
 class HLMIDI_SEAM_API PlaybackEngine {
 public:
     virtual ~PlaybackEngine() = default;
     virtual bool playing() const = 0;
+    // `song` is the song that plays.
+    virtual bool plays(const CMIDIFILE &song) const = 0;
     // Milliseconds since the playing song's time 0, as of the last tick.
     virtual uint32_t song_pointer() const = 0;
     // The start snapshot no longer matches the song.
@@ -32,7 +52,8 @@ public:
     virtual void move_track(CMIDITRACK &track, int16_t device) = 0;
     // Sends one packed short message to an open output.
     virtual void send(uint16_t output, uint32_t message) = 0;
-    // The tempo map of `song` changed: the right mark's time follows it.
+    // The tempo map of `song` changed: the right mark's time and the times of
+    // the events due next follow it.
     virtual void tempo_changed(const CMIDIFILE &song) = 0;
     // `song` is about to lose tracks or be destroyed: if it plays, play ends
     // first and no tick runs afterwards.

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "midi/engine_seam.h"
 #include "midi/song.h"
 
 CMIDIEVENT::CMIDIEVENT(CMIDITRACK *track) : TRACK(track) {}
 
 CMIDIEVENT::~CMIDIEVENT() {
+    const hl::midi::EditLock edit;
     if (!TRACK || TRACK->DYING) return;
     REMOVEFROMLIST();
     TRACK->forget_event(this);
@@ -48,13 +50,18 @@ void CMIDIEVENT::GETSTATUSNAME(char *buffer, uint16_t size) const {
 }
 
 void CMIDIEVENT::SETDATA1(uint8_t value) {
+    const hl::midi::EditLock edit;
     MESSAGE[1] = value;
     if (TRACK && (ISNOTEON() || ISNOTEOFF())) TRACK->note_list_changed();
 }
 
 void CMIDIEVENT::SETDATA2(uint8_t value) {
+    const hl::midi::EditLock edit;
     MESSAGE[2] = value;
     if (TRACK && KIND() == 0x90) TRACK->note_list_changed();  // a velocity of 0 changes the kind
 }
 
-void CMIDIEVENT::SETCHANNEL(uint8_t channel) { MESSAGE[0] = (MESSAGE[0] & 0xF0) | (channel & 0x0F); }
+void CMIDIEVENT::SETCHANNEL(uint8_t channel) {
+    const hl::midi::EditLock edit;
+    MESSAGE[0] = (MESSAGE[0] & 0xF0) | (channel & 0x0F);
+}

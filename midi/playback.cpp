@@ -41,6 +41,10 @@ class Engine final : public PlaybackEngine {
 public:
     // The seam.
     bool playing() const override { return playing_.load(); }
+    bool plays(const CMIDIFILE &song) const override {
+        std::lock_guard lock(lock_);
+        return playing_ && song_ == &song;
+    }
     uint32_t song_pointer() const override { return song_pointer_.load(); }
     void invalidate_snapshot() override {
         std::lock_guard lock(lock_);
@@ -68,7 +72,10 @@ public:
     }
     void tempo_changed(const CMIDIFILE &song) override {
         std::lock_guard lock(lock_);
-        if (&song == song_ && right_mark_ != NO_MARK) right_mark_time_ = song.TICKS2TIME(right_mark_);
+        if (&song != song_) return;
+        if (right_mark_ != NO_MARK) right_mark_time_ = song.TICKS2TIME(right_mark_);
+        for (uint16_t i = 0; i < track_count_; ++i)
+            if (cursors_[i].active) cursors_[i].next_time = cursors_[i].next->GETTIME();
     }
     void end_play_of(const CMIDIFILE &song) override {
         if (playing_ && song_ == &song) end_play_now();
@@ -180,7 +187,7 @@ private:
         if (window) DestroyWindow(window);
     }
 
-    mutable std::mutex lock_;
+    std::recursive_mutex &lock_ = play_lock();
     std::atomic<bool> playing_{false};
     std::atomic<bool> muted_{false};
     std::atomic<uint32_t> song_pointer_{0};

@@ -1,8 +1,24 @@
 // The playback engine: one song at a time to the MIDI outputs, driven by the
-// periodic timer. The tick runs on the timer's thread; whatever it shares with
-// the caller's thread is guarded by one lock. The end of play is completed on
-// the caller's thread by a hidden end-of-play window, which closes the outputs
-// and tells the notify window (WM_TIMER, wParam 1, or 2 after a pause).
+// periodic timer. The end of play is completed on the caller's thread by a
+// hidden end-of-play window, which closes the outputs and tells the notify
+// window (WM_TIMER, wParam 1, or 2 after a pause).
+//
+// Threads. The tick runs on the periodic timer's thread; everything else runs
+// on the song owner's thread (the one that dispatches its window messages).
+// The tick plays only while it holds the engine's lock (play_lock() in
+// engine_seam.h) and skips its turn when the lock is taken. The engine's own
+// state is changed under that lock, and so is everything in a song that the
+// tick reads: every member that changes event lists or event fields, the tempo
+// map, the track list or a track's audible, channel, output or current volume
+// takes the lock (loading takes it throughout only for the song that plays).
+// An edit is therefore seen by the tick entirely or not at all, and no event
+// leaves its list, or is freed, while a cursor points at it. Fields written
+// directly, bypassing the members, are outside this contract.
+//
+// Lock order: the engine's lock, then the MIDI output's and the message
+// loop's locks (the tick sends and posts while holding it); nothing takes the
+// engine's lock while holding one of those. Stopping the timer from the owner
+// waits for a running tick, which never waits for the engine's lock.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// Reading a Standard MIDI File from a named file or a memory image: a one-pass
-// parser over a buffered byte stream that builds the song through the model's
-// own operations, so ordering, pairing and property links happen as events arrive.
+// Reading a Standard MIDI File from a named file or a memory image, bare or in
+// the "data" chunk of a RIFF "RMID" file: a one-pass parser over a buffered byte
+// stream that builds the song through the model's own operations, so ordering,
+// pairing and property links happen as events arrive.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "midi/engine_seam.h"
 #include "midi/load_mode.h"
 #include "midi/song.h"
 #include "platform/mmio.h"
@@ -21,10 +23,10 @@ constexpr LONG READ_BUFFER_SIZE = 32768;
 
 class SmfReader {
 public:
-    SmfReader(CMIDIFILE &song, HMMIO file, uint8_t *buffer) : song_(song), file_(file), buffer_(buffer) {
-        const LONG size = mmioSeek(file, 0, SEEK_END);
-        file_size_ = size > 0 ? static_cast<uint32_t>(size) : 0;
-        mmioSeek(file, 0, SEEK_SET);
+    // Reads the `size` bytes from `start` on.
+    SmfReader(CMIDIFILE &song, HMMIO file, uint8_t *buffer, uint32_t start, uint32_t size)
+        : song_(song), file_(file), buffer_(buffer), file_size_(size) {
+        mmioSeek(file, static_cast<LONG>(start), SEEK_SET);
     }
 
     bool read_header();
@@ -37,6 +39,7 @@ private:
         --chunk_left_;
         ++bytes_read_;
         if (progress_routine && file_size_) report_progress();
+        if (bytes_read_ > file_size_) return false;
         if (position_ == count_) {
             const LONG got = mmioRead(file_, buffer_, READ_BUFFER_SIZE);
             if (got <= 0) return false;
@@ -148,14 +151,17 @@ bool SmfReader::read_event(CMIDITRACK &track, uint8_t &running) {
     if (!byte(b)) return false;
     uint8_t data1 = 0;
     bool have_data1 = false;
+    // System-exclusive and meta events leave the channel status running, as
+    // sequencers expect when they write a data byte right after one.
+    uint8_t status = b;
     if (b & 0x80) {
-        running = b;
+        if (b < 0xF0) running = b;
     } else {
         if (!running) return false;
+        status = running;
         data1 = b;
         have_data1 = true;
     }
-    const uint8_t status = running;
     if (status < 0xF0) {
         if (!have_data1 && !byte(data1)) return false;
         const uint8_t kind = status & 0xF0, channel = status & 0x0F;
@@ -166,7 +172,6 @@ bool SmfReader::read_event(CMIDITRACK &track, uint8_t &running) {
         if (event && kind == 0xB0 && data1 == 7 && tick_ == 0) track.VOLUMEEVENT = event;
         return true;
     }
-    // A system or meta status acts on the byte just read; a data byte under it is an error.
     switch (b) {
     case 0xF0:
     case 0xF7:  // system exclusive is read and dropped
@@ -199,6 +204,31 @@ void SmfReader::store_meta(CMIDITRACK &track, uint8_t type) {
     }
 }
 
+// Where the Standard MIDI File lies in `file`: the data chunk of an "RMID"
+// wrapper, cut to the bytes present, or else the whole file. False for a
+// wrapper without a data chunk.
+bool find_smf(HMMIO file, uint32_t &start, uint32_t &size) {
+    const LONG file_size = std::max<LONG>(mmioSeek(file, 0, SEEK_END), 0);
+    mmioSeek(file, 0, SEEK_SET);
+    start = 0;
+    size = static_cast<uint32_t>(file_size);
+    char head[12];
+    const bool wrapped = mmioRead(file, head, sizeof head) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
+                         std::memcmp(head + 8, "RMID", 4) == 0;
+    mmioSeek(file, 0, SEEK_SET);
+    if (!wrapped) return true;
+    MMCKINFO form{};
+    form.fccType = mmioFOURCC('R', 'M', 'I', 'D');
+    MMCKINFO data{};
+    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    if (mmioDescend(file, &form, nullptr, MMIO_FINDRIFF) != 0 || mmioDescend(file, &data, &form, MMIO_FINDCHUNK) != 0)
+        return false;
+    start = static_cast<uint32_t>(data.dwDataOffset);
+    const uint32_t present = static_cast<uint32_t>(file_size) > start ? static_cast<uint32_t>(file_size) - start : 0;
+    size = std::min<uint32_t>(data.cksize, present);
+    return true;
+}
+
 HMMIO open_source(const void *source, uint32_t size, int16_t memory) {
     if (!memory) return mmioOpen(static_cast<const char *>(source), nullptr, MMIO_READ);
     if (size > static_cast<uint32_t>(std::numeric_limits<LONG>::max())) return 0;
@@ -221,10 +251,19 @@ int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     HMMIO file = open_source(source, size, memory);
     if (!file) return 0;
 
+    // Loading into the song that plays keeps the tick out throughout; loading
+    // any other song leaves it free between edits.
+    std::unique_lock<std::recursive_mutex> edit;
+    if (hl::midi::playback_engine().plays(*this)) edit = std::unique_lock(hl::midi::play_lock());
     bool error = false;
+    uint32_t start = 0, length = 0;
+    if (!find_smf(file, start, length)) {
+        mmioClose(file, 0);
+        return 0;
+    }
     TEMPOMAP.defer_times();
     try {
-        SmfReader reader(*this, file, buffer.get());
+        SmfReader reader(*this, file, buffer.get(), start, length);
         if (!reader.read_header()) {
             TEMPOMAP.resume_times(DIVISION);
             TRACKCOUNT = static_cast<int16_t>(TRACKS.size());

@@ -25,6 +25,7 @@ CMIDITRACK *CMIDIFILE::GETTRACK(uint16_t index) const {
 }
 
 CMIDITRACK *CMIDIFILE::INSERTNEWTRACK() {
+    const hl::midi::EditLock edit;
     try {
         auto track = std::make_unique<CMIDITRACK>(this);
         track->NAME = "Untitled";
@@ -38,6 +39,7 @@ CMIDITRACK *CMIDIFILE::INSERTNEWTRACK() {
 }
 
 int16_t CMIDIFILE::DELETETRACK(CMIDITRACK *track) {
+    const hl::midi::EditLock edit;
     for (auto it = TRACKS.begin(); it != TRACKS.end(); ++it) {
         if (it->get() != track) continue;
         hl::midi::playback_engine().end_play_of(*this);
@@ -51,6 +53,7 @@ int16_t CMIDIFILE::DELETETRACK(CMIDITRACK *track) {
 }
 
 int16_t CMIDIFILE::NEWFILEINIT(uint16_t denominator, uint16_t beats_per_bar, uint16_t division) {
+    const hl::midi::EditLock edit;
     CMIDITRACK *track = INSERTNEWTRACK();
     if (!track) return 0;
     static const uint8_t tempo[] = {0x09, 0x27, 0xC0};  // 600000 us per quarter note
@@ -70,6 +73,7 @@ int16_t CMIDIFILE::NEWFILEINIT(uint16_t denominator, uint16_t beats_per_bar, uin
 }
 
 void CMIDIFILE::TESTFORMATCHINGNOTES() {
+    const hl::midi::EditLock edit;
     for (auto &track : TRACKS) track->TESTFORMATCHINGNOTES();
 }
 

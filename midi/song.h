@@ -138,7 +138,7 @@ public:
     void SETVOLUME(uint16_t volume, int16_t at_song_position);
     void SETSOLO(int16_t flag);
     void SETMUTE(int16_t flag);
-    int16_t GETDEVICE() const { return DEVICE; }
+    int16_t GETDEVICE() const;
     void SETDEVICE(int16_t device, int16_t write_bank_info);
     // Bank names are cut to BANKNAMEMAX characters, so that GETSELECTEDBANK's
     // buffer of BANKNAMEMAX + 1 bytes always holds one.

@@ -17,15 +17,18 @@ uint32_t truncate(double value) { return static_cast<uint32_t>(static_cast<uint6
 }  // namespace
 
 int16_t CMIDIFILE::ADDTEMPO(CMIDIEVENT *event) {
+    const hl::midi::EditLock edit;
     // A tempo event shorter than its three bytes stays in its track but sets no tempo.
     if (!event || !event->LONGDATA || event->LONGDATA->LENGTH() < 3) return 0;
     const uint8_t *d = event->LONGDATA->DATA.data();
     const uint32_t tempo = (d[0] << 16) | (d[1] << 8) | d[2];
     try {
-        return TEMPOMAP.add(event->TICKS, tempo, event, DIVISION) ? 1 : 0;
+        if (!TEMPOMAP.add(event->TICKS, tempo, event, DIVISION)) return 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }
+    hl::midi::playback_engine().tempo_changed(*this);
+    return 1;
 }
 
 uint32_t CMIDIFILE::GETTEMPO(uint32_t &ticks, uint32_t *time) const {
@@ -74,15 +77,24 @@ uint16_t CMIDIFILE::GETSPEED(uint32_t ticks) const {
 }
 
 void CMIDIFILE::SETSPEED(uint16_t bpm, uint32_t ticks) {
+    const hl::midi::EditLock edit;
     if (bpm == 0) return;
     const uint32_t tempo = std::min(60000000u / bpm, LARGEST_TEMPO);
     const uint8_t bytes[3] = {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
                               static_cast<uint8_t>(tempo)};
     if (const hl::midi::TempoEntry *entry = TEMPOMAP.at(ticks)) {
-        entry->EVENT->CHANGELONGDATA(bytes, sizeof bytes);
+        // Only the tempo's own three bytes change; bytes after them stay. Data
+        // edited shorter since it was registered grows back to the three.
+        std::vector<uint8_t> &data = entry->EVENT->LONGDATA->DATA;
+        try {
+            if (data.size() < sizeof bytes) data.resize(sizeof bytes);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        std::copy(std::begin(bytes), std::end(bytes), data.begin());
         TEMPOMAP.set_tempo(*entry, tempo, DIVISION);
+        hl::midi::playback_engine().tempo_changed(*this);
     } else if (CMIDITRACK *first = GETTRACK(0)) {
         if (CMIDIEVENT *event = first->ADDLONGEVENT(ticks, 0x51, bytes, sizeof bytes)) ADDTEMPO(event);
     }
-    hl::midi::playback_engine().tempo_changed(*this);
 }

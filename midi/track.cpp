@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "midi/engine_seam.h"
 #include "midi/load_mode.h"
 #include "midi/note_pairing.h"
 #include "midi/song.h"
@@ -79,12 +80,16 @@ bool CMIDITRACK::pair_note_off(CMIDIEVENT *note_off) {
 
 CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1,
                                       uint16_t data2, uint16_t data_bytes) {
+    const hl::midi::EditLock edit;
     auto *event = new (std::nothrow) CMIDIEVENT(this);
     if (!event) return nullptr;
     const uint8_t status_kind = kind & 0xF0;
     const uint8_t ch = channel & 0x0F;
     event->TICKS = ticks;
-    event->LENGTH = data_bytes < 2 ? 2 : 3;  // a status and one or two data bytes
+    // A status and its data bytes. A count other than 1 or 2 takes what the kind
+    // carries, so that a saved file never holds a message without its data.
+    const bool one_data_byte = data_bytes == 1 || (data_bytes != 2 && (status_kind == 0xC0 || status_kind == 0xD0));
+    event->LENGTH = one_data_byte ? 2 : 3;
     event->MESSAGE[0] = status_kind | ch;
     event->MESSAGE[1] = static_cast<uint8_t>(data1);
     event->MESSAGE[2] = static_cast<uint8_t>(data2);
@@ -128,6 +133,7 @@ CMIDIEVENT *CMIDITRACK::ADDLONGEVENT32(uint32_t ticks, uint8_t type, const uint8
 
 CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length,
                                  bool read_properties) {
+    const hl::midi::EditLock edit;
     CMIDIEVENT *event = nullptr;
     try {
         auto long_data = std::make_unique<LongData>();
@@ -163,6 +169,7 @@ CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *da
 }
 
 void CMIDITRACK::TESTFORMATCHINGNOTES() {
+    const hl::midi::EditLock edit;
     for (auto it = EVENTS.begin(); it != EVENTS.end();) {
         CMIDIEVENT &event = *it++;
         if (event.ISNOTEON() && !event.NOTEOFF) destroy_event(&event);

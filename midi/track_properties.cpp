@@ -32,6 +32,7 @@ uint8_t CMIDITRACK::property_channel() const {
 }
 
 void CMIDITRACK::set_long_property(std::string &field, CMIDIEVENT *&link, uint8_t type, const char *text) {
+    const hl::midi::EditLock edit;
     field = text ? text : "";
     const std::string value = field;  // ADDLONGEVENT rewrites the field from the data
     const auto *bytes = reinterpret_cast<const uint8_t *>(value.data());
@@ -48,6 +49,7 @@ void CMIDITRACK::SETTRACKNAME(const char *name) { set_long_property(NAME, NAMEEV
 uint16_t CMIDITRACK::GETDEVPROGRAM() const { return PROGRAMEVENT ? PROGRAMEVENT->MESSAGE[1] : 0; }
 
 void CMIDITRACK::SETDEVPROGRAM(uint16_t program) {
+    const hl::midi::EditLock edit;
     const uint8_t channel = property_channel();
     if (PROGRAMEVENT)
         PROGRAMEVENT->SETDATA1(static_cast<uint8_t>(program));
@@ -60,11 +62,13 @@ void CMIDITRACK::SETDEVPROGRAM(uint16_t program) {
 }
 
 uint16_t CMIDITRACK::GETVOLUME() const {
+    const hl::midi::EditLock edit;
     if (OUTPUT) return CURRENTVOLUME;
     return VOLUMEEVENT ? VOLUMEEVENT->MESSAGE[2] : VOLUME;
 }
 
 void CMIDITRACK::SETVOLUME(uint16_t volume, int16_t at_song_position) {
+    const hl::midi::EditLock edit;
     const uint8_t channel = property_channel();
     VOLUME = CURRENTVOLUME = volume;
     if (VOLUMEEVENT && !at_song_position)
@@ -82,6 +86,7 @@ void CMIDITRACK::SETVOLUME(uint16_t volume, int16_t at_song_position) {
 }
 
 void CMIDITRACK::SETSOLO(int16_t flag) {
+    const hl::midi::EditLock edit;
     for (auto &each : SONG->TRACKS) {
         CMIDITRACK &track = *each;
         if (!flag) {
@@ -100,26 +105,34 @@ void CMIDITRACK::SETSOLO(int16_t flag) {
 }
 
 void CMIDITRACK::SETMUTE(int16_t flag) {
+    const hl::midi::EditLock edit;
     MUTE = flag ? 1 : 0;
     AUDIBLE = flag ? 0 : 1;
     if (flag && playback_engine().playing()) playback_engine().all_notes_off();
 }
 
+int16_t CMIDITRACK::GETDEVICE() const { return DEVICE; }
+
 void CMIDITRACK::SETDEVICE(int16_t device, int16_t write_bank_info_text) {
+    const hl::midi::EditLock edit;
     auto &engine = playback_engine();
     if (engine.playing()) engine.all_notes_off();
     engine.move_track(*this, device);
     DEVICE = device;
+    // A repeat chases on the track's output as it is now.
+    if (engine.plays(*SONG)) engine.invalidate_snapshot();
     if (write_bank_info_text) write_bank_info();
 }
 
 void CMIDIFILE::SETOUTDEVICE(int16_t device, int16_t all) {
+    const hl::midi::EditLock edit;
     OUTDEVICE = device;
     for (auto &track : TRACKS)
         if (all || track->DEVICE == -1) track->SETDEVICE(device, 1);
 }
 
 int16_t CMIDITRACK::SELECTBANK(const char *name, uint16_t number) {
+    const hl::midi::EditLock edit;
     BANKNAME = name ? name : "";
     if (BANKNAME.size() > BANKNAMEMAX) BANKNAME.resize(BANKNAMEMAX);
     CMIDIEVENT *bank_select = nullptr;
@@ -162,7 +175,7 @@ void CMIDITRACK::write_bank_info() {
 void CMIDITRACK::read_bank_info(const CMIDIEVENT &event) {
     BANKINFOEVENT = const_cast<CMIDIEVENT *>(&event);
     const std::vector<uint8_t> &data = event.LONGDATA->DATA;
-    if (data.size() >= BANK_INFO_READ_LIMIT) return;
+    if (data.empty() || data.size() >= BANK_INFO_READ_LIMIT) return;
     const std::string text(reinterpret_cast<const char *>(data.data()),
                            strnlen(reinterpret_cast<const char *>(data.data()), data.size()));
     const std::size_t first = text.find(',');

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "midi/engine_seam.h"
 #include "midi/song.h"
 
 using hl::midi::UndoEntry;
@@ -117,6 +118,7 @@ int16_t CMIDIFILE::PREPAREUNDOBUFFER(const char *description) {
 }
 
 int16_t CMIDIFILE::FINISHUNDOBUFFER() {
+    const hl::midi::EditLock edit;
     if (UNDONESTING == 0 || --UNDONESTING != 0) return 1;
     std::vector<CMIDIEVENT *> owned;
     const std::size_t keep = static_cast<std::size_t>(UNDOPOSITION + 1);
@@ -156,6 +158,7 @@ void CMIDIFILE::apply(UndoRecord &record) {
 }
 
 int16_t CMIDIFILE::UNDO() {
+    const hl::midi::EditLock edit;
     if (UNDOPOSITION < 0) return 0;
     apply(*UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)]);
     UNDOPOSITION--;
@@ -163,6 +166,7 @@ int16_t CMIDIFILE::UNDO() {
 }
 
 int16_t CMIDIFILE::REDO() {
+    const hl::midi::EditLock edit;
     const auto next = static_cast<std::size_t>(UNDOPOSITION + 1);
     if (next >= UNDOHISTORY.size()) return 0;
     apply(*UNDOHISTORY[next]);

@@ -1,8 +1,12 @@
-// The message queue, window timers and the loop's hosting interface.
+// The message queue, window timers and the loop's hosting interface. Any
+// thread may post and wake; one lock guards the queue, the timers and the wake
+// hook, and it is never held while a window procedure, a timer procedure or
+// the wake hook runs.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +32,14 @@ struct loop_state {
     std::condition_variable changed;
     std::deque<MSG> queue;
     std::vector<window_timer> timers;
-    std::function<void()> wake;
+    // The host's wake hook and how many calls of it are running: removing or
+    // replacing the hook waits for them, so its owner may go away afterwards.
+    struct wake_hook {
+        std::function<void()> call;
+        int running = 0;
+    };
+    std::shared_ptr<wake_hook> wake;
+    std::condition_variable wake_finished;
     UINT next_loop_timer_id = 0;
     uint64_t order = 0;
 };
@@ -79,10 +90,15 @@ bool take_locked(loop_state &s, MSG *msg, HWND window, UINT first, UINT last, bo
 }
 
 void notify(loop_state &s, std::unique_lock<std::mutex> &lock) {
-    auto wake = s.wake;
+    const std::shared_ptr<loop_state::wake_hook> wake = s.wake;
+    if (wake) ++wake->running;
     lock.unlock();
     s.changed.notify_all();
-    if (wake) wake();
+    if (!wake) return;
+    wake->call();
+    lock.lock();
+    if (--wake->running == 0) s.wake_finished.notify_all();
+    lock.unlock();
 }
 
 void post(const MSG &msg) {
@@ -193,8 +209,10 @@ std::optional<uint32_t> next_timer_deadline() {
 
 void set_wake_callback(std::function<void()> wake) {
     loop_state &s = loop();
-    std::lock_guard lock(s.mutex);
-    s.wake = std::move(wake);
+    std::unique_lock lock(s.mutex);
+    std::shared_ptr<loop_state::wake_hook> old = std::move(s.wake);
+    if (wake) s.wake = std::make_shared<loop_state::wake_hook>(loop_state::wake_hook{std::move(wake), 0});
+    if (old) s.wake_finished.wait(lock, [&] { return old->running == 0; });
 }
 
 }  // namespace hl::platform

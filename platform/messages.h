@@ -365,7 +365,9 @@ HL_PLATFORM_API pump_result pump_pending();
 HL_PLATFORM_API std::optional<uint32_t> next_timer_deadline();
 
 // Called from any thread when a message is posted or the timers change, so
-// that a host can wake and pump. Must not block; null removes it.
+// that a host can wake and pump. Must not block, nor set the hook itself; null
+// removes it. Replacing or removing the hook returns once no call of the old
+// one is running, so its owner may be destroyed right after.
 HL_PLATFORM_API void set_wake_callback(std::function<void()> wake);
 
 // What happened to a top-level window, told on the owner thread after it

@@ -64,6 +64,7 @@ PlatformHost::PlatformHost()
 
 PlatformHost::~PlatformHost()
 {
+    // Returns once a wake running on another thread is done with this host.
     hl::platform::set_wake_callback(nullptr);
     hl::platform::set_message_box_hook(nullptr);
 }

@@ -83,6 +83,14 @@ def main():
             codec_section(title, direction, ours, theirs, ipc)
     shown.update({"lbr_speech_bench", "peer_codecs_bench"})
 
+    memory = data.get("tool_memory_bench", {})
+    if memory:
+        print("\n## Peak memory of harborlark (44.1 kHz stereo input; target: at most 64 MB at any length)\n")
+        print("| run | input minutes | peak resident MB |\n|---|---|---|")
+        for name, c in memory.items():
+            print(f"| {name.split('/')[0]} | {c.get('input_minutes', 0):.0f} | {fmt(c.get('peak_rss_mb', 0))} |")
+        shown.add("tool_memory_bench")
+
     print("\n## Other figures (medians; ratios against a peer where the benchmark measures one)\n")
     print("| program | benchmark | figures |\n|---|---|---|")
     for program, benches in data.items():

@@ -1,6 +1,7 @@
 #include "decoder/lbr/synthesis.h"
 
 #include "decoder/lbr/synthesis_window_table.h"
+#include "common/vector_clones.h"
 
 #include <cmath>
 #include <mutex>
@@ -43,9 +44,7 @@ template <int M>
 
 // 16 window taps over the ring, all 32 output samples at once. Products and
 // sums wrap in 32 bits, so they are done unsigned.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+HL_VECTOR_CLONES
 void window_slot(const int32_t (*ring)[64], int newest, const int32_t *window, uint32_t *acc) {
     for (int n = 0; n < 32; ++n) acc[n] = 0;
     for (int j = 0; j < 8; ++j) {
@@ -87,9 +86,7 @@ void build_synthesis_tables() {
     std::call_once(built, compute_synthesis_tables);
 }
 
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+HL_VECTOR_CLONES
 void dct32(const int16_t *subband, int32_t *out) {
     int32_t in[32];
     for (int i = 0; i < 32; ++i) in[i] = subband[i];

@@ -1,6 +1,8 @@
 // MIDI devices that record what reaches them, for tests.
 #include "platform/devices/midi_capture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -37,6 +39,7 @@ public:
     void record(Event event) {
         event.time_ms = timeGetTime();
         std::lock_guard lock(mutex_);
+        write_line_locked(event);
         events_.push_back(std::move(event));
     }
 
@@ -70,6 +73,27 @@ public:
     }
 
 private:
+    // HARBORLARK_MIDI_CAPTURE_FILE names a file that gets one line per event, so that a run of
+    // another process can be checked: "TIME_MS DEVICE KIND [BYTES]", e.g. "1520 0 short 90 3c 64".
+    void write_line_locked(const Event &e) {
+        if (!log_checked_) {
+            log_checked_ = true;
+            const char *name = std::getenv("HARBORLARK_MIDI_CAPTURE_FILE");
+            if (name != nullptr && *name != '\0') log_ = std::fopen(name, "w");
+        }
+        if (log_ == nullptr) return;
+        static constexpr const char *kKinds[] = {"open", "short", "reset", "cache", "close"};
+        std::fprintf(log_, "%u %u %s", e.time_ms, e.device, kKinds[static_cast<int>(e.kind)]);
+        if (e.kind == Event::Kind::short_message) {
+            const uint8_t status = e.message & 0xFF;
+            // Program change and channel pressure carry one data byte, the others two.
+            const int length = (status & 0xE0) == 0xC0 ? 2 : 3;
+            for (int i = 0; i < length; ++i) std::fprintf(log_, " %02x", (e.message >> (8 * i)) & 0xFF);
+        }
+        std::fputc('\n', log_);
+        std::fflush(log_);
+    }
+
     const midi_capture::Device *device_locked(uint16_t device) const {
         const size_t index = device == MIDI_MAPPER ? 0 : device;
         return index < config_.outputs.size() ? &config_.outputs[index] : nullptr;
@@ -78,6 +102,8 @@ private:
     std::mutex mutex_;
     midi_capture::Config config_;
     std::vector<Event> events_;
+    bool log_checked_ = false;
+    std::FILE *log_ = nullptr;  // open for the process's life, like the backend
 };
 
 class CapturePort : public MidiPort {

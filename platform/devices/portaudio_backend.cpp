@@ -1,6 +1,12 @@
 // The real wave devices, through PortAudio. Device 0 is PortAudio's default
 // device; the others follow in PortAudio's order. Buffers move on PortAudio's
 // callback thread.
+//
+// The callback never waits long for the owner. It takes only its queue's lock,
+// which every holder keeps for a bounded list or copy step: the owner's queue
+// calls do constant work per header, and the done notifications run after the
+// lock is released. The backend's own lock, held across device probes that may
+// take long, is never taken by a callback; the volume is an atomic.
 #include <portaudio.h>
 
 #include <algorithm>
@@ -51,6 +57,10 @@ public:
     PaStreamOf(Queue &queue, const PcmWaveFormat &format, std::atomic<uint32_t> *volume)
         : queue_(queue), format_(format), volume_(volume) {}
     ~PaStreamOf() override {
+        // The owner closes only an idle queue, which goes away with the stream;
+        // the finished callback, which PortAudio may run on its callback thread
+        // as it cancels that thread, then leaves the queue alone.
+        closing_.store(true);
         if (stream_ != nullptr) Pa_CloseStream(stream_);
     }
 
@@ -82,12 +92,16 @@ private:
     }
 
     // The stream stopped: at close, or because the device went away.
-    static void finished(void *user) { static_cast<PaStreamOf *>(user)->queue_.lose(); }
+    static void finished(void *user) {
+        auto *self = static_cast<PaStreamOf *>(user);
+        if (!self->closing_.load()) self->queue_.lose();
+    }
 
     Queue &queue_;
     PcmWaveFormat format_;
     std::atomic<uint32_t> *volume_;
     PaStream *stream_ = nullptr;
+    std::atomic<bool> closing_{false};
 };
 
 class PortAudioBackend : public WaveBackend {

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstring>
+#include <set>
+#include <sstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +109,52 @@ TEST(Cli, TaggedMpegFilesAreDescribedAndDecodedLikeTheBareStream) {
         EXPECT_TRUE(file_bytes(out) == want_wav) << c.name;
     }
     for (const auto &path : {wav, mp2, out, tagged}) std::filesystem::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+// "encode", "midi info", ... as the given text lists them in NAME-then-text lines after "Subcommands:".
+std::set<std::string> help_subcommands(const std::string &help, const std::string &prefix) {
+    std::set<std::string> names;
+    std::istringstream lines(help.substr(help.find("Subcommands:\n") + 13));
+    for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+        names.insert(prefix + line.substr(2, line.find(' ', 2) - 2));
+    return names;
+}
+
+TEST(Cli, ReadmeAndCompletionListEverySubcommand) {
+    std::set<std::string> tool = help_subcommands(run("--help").out, "");
+    tool.erase("midi");
+    for (const std::string &sub : help_subcommands(run("midi --help").out, "midi ")) tool.insert(sub);
+
+    std::ifstream readme(HL_SOURCE_DIR "/README.md");
+    std::set<std::string> table;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        // Each backticked form in the first column names a subcommand by its words before the arguments.
+        const std::string first = line.substr(0, line.find(" | "));
+        for (size_t at = first.find('`'); at != std::string::npos; at = first.find('`', first.find('`', at + 1) + 1)) {
+            std::istringstream words(first.substr(at + 1, first.find('`', at + 1) - at - 1));
+            std::string word, name;
+            while (words >> word && word[0] >= 'a' && word[0] <= 'z' &&
+                   word.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos)
+                name += (name.empty() ? "" : " ") + word;
+            if (!name.empty()) table.insert(name);
+        }
+    }
+    EXPECT_EQ(table, tool);
+
+    // The zsh completion's reader of --help offers every top-level subcommand.
+    const std::string zsh = "bash -c \"source <(sed -n '/^_harborlark_help_entries()/,/^}/p' '" HL_SOURCE_DIR
+                            "/packaging/harborlark.zsh-completion'); _harborlark_help_entries Subcommands '" HL_CLI
+                            "' | cut -d: -f1\"";
+    FILE *pipe = popen(zsh.c_str(), "r");
+    std::set<std::string> offered;
+    for (char line[256]; std::fgets(line, sizeof line, pipe);) offered.insert(std::string(line, std::strcspn(line, "\n")));
+    pclose(pipe);
+    EXPECT_EQ(offered, help_subcommands(run("--help").out, ""));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ public:
     RecordingEngine() : previous(&playback_engine()) { install_playback_engine(this); }
     ~RecordingEngine() override { install_playback_engine(previous); }
     bool playing() const override { return is_playing; }
+    bool plays(const CMIDIFILE &) const override { return is_playing; }
     uint32_t song_pointer() const override { return pointer; }
     void invalidate_snapshot() override { ++invalidations; }
     void all_notes_off() override { ++notes_off; }

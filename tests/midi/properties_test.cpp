@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -152,6 +153,9 @@ TEST_F(PropertyTest, SetOutDeviceReachesMapperTracksOrAll) {
     EXPECT_EQ(fixed->DEVICE, 0);
     EXPECT_EQ(fixed->OUTPUT, 7);
     EXPECT_EQ(track->DEVICE, 0);
+    EXPECT_EQ(track->GETDEVICE(), 0);
+    // A member the library exports, not one each caller compiles in.
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "_ZNK10CMIDITRACK9GETDEVICEEv"), nullptr);
 }
 
 struct ListingTest : ::testing::Test {

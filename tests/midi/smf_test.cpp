@@ -67,6 +67,16 @@ TEST(SmfRead, SystemExclusiveIsDroppedAndMetaEventsKept) {
     EXPECT_EQ(t->VOLUMEEVENT, t->GETFIRSTEVENT()->GETNEXT());
 }
 
+TEST(SmfRead, EmptyTextAndBankInfoEventsLoad) {
+    CMIDIFILE song;
+    ASSERT_TRUE(load(song, join({header(0, 1, 96), track({0x00, 0xFF, 0x0D, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0xFF, 0x2F, 0x00})})));
+    const CMIDITRACK &t = *song.GETTRACK(0);
+    EXPECT_NE(t.BANKINFOEVENT, nullptr);
+    EXPECT_EQ(t.BANKNAME, "");
+    EXPECT_EQ(t.DEVICE, -1);
+    EXPECT_EQ(t.NAME, "");
+}
+
 TEST(SmfRead, HeaderOfLengthEightAndEmptyTrackChunk) {
     CMIDIFILE song;
     ASSERT_TRUE(load(song, join({header(1, 2, 120, 8), track({}), NOTE_TRACK})));
@@ -128,7 +138,9 @@ TEST(SmfRead, BadInput) {
         {"chunk length past the end", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 50, 0x00, 0x90, 60, 100}}), 0, 0},
         {"data byte without running status", join({header(1, 1, 96), track({0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00})}), 0, 0},
         {"unsupported status", join({header(1, 1, 96), track({0x00, 0xF2, 0x00, 0x00})}), 0, 0},
-        {"data byte after a meta status", join({header(1, 1, 96), track({0x00, 0xFF, 0x01, 0x00, 0x00, 0x10})}), 0, 0},
+        {"data byte after a meta status, no channel status before", join({header(1, 1, 96), track({0x00, 0xFF, 0x01, 0x00, 0x00, 0x10})}), 0, 0},
+        {"RMID without a data chunk", {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 0, 0, 0, 0}, 0, 0},
+        {"RMID whose data is no MIDI file", {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0}, 0, 0},
         {"endless variable-length number", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9}, Bytes(64, 0xFF)}), 0, 0},
         {"meta length past the end", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 'a'}}), 0, 0},
         {"unknown chunk between tracks", join({header(1, 3, 96), NOTE_TRACK, junk, NOTE_TRACK}), 0, 1},
@@ -180,6 +192,29 @@ TEST(SmfRead, FileAndMemoryImageGiveTheSameSong) {
     EXPECT_EQ(listing(from_file), listing(from_memory));
     CMIDIFILE missing;
     EXPECT_EQ(missing.LOADFILE(scratch("absent.mid").c_str(), 0, 0), 0);
+}
+
+// Files made with python3-mido: one song as mido writes it, with the channel
+// status running on after meta and system-exclusive events, and in an "RMID" wrapper.
+TEST(SmfRead, SequencerLayoutsLoadAsThePlainFileDoes) {
+    const fs::path dir(HL_MIDO_FILES_DIR);
+    CMIDIFILE plain;
+    ASSERT_EQ(plain.LOADFILE((dir / "plain.mid").c_str(), 0, 0), 1);
+    const auto expected = listing(plain);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(plain.GETTRACK(0)->CHANNEL, 2);
+
+    CMIDIFILE running;
+    ASSERT_EQ(running.LOADFILE((dir / "running_after_meta.mid").c_str(), 0, 0), 1);
+    EXPECT_EQ(listing(running), expected);
+
+    const fs::path wrapped = dir / "wrapped.rmi";
+    CMIDIFILE from_file, from_memory;
+    ASSERT_EQ(from_file.LOADFILE(wrapped.c_str(), 0, 0), 1);
+    EXPECT_EQ(listing(from_file), expected);
+    const Bytes image = read_file(wrapped);
+    ASSERT_EQ(from_memory.LOADFILE(image.data(), static_cast<uint32_t>(image.size()), 1), 1);
+    EXPECT_EQ(listing(from_memory), expected);
 }
 
 TEST(SmfWrite, ChunkLayoutEveryStatusAndEndOfTrack) {

@@ -106,6 +106,21 @@ TEST_F(SongTest, ChannelTracking) {
     }
 }
 
+// The data-byte count sets the length; a count outside 1..2 takes what the kind
+// carries, so that the saved message keeps its data.
+TEST_F(SongTest, ShortEventLengthFollowsTheDataByteCount) {
+    struct Case {
+        uint16_t kind, data_bytes;
+        uint8_t length;
+    };
+    for (const Case c : {Case{0xB0, 1, 2}, Case{0xB0, 2, 3}, Case{0xC0, 2, 3}, Case{0xB0, 0, 3}, Case{0xE0, 0, 3},
+                         Case{0xC0, 0, 2}, Case{0xD0, 0, 2}, Case{0xB0, 7, 3}}) {
+        CMIDIEVENT *event = track->ADDSHORTEVENT(100, c.kind, 0, 1, 2, c.data_bytes);
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->LENGTH, c.length) << std::hex << c.kind << " with " << c.data_bytes;
+    }
+}
+
 TEST_F(SongTest, StatusNamesAndSetters) {
     char name[16];
     std::memset(name, '#', sizeof name);

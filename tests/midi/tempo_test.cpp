@@ -74,12 +74,26 @@ TEST_F(TempoTest, SetSpeedRewritesOrAdds) {
     EXPECT_EQ(entries[1].TEMPO, 1000000u);
     EXPECT_EQ(entries[1].EVENT->TRACK, track);
     EXPECT_EQ(entries[1].EVENT->LONGDATA->DATA, (Bytes{0x0F, 0x42, 0x40}));
-    EXPECT_EQ(engine.tempo_changes, 2);
+    EXPECT_EQ(engine.tempo_changes, 3);  // the first ADDTEMPO, the rewrite and the addition
 
     song.SETSPEED(0, 100);  // nothing
     EXPECT_EQ(song.TEMPOMAP.size(), 2u);
     song.SETSPEED(3, 6000);  // 20000000 does not fit three bytes: the slowest tempo that does
     EXPECT_EQ(song.TEMPOMAP.entries()[2].TEMPO, 0xFFFFFFu);
+}
+
+TEST_F(TempoTest, SetSpeedRewritesOnlyTheTempoBytesOfALongerEvent) {
+    const uint8_t bytes[5] = {0x09, 0x27, 0xC0, 0xAA, 0xBB};
+    CMIDIEVENT *event = track->ADDLONGEVENT(0, 0x51, bytes, sizeof bytes);
+    ASSERT_EQ(song.ADDTEMPO(event), 1);
+    song.SETSPEED(120, 0);
+    EXPECT_EQ(event->LONGDATA->DATA, (Bytes{0x07, 0xA1, 0x20, 0xAA, 0xBB}));
+    EXPECT_EQ(song.GETSPEED(0), 120);
+    // Data edited shorter after registration takes the three bytes again.
+    const uint8_t one = 0x01;
+    event->CHANGELONGDATA(&one, 1);
+    song.SETSPEED(60, 0);
+    EXPECT_EQ(event->LONGDATA->DATA, (Bytes{0x0F, 0x42, 0x40}));
 }
 
 TEST_F(TempoTest, ZeroGuards) {

@@ -100,6 +100,21 @@ TEST_F(loop, a_message_posted_from_another_thread_wakes_get_message) {
     EXPECT_EQ(messages(WM_USER + 5).size(), 1u);
 }
 
+// The owner of a hook may go away once it has removed the hook.
+TEST_F(loop, removing_the_wake_hook_waits_for_a_call_that_is_running) {
+    std::atomic<bool> entered = false, finished = false;
+    hl::platform::set_wake_callback([&] {
+        entered = true;
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+    });
+    std::thread poster([] { PostMessage(0, WM_USER, 0, 0); });
+    while (!entered) std::this_thread::yield();
+    hl::platform::set_wake_callback(nullptr);
+    EXPECT_TRUE(finished);
+    poster.join();
+}
+
 TEST_F(loop, run_returns_the_exit_code_of_a_quit_posted_from_another_thread) {
     const HWND w = make_window();
     std::thread poster([w] {

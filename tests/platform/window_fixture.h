@@ -53,10 +53,11 @@ protected:
     }
 
     void TearDown() override {
+        // The hooks first: they may point into the finished test's locals.
+        hl::platform::set_wake_callback(nullptr);
+        hl::platform::set_window_observer(nullptr);
         for (HWND w : hl::platform::top_level_windows()) DestroyWindow(w);
         UnregisterClass(class_name, 0);
-        hl::platform::set_window_observer(nullptr);
-        hl::platform::set_wake_callback(nullptr);
         MSG msg;
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         }

@@ -37,9 +37,11 @@ TEST(mmtimer, periodic_event_keeps_its_period_on_the_system_clock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
     const int after_kill = ticks.count;
-    // About 150 ticks; the machine may stall now and then, never run ahead.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    // About one tick per 2 ms of what the sleep really took; the machine may
+    // stall now and then, never run ahead.
     EXPECT_GE(after_kill, 120);
-    EXPECT_LE(after_kill, 151);
+    EXPECT_LE(after_kill, elapsed.count() / 2 + 1);
     for (size_t i = 0; i < ticks.times.size(); ++i)
         EXPECT_GE(ticks.times[i] - start, std::chrono::milliseconds(2 * (i + 1))) << "tick " << i << " came early";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

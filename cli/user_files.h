@@ -1,0 +1,134 @@
+// The files a user names on the command line: inputs checked before any work (a missing one is
+// bad usage, one that cannot be read fails the operation), and outputs written through a
+// replacement so that a failed run leaves what was there untouched.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/messages.h"
+#include "platform/replace_file.h"
+
+namespace hl::cli {
+
+// "-" names standard input or standard output wherever a stream will do.
+inline bool is_standard_stream(const std::string &path) { return path == "-"; }
+
+enum class InputUse { stream, seekable };
+
+// Nothing when `path` can be read as `use` needs; otherwise the complaint is made and the
+// exit status returned.
+inline std::optional<int> refuse_input(std::string_view command, const std::string &path,
+                                       InputUse use = InputUse::seekable) {
+    if (is_standard_stream(path)) {
+        if (use == InputUse::stream) return std::nullopt;
+        complain(command, "cannot read from standard input; name a file");
+        return EXIT_USAGE;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            complain(command, "%s does not exist", path.c_str());
+            return EXIT_USAGE;
+        }
+        complain(command, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return EXIT_FAILURE_RESULT;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        complain(command, "%s is a directory, not a file", path.c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    if (!S_ISREG(info.st_mode) && use == InputUse::seekable) {
+        complain(command, "%s is not a regular file; this subcommand needs a file it can seek in", path.c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        complain(command, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return EXIT_FAILURE_RESULT;
+    }
+    return std::nullopt;
+}
+
+// Opens an input for reading as a stream: descriptor 0 for "-". -1 after a complaint.
+inline int open_input(std::string_view command, const std::string &path) {
+    if (is_standard_stream(path)) return STDIN_FILENO;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) complain(command, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+    return fd;
+}
+
+// True when both names lead to the same file (device and inode).
+inline bool same_file(const std::string &a, const std::string &b) {
+    struct stat x {}, y {};
+    return !is_standard_stream(a) && !is_standard_stream(b) && ::stat(a.c_str(), &x) == 0 &&
+           ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// A written output: the replacement of the named file (or standard output for "-").
+struct Output {
+    hl::platform::FileReplacement file;
+    std::string name;
+    bool standard() const { return is_standard_stream(name); }
+};
+
+// Opens `path` for new content before any work is done; refuses an output that is one of the
+// inputs. Nothing after a complaint, with `status` set.
+inline std::optional<Output> open_output(std::string_view command, const std::string &path,
+                                         const std::vector<std::string> &inputs, int &status) {
+    if (is_standard_stream(path)) return Output{hl::platform::FileReplacement::standard_output(), path};
+    for (const std::string &input : inputs) {
+        if (same_file(input, path)) {
+            complain(command, "%s is also the input; name another output", path.c_str());
+            status = EXIT_USAGE;
+            return std::nullopt;
+        }
+    }
+    std::error_code error;
+    std::optional<hl::platform::FileReplacement> file = hl::platform::FileReplacement::open(path, error);
+    if (!file) {
+        complain(command, "cannot write %s: %s", path.c_str(), error.message().c_str());
+        status = EXIT_FAILURE_RESULT;
+        return std::nullopt;
+    }
+    return Output{std::move(*file), path};
+}
+
+// Puts the complete content in place. False after a complaint.
+inline bool commit_output(std::string_view command, Output &output) {
+    std::error_code error;
+    if (output.file.commit(error)) return true;
+    complain(command, "cannot write %s: %s", output.name.c_str(), error.message().c_str());
+    return false;
+}
+
+// The lower-case extension of a file name without its dot ("" when it has none).
+inline std::string extension_of(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char &c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext;
+}
+
+// Warns when an output's name promises something other than what is written into it.
+inline void warn_if_misnamed(std::string_view command, const std::string &path, std::string_view written_ext,
+                             const char *written_name) {
+    if (is_standard_stream(path)) return;
+    const std::string ext = extension_of(path);
+    if (!ext.empty() && ext != written_ext)
+        complain(command, "warning: %s will hold %s, not what its extension .%s suggests", path.c_str(), written_name,
+                 ext.c_str());
+}
+
+}  // namespace hl::cli
