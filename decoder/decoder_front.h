@@ -1,6 +1,5 @@
 // The exports of one decoder library as C++ entries in its own namespace.
 // Include qsadlbr.h or qsadmpg.h; this file is read once per library (no
-#include "common/api.h"
 // include guard) with HL_DECODER_NAMESPACE naming that library. Each entry is
 // the library's C export of the same name (decoder_types.h), reached without
 // the clash of the two libraries' shared C names.
@@ -13,8 +12,9 @@
 // only notes times; refills happen inside DOSOUNDSTUFF on the caller's thread.
 //
 // Ownership: the libraries keep no pointer to a caller's buffer beyond the
-// call; the host's hooks and their contexts are kept until replaced. Pointers they hand out (LOADSYNCSOUND's figures,
-// INITBSBUFFER's block) stay theirs. No exception leaves an entry.
+// call; the host's hooks and their contexts are kept until replaced. Pointers
+// they hand out (LOADSYNCSOUND's figures, INITBSBUFFER's block) stay theirs. No exception leaves an entry.
+#include "common/api.h"
 #include "decoder/decoder_types.h"
 #include "decoder/host_hooks.h"
 

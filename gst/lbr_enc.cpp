@@ -1,0 +1,306 @@
+// lbrenc: 8000 Hz 16-bit mono PCM to an LBR recording. The first buffer is the file's header
+// block and the frames follow, so that "lbrenc ! filesink" writes a file every player reads.
+// At the end of the stream the input is padded with silence to whole frames that let the
+// codec's delay out, as "harborlark encode" pads it, and the last frame carries the
+// end-of-stream trailer (unless trailer=false, which gives the tool's bytes exactly).
+#include <gst/audio/gstaudioencoder.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/lbr_format.h"
+#include "encoder/lbr_encoder.h"
+#include "gst/lbr_caps.h"
+
+GST_DEBUG_CATEGORY_STATIC(hl_lbr_enc_debug);
+#define GST_CAT_DEFAULT hl_lbr_enc_debug
+
+namespace hl::gst {
+
+namespace {
+
+constexpr int kCodecDelay = 96 + 481;  // decoded output lags the input by this many samples
+constexpr int kDefaultKbps = 12;
+constexpr int kDefaultSpread = 31;
+
+// The recorder's four qualities; the value is the bit rate in kbit/s.
+enum Quality { QUALITY_OTHER = 0, QUALITY_LOW = 8, QUALITY_GOOD = 9, QUALITY_VERY_GOOD = 12, QUALITY_RADIO = 16 };
+
+GType quality_get_type() {
+    static GType type = 0;
+    static const GEnumValue values[] = {
+        {QUALITY_OTHER, "Another bit rate (see bitrate)", "other"},
+        {QUALITY_LOW, "Low 8.0 kbit/s", "low"},
+        {QUALITY_GOOD, "Good 9.0 kbit/s", "good"},
+        {QUALITY_VERY_GOOD, "Very Good 12.0 kbit/s", "very-good"},
+        {QUALITY_RADIO, "Radio 16.0 kbit/s", "radio"},
+        {0, nullptr, nullptr},
+    };
+    if (g_once_init_enter(&type)) g_once_init_leave(&type, g_enum_register_static("HlLbrEncQuality", values));
+    return type;
+}
+
+enum { PROP_0, PROP_BITRATE, PROP_QUALITY, PROP_SF_SPREAD, PROP_TRAILER };
+
+struct HlLbrEnc {
+    GstAudioEncoder parent;
+    // properties, under the object lock
+    int kbps;
+    int sf_spread;
+    gboolean trailer;
+    // the stream, in the streaming thread
+    LbrEncoder *encoder;
+    std::vector<int16_t> *pending;  // samples short of a whole frame
+    gboolean ended;                 // the end-of-stream frames are out
+};
+
+struct HlLbrEncClass {
+    GstAudioEncoderClass parent_class;
+};
+
+G_DEFINE_TYPE(HlLbrEnc, hl_lbr_enc, GST_TYPE_AUDIO_ENCODER)
+
+GstStaticPadTemplate sink_template =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(HL_LBR_PCM_CAPS));
+GstStaticPadTemplate src_template =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(HL_LBR_FRAMED_CAPS));
+
+HlLbrEnc *self_of(GstAudioEncoder *enc) { return reinterpret_cast<HlLbrEnc *>(enc); }
+
+void close_encoder(HlLbrEnc *self) {
+    lbr_encoder_destroy(self->encoder);
+    self->encoder = nullptr;
+    self->pending->clear();
+    self->ended = FALSE;
+}
+
+// The directory of "TCP32.BIN" and "TAT32.BIN": HARBORLARK_DATA_DIR, else the installed one.
+std::string data_dir() {
+    const char *env = std::getenv("HARBORLARK_DATA_DIR");
+    return env != nullptr && env[0] != '\0' ? env : HL_DATA_INSTALL_DIR;
+}
+
+gboolean open_encoder(HlLbrEnc *self, int kbps, int sf_spread) {
+    const std::string dir = data_dir();
+    int error = 0;
+    self->encoder = lbr_encoder_create(kbps, sf_spread, dir.c_str(), &error);
+    if (self->encoder == nullptr) {
+        GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ,
+                          ("The LBR encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" are missing or damaged."),
+                          ("looked in %s (HARBORLARK_DATA_DIR names the folder that holds them); error %d", dir.c_str(), error));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+gboolean start(GstAudioEncoder *enc) {
+    self_of(enc)->ended = FALSE;
+    return TRUE;
+}
+
+gboolean stop(GstAudioEncoder *enc) {
+    close_encoder(self_of(enc));
+    return TRUE;
+}
+
+gboolean set_format(GstAudioEncoder *enc, GstAudioInfo *) {
+    HlLbrEnc *self = self_of(enc);
+    GST_OBJECT_LOCK(self);
+    const int kbps = self->kbps, sf_spread = self->sf_spread;
+    GST_OBJECT_UNLOCK(self);
+    close_encoder(self);
+    if (!open_encoder(self, kbps, sf_spread)) return FALSE;
+
+    GstCaps *caps = gst_caps_from_string(HL_LBR_FRAMED_CAPS);
+    gboolean ok = gst_audio_encoder_set_output_format(enc, caps);
+    gst_caps_unref(caps);
+    if (!ok) return FALSE;
+
+    GstBuffer *header = gst_buffer_new_allocate(nullptr, LBR_HEADER_BYTES, nullptr);
+    GstMapInfo map;
+    gst_buffer_map(header, &map, GST_MAP_WRITE);
+    lbr_file_header(map.data, kbps);
+    gst_buffer_unmap(header, &map);
+    GST_BUFFER_FLAG_SET(header, GST_BUFFER_FLAG_HEADER);
+    gst_audio_encoder_set_headers(enc, g_list_append(nullptr, header));
+
+    gst_audio_encoder_set_frame_samples_min(enc, LBR_FRAME_SAMPLES);
+    gst_audio_encoder_set_frame_samples_max(enc, LBR_FRAME_SAMPLES);
+    GstTagList *tags = gst_tag_list_new(GST_TAG_AUDIO_CODEC, "Harborlark LBR", GST_TAG_NOMINAL_BITRATE,
+                                        static_cast<guint>(kbps * 1000), nullptr);
+    gst_audio_encoder_merge_tags(enc, tags, GST_TAG_MERGE_REPLACE);
+    gst_tag_list_unref(tags);
+    return TRUE;
+}
+
+// Codes `frames` whole frames of `pcm` into one buffer; the last one ends the stream if `final`.
+GstBuffer *encode(HlLbrEnc *self, const int16_t *pcm, size_t frames, bool final) {
+    const size_t room = LBR_MAX_FRAME_BYTES * frames + LBR_TRAILER_BYTES;
+    GstBuffer *out = gst_buffer_new_allocate(nullptr, room, nullptr);
+    GstMapInfo map;
+    gst_buffer_map(out, &map, GST_MAP_WRITE);
+    size_t written = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        const bool last = final && f + 1 == frames;
+        const size_t n = lbr_encoder_encode(self->encoder, pcm + f * LBR_FRAME_SAMPLES, 1, map.data + written,
+                                            room - written, last ? 1 : 0);
+        if (n == 0) {
+            gst_buffer_unmap(out, &map);
+            gst_buffer_unref(out);
+            return nullptr;
+        }
+        written += n;
+    }
+    gst_buffer_unmap(out, &map);
+    gst_buffer_set_size(out, static_cast<gssize>(written));
+    return out;
+}
+
+GstFlowReturn refused(HlLbrEnc *self) {
+    GST_ELEMENT_ERROR(self, STREAM, ENCODE, ("The LBR encoder refused a frame."), (nullptr));
+    return GST_FLOW_ERROR;
+}
+
+// The end of the stream: silence to whole frames past the codec's delay, as the tool pads.
+GstFlowReturn finish_stream(HlLbrEnc *self) {
+    if (self->ended) return GST_FLOW_OK;  // the base class asks again until nothing comes
+    std::vector<int16_t> &pending = *self->pending;
+    const size_t frames = (pending.size() + kCodecDelay + LBR_FRAME_SAMPLES - 1) / LBR_FRAME_SAMPLES;
+    pending.resize(frames * LBR_FRAME_SAMPLES, 0);
+    GST_OBJECT_LOCK(self);
+    const bool trailer = self->trailer != FALSE;
+    GST_OBJECT_UNLOCK(self);
+    GstBuffer *out = encode(self, pending.data(), frames, trailer);
+    pending.clear();
+    self->ended = TRUE;
+    if (out == nullptr) return refused(self);
+    return gst_audio_encoder_finish_frame(&self->parent, out, -1);
+}
+
+GstFlowReturn handle_frame(GstAudioEncoder *enc, GstBuffer *buffer) {
+    HlLbrEnc *self = self_of(enc);
+    if (self->encoder == nullptr) return GST_FLOW_NOT_NEGOTIATED;
+    if (buffer == nullptr) return finish_stream(self);
+    if (self->ended) {
+        // More input after a drain is a new stream for the coder.
+        GST_OBJECT_LOCK(self);
+        const int kbps = self->kbps, sf_spread = self->sf_spread;
+        GST_OBJECT_UNLOCK(self);
+        close_encoder(self);
+        if (!open_encoder(self, kbps, sf_spread)) return GST_FLOW_ERROR;
+    }
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_ERROR;
+    std::vector<int16_t> &pending = *self->pending;
+    const size_t samples = map.size / 2;
+    for (size_t i = 0; i < samples; ++i) pending.push_back(static_cast<int16_t>(GST_READ_UINT16_LE(map.data + 2 * i)));
+    gst_buffer_unmap(buffer, &map);
+
+    // The base class hands over whole frames; only the stream's remainder waits here.
+    const size_t frames = pending.size() / LBR_FRAME_SAMPLES;
+    GstFlowReturn ret = GST_FLOW_OK;
+    for (size_t f = 0; f < frames && ret == GST_FLOW_OK; ++f) {
+        GstBuffer *out = encode(self, pending.data() + f * LBR_FRAME_SAMPLES, 1, false);
+        ret = out == nullptr ? refused(self) : gst_audio_encoder_finish_frame(enc, out, LBR_FRAME_SAMPLES);
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frames * LBR_FRAME_SAMPLES));
+    return ret;
+}
+
+void flush(GstAudioEncoder *enc) { self_of(enc)->pending->clear(); }
+
+void set_property(GObject *object, guint id, const GValue *value, GParamSpec *spec) {
+    HlLbrEnc *self = reinterpret_cast<HlLbrEnc *>(object);
+    GST_OBJECT_LOCK(self);
+    switch (id) {
+    case PROP_BITRATE: self->kbps = g_value_get_int(value); break;
+    case PROP_QUALITY:
+        if (g_value_get_enum(value) != QUALITY_OTHER) self->kbps = g_value_get_enum(value);
+        break;
+    case PROP_SF_SPREAD: self->sf_spread = g_value_get_int(value); break;
+    case PROP_TRAILER: self->trailer = g_value_get_boolean(value); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    }
+    GST_OBJECT_UNLOCK(self);
+}
+
+void get_property(GObject *object, guint id, GValue *value, GParamSpec *spec) {
+    HlLbrEnc *self = reinterpret_cast<HlLbrEnc *>(object);
+    GST_OBJECT_LOCK(self);
+    switch (id) {
+    case PROP_BITRATE: g_value_set_int(value, self->kbps); break;
+    case PROP_QUALITY: {
+        const int k = self->kbps;
+        const bool named = k == QUALITY_LOW || k == QUALITY_GOOD || k == QUALITY_VERY_GOOD || k == QUALITY_RADIO;
+        g_value_set_enum(value, named ? k : QUALITY_OTHER);
+        break;
+    }
+    case PROP_SF_SPREAD: g_value_set_int(value, self->sf_spread); break;
+    case PROP_TRAILER: g_value_set_boolean(value, self->trailer); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    }
+    GST_OBJECT_UNLOCK(self);
+}
+
+void finalize(GObject *object) {
+    HlLbrEnc *self = reinterpret_cast<HlLbrEnc *>(object);
+    lbr_encoder_destroy(self->encoder);
+    delete self->pending;
+    G_OBJECT_CLASS(hl_lbr_enc_parent_class)->finalize(object);
+}
+
+void hl_lbr_enc_class_init(HlLbrEncClass *klass) {
+    GObjectClass *object_class = G_OBJECT_CLASS(klass);
+    GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
+    GstAudioEncoderClass *encoder_class = GST_AUDIO_ENCODER_CLASS(klass);
+    object_class->set_property = set_property;
+    object_class->get_property = get_property;
+    object_class->finalize = finalize;
+    encoder_class->start = start;
+    encoder_class->stop = stop;
+    encoder_class->set_format = set_format;
+    encoder_class->handle_frame = handle_frame;
+    encoder_class->flush = flush;
+
+    const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY);
+    g_object_class_install_property(
+        object_class, PROP_BITRATE,
+        g_param_spec_int("bitrate", "Bit rate", "Bit rate in kbit/s", 8, 16, kDefaultKbps, flags));
+    g_object_class_install_property(
+        object_class, PROP_QUALITY,
+        g_param_spec_enum("quality", "Quality", "One of the recorder's qualities; sets the bit rate", quality_get_type(),
+                          QUALITY_VERY_GOOD, flags));
+    g_object_class_install_property(
+        object_class, PROP_SF_SPREAD,
+        g_param_spec_int("sf-spread", "Scale-factor spread", "Largest scale-factor distance from the loudest band", 0,
+                         31, kDefaultSpread, flags));
+    g_object_class_install_property(
+        object_class, PROP_TRAILER,
+        g_param_spec_boolean("trailer", "Trailer", "End the last frame with the end-of-stream trailer", TRUE, flags));
+    gst_type_mark_as_plugin_api(quality_get_type(), static_cast<GstPluginAPIFlags>(0));
+
+    gst_element_class_add_static_pad_template(element_class, &sink_template);
+    gst_element_class_add_static_pad_template(element_class, &src_template);
+    gst_element_class_set_static_metadata(element_class, "LBR encoder", "Codec/Encoder/Audio",
+                                          "Encodes 8000 Hz 16-bit mono PCM into an LBR voice recording",
+                                          "The Harborlark developers");
+}
+
+void hl_lbr_enc_init(HlLbrEnc *self) {
+    self->kbps = kDefaultKbps;
+    self->sf_spread = kDefaultSpread;
+    self->trailer = TRUE;
+    self->encoder = nullptr;
+    self->pending = new std::vector<int16_t>;
+    self->ended = FALSE;
+}
+
+}  // namespace
+
+gboolean register_lbr_enc(GstPlugin *plugin) {
+    GST_DEBUG_CATEGORY_INIT(hl_lbr_enc_debug, "lbrenc", 0, "LBR encoder");
+    return gst_element_register(plugin, "lbrenc", GST_RANK_PRIMARY, hl_lbr_enc_get_type());
+}
+
+}  // namespace hl::gst
