@@ -29,6 +29,7 @@ void add_commands(CLI::App &app, int &status) {
     add_midi_play_command(app, status);
     add_devices_command(app, status);
     add_media_command(app, status);
+    add_recover_command(app, status);
     app.add_flag("-q,--quiet", quiet(), "print no summaries or progress, only errors and warnings");
     add_quiet_flags(app);
 }

@@ -83,4 +83,7 @@ void add_devices_command(CLI::App &app, int &status);
 // harborlark media FILE: a MIDI, WAV or LBR file through media render.
 void add_media_command(CLI::App &app, int &status);
 
+// harborlark recover --list | OUT | --all DIR: recordings left by programs no longer running.
+void add_recover_command(CLI::App &app, int &status);
+
 }  // namespace hl::cli

@@ -24,6 +24,10 @@ enum {
     PARAM_PLAY_TIME = 256,     // milliseconds, read only
     PARAM_START_POSITION = 257,  // milliseconds, player write only
     PARAM_STATE = 512,         // the returned status is the state: 1 recording, 2 playing, 4 idle
+    // Read only, for level meters: the peak of the sound just recorded (the last full device
+    // buffer) or being played (the 100 ms at the output's position), 0..32767 on the 16-bit
+    // scale; 0 while idle. Kept apart from the numbers above, which stay as they are.
+    PARAM_LEVEL = 4096,
 };
 
 // Recorder kinds of VIRT_WAV_REC_NEW.

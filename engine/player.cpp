@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/hlsound.h"
+#include "engine/pcm_level.h"
 #include "platform/trace.h"
 
 namespace hl::engine {
@@ -36,6 +37,7 @@ Status WavPlayer::get_parameter(RecorderParameter *parameter) {
     }
     case PARAM_NOTIFY_MESSAGE: parameter->value = notify_message_; return STATUS_OK;
     case PARAM_PLAY_TIME: parameter->value = static_cast<int32_t>(play_time_); return STATUS_OK;
+    case PARAM_LEVEL: parameter->value = level(); return STATUS_OK;
     case PARAM_STATE: return playing() ? STATUS_PLAYING : STATUS_IDLE;
     default: return STATUS_INVALID_PARAMETER_TYPE;
     }
@@ -79,13 +81,13 @@ Status WavPlayer::play() {
 
     current_buffer_ = 0;
     buffers_queued_ = 0;
+    bytes_written_ = 0;
     waveOutPause(output_device_);
-    for (WaveBuffer &buffer : buffers_) {
-        int32_t n = fill_buffer(reinterpret_cast<uint8_t *>(buffer.header.lpData), buffer_size());
+    for (int i = 0; i < static_cast<int>(buffers_.size()); ++i) {
+        int32_t n = fill_buffer(reinterpret_cast<uint8_t *>(buffers_[i].header.lpData), buffer_size());
         if (n < 0) status = STATUS_READ_FAILED;
         if (n <= 0) break;
-        buffer.header.dwBufferLength = static_cast<uint32_t>(n);
-        if (waveOutWrite(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+        if (!write_buffer(i, static_cast<uint32_t>(n))) {
             status = STATUS_SOUND_CARD_FAILED;
             break;
         }
@@ -123,9 +125,8 @@ void WavPlayer::on_timer() {
         return;
     }
     if (n > 0) {
-        buffer.header.dwBufferLength = static_cast<uint32_t>(n);
         if (waveOutPrepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
-            waveOutWrite(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            !write_buffer(current_buffer_, static_cast<uint32_t>(n))) {
             stop();
             return;
         }
@@ -150,6 +151,35 @@ bool WavPlayer::open_device() {
             return true;
     output_device_ = 0;
     return false;
+}
+
+bool WavPlayer::write_buffer(int i, uint32_t n) {
+    WAVEHDR &header = buffers_[i].header;
+    header.dwBufferLength = n;
+    buffer_start_[i] = bytes_written_;
+    if (waveOutWrite(output_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) return false;
+    bytes_written_ += n;
+    return true;
+}
+
+int32_t WavPlayer::level() {
+    if (!playing() || output_device_ == 0) return 0;
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    if (waveOutGetPosition(output_device_, &time, sizeof time) != MMSYSERR_NOERROR || time.wType != TIME_BYTES)
+        return 0;
+    const uint64_t at = time.u.cb;
+    const uint32_t align = std::max<uint32_t>(format_.block_align, 1);
+    const uint32_t window = std::max<uint32_t>(format_.avg_bytes_per_sec / 10 / align, 1) * align;
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+        const WAVEHDR &header = buffers_[i].header;
+        if (!buffers_[i].allocated() || at < buffer_start_[i] || at >= buffer_start_[i] + header.dwBufferLength)
+            continue;
+        const auto offset = static_cast<uint32_t>(at - buffer_start_[i]) / align * align;
+        const uint32_t n = std::min(window, header.dwBufferLength - offset);
+        return pcm_peak(reinterpret_cast<const uint8_t *>(header.lpData) + offset, n, format_);
+    }
+    return 0;
 }
 
 bool WavPlayer::allocate_buffers() {

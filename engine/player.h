@@ -59,10 +59,16 @@ protected:
     uint32_t play_time_ = 0;
     uint32_t bytes_read_ = 0;
     int32_t buffers_queued_ = 0;
+    // Output bytes before each buffer, so that the level is taken where the device plays.
+    std::array<uint64_t, 2> buffer_start_{};
+    uint64_t bytes_written_ = 0;
 
 private:
     bool open_device();
     bool allocate_buffers();
+    // Hands buffer i with n bytes to the device.
+    bool write_buffer(int i, uint32_t n);
+    int32_t level();
     // Releases a playback's device, buffers, decoder and source, in that order.
     void release_playback();
     bool owned_ = false;

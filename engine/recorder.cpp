@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "engine/hlsound.h"
+#include "engine/pcm_level.h"
 #include "engine/recording_files.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 
@@ -46,6 +48,7 @@ WavRecorder::~WavRecorder() {
     destroy_player();
     discard_store();
     if (!store_name_.empty()) ::unlink(store_name_.c_str());
+    store_lock_.reset();
 }
 
 void WavRecorder::leave_at_exit() noexcept {
@@ -102,6 +105,13 @@ Status WavRecorder::get_parameter(RecorderParameter *parameter) {
     case PARAM_TIME_LIMIT: parameter->value = time_limit_; return STATUS_OK;
     case PARAM_NOTIFY_MESSAGE: parameter->value = notify_message_; return STATUS_OK;
     case PARAM_PLAY_TIME: return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
+    case PARAM_LEVEL:
+        if (recording()) {
+            parameter->value = level_;
+            return STATUS_OK;
+        }
+        parameter->value = 0;
+        return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
     case PARAM_STATE:
         if (recording()) return STATUS_RECORDING;
         return player != nullptr ? player->get_parameter(parameter) : STATUS_IDLE;
@@ -119,6 +129,7 @@ Status WavRecorder::play(bool on) {
 Status WavRecorder::record() {
     if (recording()) return STATUS_RECORDING;
     write_status_ = STATUS_OK;
+    level_ = 0;
     if (open_store(true) != STATUS_OK) return STATUS_OPEN_OUTPUT_FAILED;
     Status status = write_header();
     if (status != STATUS_OK) return abandon_start(status);
@@ -170,11 +181,15 @@ void WavRecorder::on_timer() {
               static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
     waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
     header.dwFlags = 0;
-    write_status_ = write_data(reinterpret_cast<const uint8_t *>(header.lpData), header.dwBytesRecorded);
+    const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
+    level_ = pcm_peak(pcm, header.dwBytesRecorded, format_);
+    write_status_ = write_data(pcm, header.dwBytesRecorded);
+    if (write_status_ == STATUS_OK) write_status_ = keep_playable();
     if (write_status_ != STATUS_OK) {
         stop_recording_now();
         return;
     }
+    if (store_lock_) store_lock_->flush_if_due(timeGetTime());
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
               static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_),
@@ -217,6 +232,8 @@ void WavRecorder::stop_recording_now() {
     codec_open_ = false;
     if (write_status_ == STATUS_OK) write_status_ = closed;
     open_store(false);
+    if (store_lock_) store_lock_->flush();
+    level_ = 0;
     waveInClose(input_device_);
     input_device_ = 0;
     replace_player();
@@ -348,9 +365,9 @@ Status WavRecorder::open_store(bool open) {
     }
     // Each recording goes to a new file, which replaces the previous recording only once the
     // recording has started: a failed start leaves the previous one intact.
-    char name[OFS_MAXPATHNAME];
-    if (GetTempFileName(0, "HBL", 0, name, sizeof name) == 0) return STATUS_OPEN_OUTPUT_FAILED;
-    new_store_name_ = name;
+    new_store_lock_ = RecordingLock::create(file_type() == FILE_LBR ? ".lbr" : ".wav");
+    if (!new_store_lock_) return STATUS_OPEN_OUTPUT_FAILED;
+    new_store_name_ = new_store_lock_->name();
     store_ = SoundFile::create(new_store_name_);
     if (!store_.is_open()) {
         discard_store();
@@ -367,17 +384,27 @@ void WavRecorder::commit_store() {
         store_name_ = std::move(new_store_name_);
     }
     new_store_name_.clear();
+    store_lock_ = std::move(new_store_lock_);
+    new_store_lock_.reset();
 }
 
 void WavRecorder::discard_store() {
     store_.close();
     if (!new_store_name_.empty()) ::unlink(new_store_name_.c_str());
     new_store_name_.clear();
+    new_store_lock_.reset();
 }
 
 Status WavRecorder::open_codec(bool open) {
     if (open) return STATUS_OK;
     return patch_wav_sizes(store_, riff_size_position_, data_size_position_);
+}
+
+Status WavRecorder::keep_playable() {
+    if (patch_wav_sizes(store_, riff_size_position_, data_size_position_) != STATUS_OK ||
+        store_.seek(0, SEEK_END) < 0)
+        return STATUS_WRITE_FAILED;
+    return STATUS_OK;
 }
 
 Status WavRecorder::write_data(const uint8_t *p, uint32_t length) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/player.h"
+#include "engine/recording_store.h"
 #include "engine/sound_file.h"
 #include "engine/sound_object.h"
 #include "engine/wave_buffer.h"
@@ -42,6 +43,8 @@ protected:
     virtual Status open_store(bool open);
     virtual Status open_codec(bool open);
     virtual Status write_data(const uint8_t *p, uint32_t length);
+    // Leaves the file playable up to what was written so far.
+    virtual Status keep_playable();
     virtual std::unique_ptr<WavPlayer> make_player();
 
     // Ends an active recording with the object's own operations; for destructors.
@@ -73,6 +76,10 @@ private:
     PcmWaveFormat format_{};
     std::string store_name_;
     std::string new_store_name_;  // the file the current recording goes to
+    // Held while the file is ours, so that recovery never takes a running program's recording.
+    std::optional<RecordingLock> store_lock_;
+    std::optional<RecordingLock> new_store_lock_;
+    int32_t level_ = 0;  // peak of the last buffer recorded
     std::array<WaveBuffer, kBuffers> buffers_;
     int buffer_count_ = 0;
     uint16_t current_buffer_ = 0;
@@ -99,6 +106,8 @@ protected:
     uint32_t buffer_size() const override { return 7680; }
     Status open_codec(bool open) override;
     Status write_data(const uint8_t *p, uint32_t length) override;
+    // Frames are appended whole, so the file is always playable.
+    Status keep_playable() override { return STATUS_OK; }
     std::unique_ptr<WavPlayer> make_player() override;
 
 private:

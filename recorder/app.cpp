@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace hlrec {
 
@@ -23,12 +24,17 @@ bool CHlrecApp::start(const QString &path)
         return false;
     instance_.listen();
 
+    // Shells match the windows to hlrec.desktop by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("hlrec"));
     qApp->setStyleSheet(QStringLiteral("QDialog { background-color: rgb(192, 192, 192); color: black; }"));
     document_ = std::make_unique<CHlrecDoc>(*recorder_);
     frame_ = std::make_unique<CMainFrame>(*document_);
     connect(&instance_, &SingleInstance::path_received, frame_.get(), &CMainFrame::open_handed_over);
     frame_->show();
-    if (!full_path.isEmpty() && frame_->open_document(full_path))
+    // A start with a file means "play this"; left recordings wait for a plain start.
+    if (full_path.isEmpty())
+        QTimer::singleShot(0, frame_.get(), [frame = frame_.get()] { frame->offer_recovery(); });
+    else if (frame_->open_document(full_path))
         frame_->post_command(CMD_PLAY);
     return true;
 }

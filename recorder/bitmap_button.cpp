@@ -11,6 +11,15 @@ QPixmap resource_bitmap(int id)
     return pixmap;
 }
 
+QIcon resource_icon(int id)
+{
+    // Both sizes, whatever the density of the screen the program starts on.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/hlrec/%1.xpm").arg(id));
+    icon.addFile(QStringLiteral(":/hlrec/%1@2x.xpm").arg(id));
+    return icon;
+}
+
 BitmapButton::BitmapButton(const QString &title, int command, QWidget *parent)
     : QAbstractButton(parent), command_(command)
 {
@@ -21,31 +30,38 @@ BitmapButton::BitmapButton(const QString &title, int command, QWidget *parent)
 
 void BitmapButton::load_bitmaps(const ButtonBitmaps &ids)
 {
-    normal_ = resource_bitmap(ids.normal);
-    pressed_ = resource_bitmap(ids.pressed);
-    focused_ = resource_bitmap(ids.focused);
-    disabled_ = resource_bitmap(ids.disabled);
-    resize(normal_.size());
+    normal_ = resource_icon(ids.normal);
+    pressed_ = resource_icon(ids.pressed);
+    focused_ = resource_icon(ids.focused);
+    disabled_ = resource_icon(ids.disabled);
+    size_ = resource_bitmap(ids.normal).size();
+    resize(size_);
     update();
 }
 
-const QPixmap &BitmapButton::current_bitmap() const
+QPixmap BitmapButton::current_bitmap(qreal device_pixel_ratio) const
 {
+    const QIcon *icon = &normal_;
     if (!isEnabled())
-        return disabled_;
-    if (isDown())
-        return pressed_;
-    if (hasFocus())
-        return focused_;
-    return normal_;
+        icon = &disabled_;
+    else if (isDown())
+        icon = &pressed_;
+    else if (hasFocus())
+        icon = &focused_;
+    return icon->pixmap(size_, device_pixel_ratio);
 }
 
-QSize BitmapButton::sizeHint() const { return normal_.isNull() ? QSize(25, 25) : normal_.size(); }
+QSize BitmapButton::sizeHint() const { return size_; }
 
 void BitmapButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, current_bitmap());
+    painter.drawPixmap(0, 0, current_bitmap(devicePixelRatioF()));
+    // The focused bitmap is the normal one: a dotted frame shows where the keyboard is.
+    if (hasFocus()) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
 }
 
 }  // namespace hlrec

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QPixmap>
 
 namespace hlrec {
@@ -19,8 +20,9 @@ public:
     void load_bitmaps(const ButtonBitmaps &ids);
     int command() const { return command_; }
 
-    // The bitmap for the button's present state.
-    const QPixmap &current_bitmap() const;
+    // The bitmap for the button's present state at a screen's pixel density; twice the density
+    // draws from bitmaps of twice the size, not from scaled ones.
+    QPixmap current_bitmap(qreal device_pixel_ratio = 1.0) const;
 
     QSize sizeHint() const override;
 
@@ -29,10 +31,13 @@ protected:
 
 private:
     int command_;
-    QPixmap normal_, pressed_, focused_, disabled_;
+    QIcon normal_, pressed_, focused_, disabled_;
+    QSize size_{25, 25};
 };
 
 // A bitmap of the program's resources by its number.
 QPixmap resource_bitmap(int id);
+// The same with its double-size form for dense screens.
+QIcon resource_icon(int id);
 
 }  // namespace hlrec

@@ -16,11 +16,27 @@ QSize dialog_units(const QWidget *dialog, int w, int h)
     return {w * metrics.averageCharWidth() / 4, h * metrics.height() / 8};
 }
 
+// What a title bar needs for the whole title beside its icon and buttons, in a bold face a
+// little larger than the dialog's, as title bars use.
+int title_width(const QDialog *dialog)
+{
+    QFont title = dialog->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.2);
+    return QFontMetrics(title).horizontalAdvance(dialog->windowTitle()) + 120;
+}
+
 void prepare(QDialog *dialog, const QString &title, int w, int h)
 {
     dialog->setWindowTitle(title);
     dialog->setModal(true);
-    dialog->setMinimumSize(dialog_units(dialog, w, h));
+    dialog->setMinimumSize(dialog_units(dialog, w, h).expandedTo(QSize(title_width(dialog), 0)));
+}
+
+// Dialogs do not resize: their size is the larger of their own and what the contents need.
+void fix_size(QDialog *dialog)
+{
+    dialog->setFixedSize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
 }
 
 QPushButton *answer_button(QDialog *dialog, const QString &text, int result)
@@ -54,6 +70,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
     row->addWidget(ok, 0, Qt::AlignTop);
+    fix_size(this);
 }
 
 StopRecordingDialog::StopRecordingDialog(QWidget *parent) : QDialog(parent)
@@ -67,7 +84,11 @@ StopRecordingDialog::StopRecordingDialog(QWidget *parent) : QDialog(parent)
     buttons->addWidget(yes);
     buttons->addWidget(answer_button(this, QStringLiteral("No"), ANSWER_NO));
     layout->addLayout(buttons);
+    fix_size(this);
 }
+
+// Escape and closing the window answer No, which stops nothing.
+void StopRecordingDialog::reject() { done(ANSWER_NO); }
 
 StopPlayingDialog::StopPlayingDialog(QWidget *parent) : QDialog(parent)
 {
@@ -83,6 +104,9 @@ StopPlayingDialog::StopPlayingDialog(QWidget *parent) : QDialog(parent)
     queue->setEnabled(false);
     buttons->addWidget(queue);
     layout->addLayout(buttons);
+    fix_size(this);
 }
+
+void StopPlayingDialog::reject() { done(ANSWER_NO); }
 
 }  // namespace hlrec

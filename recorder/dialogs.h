@@ -18,12 +18,14 @@ class StopRecordingDialog : public QDialog {
     Q_OBJECT
 public:
     explicit StopRecordingDialog(QWidget *parent);
+    void reject() override;
 };
 
 class StopPlayingDialog : public QDialog {
     Q_OBJECT
 public:
     explicit StopPlayingDialog(QWidget *parent);
+    void reject() override;
 };
 
 }  // namespace hlrec

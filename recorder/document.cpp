@@ -2,15 +2,19 @@
 
 #include "common/status.h"
 #include "engine/hlsound.h"
+#include "engine/recording_store.h"
 #include "platform/messages.h"
 #include "platform/replace_file.h"
 #include "recorder/dialogs.h"
+#include "recorder/export_source.h"
+#include "recorder/pcm_export.h"
 #include "recorder/resources.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +38,7 @@ public:
         locator_.size = static_cast<uint32_t>(name_.size());
     }
     MediaLocator *get() { return &locator_; }
+    uint16_t file_type() const { return locator_.file_type; }
 
 private:
     QByteArray name_;
@@ -72,6 +77,8 @@ CHlrecDoc::~CHlrecDoc()
 {
     if (has_entry())
         recorder_.destroy(entry_window_, entry_id_);
+    // Closing has asked about it already.
+    release_recovered(true);
 }
 
 void CHlrecDoc::create_entry(uint16_t window)
@@ -124,6 +131,8 @@ int32_t CHlrecDoc::play_time_ms() { return get_parameter(PARAM_PLAY_TIME); }
 
 int32_t CHlrecDoc::time_limit_ms() { return get_parameter(PARAM_TIME_LIMIT); }
 
+int32_t CHlrecDoc::level() { return get_parameter(PARAM_LEVEL); }
+
 void CHlrecDoc::set_start_position(uint16_t numerator, uint16_t denominator)
 {
     if (denominator == 0)
@@ -148,32 +157,52 @@ bool CHlrecDoc::confirm_stop()
     return true;
 }
 
+bool CHlrecDoc::stop_recording_first()
+{
+    if (busy_state() != STATUS_RECORDING)
+        return true;
+    if (StopRecordingDialog(dialog_parent_).exec() != ANSWER_YES)
+        return false;
+    record(false);
+    process_waiting_messages();
+    return true;
+}
+
 uint16_t CHlrecDoc::load(const QString &path)
 {
     FileLocator source(path, SOURCE_FILE);
-    return recorder_.load(entry_window_, entry_id_, source.get());
+    const uint16_t status = recorder_.load(entry_window_, entry_id_, source.get());
+    if (status == STATUS_OK)
+        opened_type_ = source.file_type();
+    return status;
 }
 
 bool CHlrecDoc::open(const QString &path)
 {
+    file_refused_ = false;
     if (!has_entry())
         return false;
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        file_refused_ = true;
         sorry(QStringLiteral("Failed to open document."));
         return false;
     }
     if (!confirm_stop())
         return false;
+    uint16_t status = STATUS_OK;
     {
         WaitCursor wait;
         play(false);
         record(false);
         process_waiting_messages();
-        if (load(path) != STATUS_OK) {
-            sorry(QStringLiteral("Sorry! This file cannot be played."));
-            return false;
-        }
+        status = load(path);
+    }  // the cursor is back before any message box
+    if (status != STATUS_OK) {
+        file_refused_ = true;
+        sorry(QStringLiteral("Sorry! This file cannot be played."));
+        return false;
     }
+    release_recovered(true);
     recorded_ = false;
     modified_ = false;
     opened_path_ = path;
@@ -185,6 +214,9 @@ bool CHlrecDoc::open(const QString &path)
 
 bool CHlrecDoc::save(const QString &path)
 {
+    wrote_file_ = false;
+    if (!stop_recording_first())
+        return false;
     if (recorded_) {
         FileLocator target(path, SAVE_FILE);
         if (recorder_.save(entry_window_, entry_id_, target.get()) != STATUS_OK) {
@@ -203,9 +235,92 @@ bool CHlrecDoc::save(const QString &path)
         show_message(dialog_parent_, path, QString());
         return true;
     }
+    wrote_file_ = true;
+    if (recovered_) {
+        // Saved under a name of the user's: the left-behind file has done its job.
+        release_recovered(true);
+        opened_path_ = path;
+    }
     modified_ = false;
     set_path_name(path);
     return true;
+}
+
+bool CHlrecDoc::export_to(const QString &path, const ExportFormat &format)
+{
+    if (!stop_recording_first())
+        return false;
+    QTemporaryDir scratch;
+    QString source;
+    if (recorded_) {
+        source = scratch.filePath(QStringLiteral("recording.lbr"));
+        FileLocator target(source, SAVE_FILE);
+        if (!scratch.isValid() || recorder_.save(entry_window_, entry_id_, target.get()) != STATUS_OK) {
+            sorry(QStringLiteral("Sorry! Could not Export the File"));
+            return false;
+        }
+    } else if (opened_) {
+        if (!confirm_stop())
+            return false;
+        source = opened_path_;
+    } else {
+        sorry(QStringLiteral("Sorry! Nothing to Export!"));
+        return false;
+    }
+    std::string error;
+    {
+        WaitCursor wait;
+        const std::optional<DecodedSound> sound = read_sound(QFile::encodeName(source).toStdString(), error);
+        std::error_code failure;
+        std::optional<hl::platform::FileReplacement> output;
+        if (sound)
+            output = hl::platform::FileReplacement::open(QFile::encodeName(path).toStdString(), failure);
+        if (sound && !output) {
+            error = failure.message();
+        } else if (sound) {
+            error = write_pcm(output->fd(), format, sound->samples.data(), sound->frames(), sound->rate,
+                              sound->channels);
+            if (error.empty() && !output->commit(failure))
+                error = failure.message();
+        }
+    }
+    if (!error.empty()) {
+        sorry(QStringLiteral("Sorry! Could not Export the File\n%1").arg(QString::fromStdString(error)));
+        return false;
+    }
+    return true;
+}
+
+bool CHlrecDoc::open_recovered(const hl::engine::LeftRecording &recording)
+{
+    std::optional<hl::engine::RecordingLock> lock = hl::engine::RecordingLock::take(recording.path);
+    if (!lock || hl::engine::repair_left_recording(*lock) != STATUS_OK) {
+        sorry(QStringLiteral("Sorry! This file cannot be played."));
+        return false;
+    }
+    auto held = std::make_unique<hl::engine::RecordingLock>(std::move(*lock));
+    if (!open(QString::fromStdString(recording.path.string())))
+        return false;  // unlocked again: it can be recovered later
+    recovered_ = std::move(held);
+    modified_ = true;
+    set_path_name(QString());  // Save asks for a name of the user's
+    return true;
+}
+
+void CHlrecDoc::release_recovered(bool remove)
+{
+    if (!recovered_)
+        return;
+    if (remove)
+        QFile::remove(QString::fromStdString(recovered_->name()));
+    recovered_.reset();
+}
+
+uint16_t CHlrecDoc::file_type() const
+{
+    if (!recorded_ && opened_)
+        return opened_type_;
+    return FILE_LBR;
 }
 
 // Byte for byte, so the copy keeps its format. The target changes only when the
@@ -242,6 +357,7 @@ bool CHlrecDoc::copy_opened_file(const QString &target)
 
 void CHlrecDoc::new_document()
 {
+    release_recovered(true);
     modified_ = false;
     set_path_name(QString());
 }

@@ -7,12 +7,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "recorder/recorder_api.h"
 
 class QWidget;
 
+namespace hl::engine {
+class RecordingLock;
+struct LeftRecording;
+}
+
 namespace hlrec {
+
+struct ExportFormat;
 
 enum UpdateHint : int { HINT_NONE = 0, HINT_OPENED = 1 };
 
@@ -42,15 +51,34 @@ public:
     // Both read from the recorder; 0 without an entry.
     int32_t play_time_ms();
     int32_t time_limit_ms();
+    // Peak of the sound recorded or played just now, 0..32767; 0 while idle.
+    int32_t level();
 
     // Start of the next playback at numerator/denominator of the play time.
     void set_start_position(uint16_t numerator, uint16_t denominator);
 
     // Asks before stopping a recording or playback; false when the user refused.
     bool confirm_stop();
+    // A running recording is stopped, after asking, before it is saved or exported; false
+    // when the user keeps it running.
+    bool stop_recording_first();
 
     bool open(const QString &path);
+    // After a failed open: true when the file itself was refused (missing, unreadable, no sound).
+    bool file_refused() const { return file_refused_; }
+    // True also when there was nothing to save; wrote_file() tells whether a file was written.
     bool save(const QString &path);
+    bool wrote_file() const { return wrote_file_; }
+    // Writes the recording or the opened sound in another format; shows what went wrong.
+    bool export_to(const QString &path, const ExportFormat &format);
+
+    // Opens a recording an ended program left behind as a new, modified document; the file
+    // stays locked while it is the document and is removed once saved.
+    bool open_recovered(const hl::engine::LeftRecording &recording);
+    bool is_recovered() const { return recovered_ != nullptr; }
+
+    // FILE_WAV, FILE_MPEG or FILE_LBR of what Save As would write.
+    uint16_t file_type() const;
 
     // The framework's new document: a fresh title and no path; the fields stay.
     void new_document();
@@ -71,6 +99,7 @@ private:
     int32_t get_parameter(uint16_t type);
     uint16_t load(const QString &path);
     bool copy_opened_file(const QString &target);
+    void release_recovered(bool remove);
     void sorry(const QString &text) const;
     void set_path_name(const QString &path);
 
@@ -83,8 +112,12 @@ private:
     bool recorded_ = false;
     QString opened_path_;
     bool opened_ = false;
+    uint16_t opened_type_ = 0;
     QString path_name_;
     bool modified_ = false;
+    bool file_refused_ = false;
+    bool wrote_file_ = false;
+    std::unique_ptr<hl::engine::RecordingLock> recovered_;
 };
 
 // Plain message boxes of the program, titled "The Harborlark Recorder" unless told.

@@ -3,12 +3,19 @@
 #include "recorder/dialogs.h"
 #include "recorder/document.h"
 #include "recorder/file_dialogs.h"
+#include "recorder/program_settings.h"
 #include "recorder/resources.h"
 #include "recorder/view.h"
 
+#include "engine/recording_store.h"
+
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QScreen>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -42,11 +49,33 @@ const Choice *find_choice(const std::array<Choice, 4> &choices, int command)
 
 constexpr int RECENT_FIRST = CMD_RECENT_FILE;
 
+const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
+const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
+
+// The command of the remembered choice, or the first run's.
+int remembered(const QString &key, const std::array<Choice, 4> &choices, int first_run)
+{
+    const int command = program_settings().value(key, first_run).toInt();
+    return find_choice(choices, command) ? command : first_run;
+}
+
+// The first local file among dropped URLs.
+QString dropped_file(const QMimeData *data)
+{
+    if (data == nullptr)
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return {};
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
 {
-    setWindowIcon(QIcon(QStringLiteral(":/hlrec/icon2.xpm")));
+    setWindowIcon(QIcon(QStringLiteral(":/hlrec/hlrec.svg")));
+    setAcceptDrops(true);
     document_.set_dialog_parent(this);
     build_menus();
     build_status_bar();
@@ -65,10 +94,12 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
     connect(&document_, &CHlrecDoc::updated, view_, &CHlrecView::on_update);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    move(0, 0);
+    // The top left corner of the screen, below any panel there, so the title bar is on screen.
+    move(screen()->availableGeometry().topLeft());
 
-    post_command(CMD_LIMIT_20);
-    post_command(CMD_QUALITY_LOW);
+    // A first run starts with 20 seconds and quality Low; later runs where the last one ended.
+    post_command(remembered(LIMIT_KEY, TIME_LIMITS, CMD_LIMIT_20));
+    post_command(remembered(QUALITY_KEY, QUALITIES, CMD_QUALITY_LOW));
     document_.new_document();
     view_->on_update(HINT_NONE);
     update_title();
@@ -79,6 +110,7 @@ QAction *CMainFrame::add_action(QMenu *menu, const QString &text, int command, c
     QAction *action = menu->addAction(text);
     action->setShortcut(key);
     action->setStatusTip(command_prompt(command));
+    action->setWhatsThis(command_prompt(command));
     connect(action, &QAction::triggered, this, [this, command] { this->command(command); });
     actions_.insert(command, action);
     return action;
@@ -90,6 +122,7 @@ void CMainFrame::build_menus()
     add_action(file, QStringLiteral("&Open\tCtrl+O"), CMD_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
     add_action(file, QStringLiteral("&Save\tCtrl+S"), CMD_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     add_action(file, QStringLiteral("Save &As"), CMD_FILE_SAVE_AS);
+    add_action(file, QStringLiteral("&Export\u2026"), CMD_FILE_EXPORT);
     file->addSeparator();
     recent_menu_ = file;
     file->addSeparator();
@@ -149,9 +182,12 @@ void CMainFrame::fill_recent_menu()
     for (int i = 0; i < std::max<int>(1, static_cast<int>(paths.size())); ++i) {
         const int id = RECENT_FIRST + i;
         const QString text = paths.isEmpty() ? QStringLiteral("Recent File")
-                                             : QStringLiteral("&%1 %2").arg(i + 1).arg(paths[i]);
+                                             : recent_.menu_text(i, recent_menu_->fontMetrics());
         auto *action = new QAction(text, recent_menu_);
         action->setStatusTip(command_prompt(CMD_RECENT_FILE));
+        action->setWhatsThis(command_prompt(CMD_RECENT_FILE));
+        if (!paths.isEmpty())
+            action->setToolTip(paths[i]);
         action->setEnabled(!paths.isEmpty());
         connect(action, &QAction::triggered, this, [this, id] { command(id); });
         recent_menu_->insertAction(exit_separator, action);
@@ -163,7 +199,12 @@ void CMainFrame::build_status_bar()
 {
     pane0_ = new QLabel(IDLE_TEXT, this);
     pane0_->setMinimumWidth(100);
+    pane0_->setAccessibleName(QStringLiteral("Status"));
+    pane0_->setWhatsThis(QStringLiteral("Status: what the recorder is doing, or what the menu item under the "
+                                        "mouse does."));
     pane1_ = new QLabel(this);
+    pane1_->setAccessibleName(QStringLiteral("Time limit or play time"));
+    pane1_->setWhatsThis(QStringLiteral("The time limit while recording, else the length of the sound."));
     pane1_->setFixedWidth(QFontMetrics(pane1_->font()).horizontalAdvance(QStringLiteral("XXX.XX Seconds")));
     statusBar()->addWidget(pane0_, 1);
     statusBar()->addWidget(pane1_);
@@ -195,8 +236,14 @@ void CMainFrame::command(int id)
 {
     if (id >= RECENT_FIRST && id < RECENT_FIRST + RecentFiles::CAPACITY) {
         const int index = id - RECENT_FIRST;
-        if (index < recent_.paths().size())
-            open_document(recent_.paths()[index]);
+        if (index >= recent_.paths().size())
+            return;
+        // An entry that no longer opens goes; one the user only cancelled stays.
+        const QString path = recent_.paths()[index];
+        if (!open_document(path) && document_.file_refused()) {
+            recent_.remove(path);
+            fill_recent_menu();
+        }
         return;
     }
     if (find_choice(TIME_LIMITS, id)) {
@@ -219,6 +266,7 @@ void CMainFrame::command(int id)
     case CMD_FILE_NEW: new_document(); break;
     case CMD_FILE_SAVE: save(); break;
     case CMD_FILE_SAVE_AS: save_as(); break;
+    case CMD_FILE_EXPORT: export_sound(); break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -239,12 +287,14 @@ void CMainFrame::set_time_limit(int command)
     const int seconds = find_choice(TIME_LIMITS, command)->value;
     document_.set_time_limit(seconds * 1000);
     view_->set_time_range(seconds);
+    program_settings().setValue(LIMIT_KEY, command);
 }
 
 void CMainFrame::set_quality(int command)
 {
     check_in_group(command);
     document_.set_quality(find_choice(QUALITIES, command)->value);
+    program_settings().setValue(QUALITY_KEY, command);
 }
 
 bool CMainFrame::new_document()
@@ -277,12 +327,51 @@ bool CMainFrame::save()
 
 bool CMainFrame::save_as()
 {
-    const QString path = ask_save_path(this, document_.title());
+    // Asked before the name, so that the recording is whole when it is saved.
+    if (!document_.stop_recording_first())
+        return false;
+    const QString path = ask_save_path(this, document_.title(), document_.file_type());
     if (path.isEmpty() || !document_.save(path))
         return false;
-    recent_.add(path);
-    fill_recent_menu();
+    if (document_.wrote_file()) {
+        recent_.add(path);
+        fill_recent_menu();
+    }
     return true;
+}
+
+bool CMainFrame::export_sound()
+{
+    if (!document_.stop_recording_first())
+        return false;
+    const std::optional<ExportChoice> choice = ask_export_path(this, document_.title());
+    return choice && document_.export_to(choice->path, choice->format);
+}
+
+bool CMainFrame::offer_recovery()
+{
+    const std::vector<hl::engine::LeftRecording> left = hl::engine::left_recordings();
+    if (left.empty())
+        return false;
+    const auto answer = QMessageBox::question(this, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return answer == QMessageBox::Yes && document_.open_recovered(left.front());
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!dropped_file(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *event)
+{
+    const QString path = dropped_file(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has finished: opening may ask questions.
+    QTimer::singleShot(0, this, [this, path] { open_document(path); });
 }
 
 bool CMainFrame::open_document(const QString &path)

@@ -29,6 +29,8 @@ public:
     bool open_document(const QString &path);
     // A path handed over by a second instance: come to the top, open and play it.
     void open_handed_over(const QString &path);
+    // At start: asks whether to recover the newest recording an ended program left behind.
+    bool offer_recovery();
 
     CHlrecView &view() const { return *view_; }
     QAction *action(int command) const { return actions_.value(command); }
@@ -38,6 +40,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QAction *add_action(QMenu *menu, const QString &text, int command, const QKeySequence &key = {});
@@ -51,6 +55,7 @@ private:
     bool save_modified();
     bool save();
     bool save_as();
+    bool export_sound();
     void show_help_topics();
     void update_title();
 

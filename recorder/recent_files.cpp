@@ -1,18 +1,13 @@
 #include "recorder/recent_files.h"
 
+#include "recorder/program_settings.h"
+
 #include <QFileInfo>
-#include <QSettings>
+#include <QFontMetrics>
 
 namespace hlrec {
 
 namespace {
-
-// $XDG_CONFIG_HOME/harborlark/hlrec.ini
-QSettings settings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("harborlark"),
-                     QStringLiteral("hlrec"));
-}
 
 const QString KEY = QStringLiteral("Recent File List/files");
 
@@ -20,7 +15,7 @@ const QString KEY = QStringLiteral("Recent File List/files");
 
 RecentFiles::RecentFiles()
 {
-    paths_ = settings().value(KEY).toStringList();
+    paths_ = program_settings().value(KEY).toStringList();
     paths_.removeAll(QString());
     while (paths_.size() > CAPACITY)
         paths_.removeLast();
@@ -42,6 +37,13 @@ void RecentFiles::remove(const QString &path)
         store();
 }
 
-void RecentFiles::store() const { settings().setValue(KEY, paths_); }
+QString RecentFiles::menu_text(int index, const QFontMetrics &metrics) const
+{
+    // Long paths keep their start and their file name; "&" is doubled to show as itself.
+    const QString shown = metrics.elidedText(paths_.value(index), Qt::ElideMiddle, DISPLAY_CHARACTERS * metrics.averageCharWidth());
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void RecentFiles::store() const { program_settings().setValue(KEY, paths_); }
 
 }  // namespace hlrec

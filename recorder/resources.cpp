@@ -11,6 +11,7 @@ QString command_prompt(int command)
         {CMD_FILE_OPEN, QStringLiteral("Open a Recording to Play")},
         {CMD_FILE_SAVE, QStringLiteral("Save the Recording")},
         {CMD_FILE_SAVE_AS, QStringLiteral("Save Recording As ...")},
+        {CMD_FILE_EXPORT, QStringLiteral("Export the Recording as WAV, FLAC, Ogg or MP3 for Sharing")},
         {CMD_RECENT_FILE, QStringLiteral("Open this document")},
         {CMD_APP_EXIT, QStringLiteral("Quit the application; prompts to save documents")},
         {CMD_APP_ABOUT, QStringLiteral("Display program information, version number and copyright")},
@@ -28,6 +29,27 @@ QString command_prompt(int command)
         {CMD_PLAY, QStringLiteral("Push To Play")},
     };
     return prompts.value(command);
+}
+
+QString help_text(int help_id)
+{
+    static const QHash<int, QString> texts = {
+        {HELP_CHILD_BASE + CMD_RECORD,
+         QStringLiteral("Record: records a voice message until you press Stop or the time limit chosen under "
+                        "Recording-Options is reached.")},
+        {HELP_CHILD_BASE + CMD_PLAY, QStringLiteral("Play: plays the recording or the opened file.")},
+        {HELP_CHILD_BASE + CMD_STOP, QStringLiteral("Stop: ends the recording or the playback.")},
+        {HELP_CHILD_BASE + CMD_OPEN_BUTTON, QStringLiteral("File Open: opens an LBR, MPEG or WAV file to play.")},
+        {HELP_CHILD_BASE + ID_TIME_BAR,
+         QStringLiteral("Time bar: how much of the time limit, or of the sound, has passed.")},
+        {HELP_CHILD_BASE + ID_LEVEL_METER,
+         QStringLiteral("Level: how loud the sound being recorded or played is. Red means too loud.")},
+        {HELP_CHILD_BASE + ID_TIME_READOUT,
+         QStringLiteral("Time: minutes, seconds and tenths passed, and the time limit or the length of the sound.")},
+        {HELP_VIEW, QStringLiteral("The Harborlark Recorder records voice messages and plays LBR, MPEG and WAV "
+                                   "files. Use the buttons to record, play and stop.")},
+    };
+    return texts.value(help_id);
 }
 
 }  // namespace hlrec

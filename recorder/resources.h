@@ -22,6 +22,7 @@ enum Command : int {
     CMD_FILE_OPEN = 57601,
     CMD_FILE_SAVE = 57603,
     CMD_FILE_SAVE_AS = 57604,
+    CMD_FILE_EXPORT = 32800,
     CMD_RECENT_FILE = 57616,
     CMD_APP_EXIT = 57665,
     CMD_APP_ABOUT = 57664,
@@ -33,8 +34,14 @@ enum Command : int {
 // Child window ids of the view, answered by the help hit test.
 enum ControlId : int {
     ID_TIME_BAR = 30,
+    ID_LEVEL_METER = 31,
+    ID_TIME_READOUT = 32,
     ID_PANEL = 106,
 };
+
+// Context-help topics: a control's command or id above HELP_CHILD_BASE, the view's own at HELP_VIEW.
+constexpr int HELP_CHILD_BASE = 65536;
+constexpr int HELP_VIEW = 131074;
 
 // Messages the view's platform window accepts.
 enum Message : unsigned {
@@ -53,5 +60,8 @@ inline const QString IDLE_TEXT = QStringLiteral("Ready");
 
 // The status-bar prompt of a command, empty where it has none.
 QString command_prompt(int command);
+
+// The text "Help On What You Click!" shows for a help topic, empty where it has none.
+QString help_text(int help_id);
 
 }  // namespace hlrec

@@ -13,10 +13,7 @@ constexpr int BORDER_HEIGHT = 1;
 
 TimeGauge::TimeGauge(QWidget *parent) : QWidget(parent)
 {
-    // The bar is only a few pixels high; a small face keeps its text legible.
-    QFont small = font();
-    small.setPixelSize(9);
-    setFont(small);
+    setAccessibleName(QStringLiteral("Time bar"));
 }
 
 bool TimeGauge::set_range(int32_t range)
@@ -45,6 +42,35 @@ int TimeGauge::inset() const { return (std::abs(border_width_) + 1) * BORDER_HEI
 
 int TimeGauge::fill_end() const { return std::max(width() * percent() / 100 - inset(), inset()); }
 
+namespace {
+const QString WIDEST = QStringLiteral("100%");
+}
+
+// Sized from the bar, not from the desktop's font: the bar is only a few pixels high, and text
+// one pixel too tall is clipped at the top.
+QFont TimeGauge::text_font() const
+{
+    // One clear row above and below the digits.
+    const int room = std::max(height() - BORDER_HEIGHT - 1 - inset() - 2, 1);
+    QFont face = font();
+    for (int pixels = std::max(room + 2, 4); pixels > 4; --pixels) {
+        face.setPixelSize(pixels);
+        if (QFontMetrics(face).tightBoundingRect(WIDEST).height() <= room)
+            break;
+    }
+    return face;
+}
+
+QRect TimeGauge::text_rect() const
+{
+    const QFontMetrics metrics(text_font());
+    const QRect tight = metrics.tightBoundingRect(text());
+    const int in = inset();
+    const int bottom = height() - BORDER_HEIGHT - 1;
+    const int top = in + (bottom - in - tight.height() + 1) / 2;
+    return QRect((width() - tight.width()) / 2, top, tight.width(), tight.height());
+}
+
 void TimeGauge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -54,9 +80,11 @@ void TimeGauge::paintEvent(QPaintEvent *)
     const int end = fill_end();
     const int bottom = h - BORDER_HEIGHT - 1;
     const QString label = text();
-    const QFontMetrics metrics(font());
-    const int text_top = (bottom - metrics.height()) / 2;
-    const QRect text_box(0, text_top, w, metrics.height());
+    const QFont face = text_font();
+    const QRect box = text_rect();
+    // The tight box is relative to the baseline; draw so that it lands on box.
+    const QRect tight = QFontMetrics(face).tightBoundingRect(label);
+    const QPoint baseline(box.left() - tight.left(), box.top() - tight.top());
 
     // Both parts draw the same centred text, each clipped to its own rectangle.
     auto part = [&](QRect area, const QColor &back, const QColor &ink) {
@@ -64,28 +92,30 @@ void TimeGauge::paintEvent(QPaintEvent *)
         painter.setClipRect(area);
         painter.fillRect(area, back);
         painter.setPen(ink);
-        painter.drawText(text_box, Qt::AlignHCenter | Qt::AlignTop, label);
+        painter.setFont(face);
+        painter.drawText(baseline, label);
         painter.restore();
     };
     part(QRect(QPoint(in, in), QPoint(end - 1, bottom - 1)), fill_, fill_text_);
     part(QRect(QPoint(end, in), QPoint(std::max(end, w - in) - 1, bottom - 1)), background_, background_text_);
 
-    // Bevel just inside the outline: dark top-left when sunken.
+    // Bevel just inside the outline: dark top-left when sunken. Edges are filled pixel rows, not
+    // pen lines, so that they stay on their own rows at any screen scale.
+    auto edges = [&](int o, const QColor &top_left, const QColor &bottom_right) {
+        painter.fillRect(QRect(o, o, w - 2 * o, 1), top_left);
+        painter.fillRect(QRect(o, o, 1, h - 2 * o), top_left);
+        painter.fillRect(QRect(o, h - 1 - o, w - 2 * o, 1), bottom_right);
+        painter.fillRect(QRect(w - 1 - o, o, 1, h - 2 * o), bottom_right);
+    };
     for (int i = 0; i < std::abs(border_width_); ++i) {
-        const int o = (outline_ ? 1 : 0) + i;
-        const QColor top_left = border_width_ < 0 ? Qt::black : Qt::white;
-        const QColor bottom_right = border_width_ < 0 ? Qt::white : Qt::black;
-        painter.setPen(top_left);
-        painter.drawLine(o, o, w - 1 - o, o);
-        painter.drawLine(o, o, o, h - 1 - o);
-        painter.setPen(bottom_right);
-        painter.drawLine(o, h - 1 - o, w - 1 - o, h - 1 - o);
-        painter.drawLine(w - 1 - o, o, w - 1 - o, h - 1 - o);
+        const QColor dark = Qt::black, light = Qt::white;
+        if (border_width_ < 0)
+            edges((outline_ ? 1 : 0) + i, dark, light);
+        else
+            edges((outline_ ? 1 : 0) + i, light, dark);
     }
-    if (outline_) {
-        painter.setPen(Qt::black);
-        painter.drawRect(0, 0, w - 1, h - 1);
-    }
+    if (outline_)
+        edges(0, Qt::black, Qt::black);
 }
 
 }  // namespace hlrec

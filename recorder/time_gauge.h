@@ -25,6 +25,11 @@ public:
     // Right edge of the fill (exclusive), in the bar's coordinates.
     int fill_end() const;
 
+    // The face of the text, sized to the bar's height, and where its digits sit: the whole
+    // of "100%" fits between the bevels.
+    QFont text_font() const;
+    QRect text_rect() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,13 +1,20 @@
 #include "recorder/view.h"
 
+#include "common/play_time_text.h"
 #include "common/status.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "recorder/bitmap_button.h"
 #include "recorder/document.h"
+#include "recorder/level_meter.h"
 #include "recorder/resources.h"
 #include "recorder/time_gauge.h"
 
+#include <QHelpEvent>
+#include <QLabel>
+#include <QWhatsThis>
+
+#include <algorithm>
 #include <cmath>
 
 namespace hlrec {
@@ -16,15 +23,23 @@ namespace {
 
 constexpr UINT VIEW_TIMER = 1;
 constexpr UINT TIMER_PERIOD_MS = 100;
-constexpr int HELP_CHILD_BASE = 65536;
-constexpr int HELP_VIEW = 131074;
 const char *const VIEW_CLASS = "HlrecView";
+
+const char *const CONTROL_ID = "control_id";
 
 BitmapButton *make_button(QWidget *parent, const QString &title, int command, QRect first)
 {
     auto *button = new BitmapButton(title, command, parent);
     button->setGeometry(first);
+    button->setProperty(CONTROL_ID, command);
     return button;
+}
+
+// Record, Play and Stop by keyboard too; the key is named in the tooltip.
+void give_key(BitmapButton *button, const QKeySequence &key)
+{
+    button->setShortcut(key);
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->text(), key.toString(QKeySequence::NativeText)));
 }
 
 QRect from_edges(int left, int top, int right, int bottom) { return {QPoint(left, top), QPoint(right - 1, bottom - 1)}; }
@@ -42,6 +57,10 @@ CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), 
     stop_ = make_button(this, QStringLiteral("Stop"), CMD_STOP, from_edges(40, 30, 240, 50));
     record_ = make_button(this, QStringLiteral("Record"), CMD_RECORD, from_edges(70, 30, 80, 50));
     lay_out();
+    give_key(record_, QKeySequence(Qt::CTRL | Qt::Key_R));
+    give_key(play_, QKeySequence(Qt::CTRL | Qt::Key_P));
+    give_key(stop_, QKeySequence(Qt::Key_Escape));
+    open_->setToolTip(QStringLiteral("File Open (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
 
     connect(record_, &QAbstractButton::clicked, this, &CHlrecView::on_record);
     connect(play_, &QAbstractButton::clicked, this, &CHlrecView::on_play);
@@ -68,6 +87,17 @@ void CHlrecView::lay_out()
     open_ = make_button(this, QStringLiteral("File Open"), CMD_OPEN_BUTTON, from_edges(p - 25, 30, p, 50));
     time_bar_ = new TimeGauge(this);
     time_bar_->setGeometry(from_edges(10, 15, p, 26));
+    time_bar_->setProperty(CONTROL_ID, ID_TIME_BAR);
+
+    // Between the buttons and File Open: the level, and elapsed / total time under it.
+    meter_ = new LevelMeter(this);
+    meter_->setGeometry(from_edges(102, 31, p - 32, 39));
+    meter_->setProperty(CONTROL_ID, ID_LEVEL_METER);
+    readout_ = new QLabel(this);
+    readout_->setGeometry(from_edges(102, 41, p - 32, 55));
+    readout_->setAlignment(Qt::AlignCenter);
+    readout_->setProperty(CONTROL_ID, ID_TIME_READOUT);
+    readout_->setAccessibleName(QStringLiteral("Elapsed and total time"));
 
     record_->load_bitmaps({119, 131, 119, 121});
     play_->load_bitmaps({122, 126, 122, 123});
@@ -209,7 +239,7 @@ void CHlrecView::stop_timer()
     timer_running_ = false;
 }
 
-// Runs every 100 ms but redraws only when the whole second changes.
+// Runs every 100 ms but redraws the bar only when the whole second changes.
 void CHlrecView::on_timer()
 {
     const int elapsed = static_cast<int>((timeGetTime() - start_time_) / 1000);
@@ -217,7 +247,19 @@ void CHlrecView::on_timer()
         elapsed_ = elapsed;
         time_bar_->set_position(elapsed_);
     }
+    show_progress();
 }
+
+void CHlrecView::show_progress()
+{
+    const bool busy = state_ == ViewState::Recording || state_ == ViewState::Playing;
+    const uint32_t elapsed = busy ? std::min<uint32_t>(timeGetTime() - start_time_, std::max(total_ms_, 0)) : 0;
+    readout_->setText(QStringLiteral("%1 / %2").arg(QString::fromStdString(play_time_text(elapsed)),
+                                                    QString::fromStdString(play_time_text(std::max(total_ms_, 0)))));
+    meter_->set_level(busy ? document_.level() : 0);
+}
+
+QString CHlrecView::time_readout() const { return readout_->text(); }
 
 void CHlrecView::on_done(WPARAM what)
 {
@@ -257,17 +299,36 @@ void CHlrecView::refresh()
     const int32_t time_ms = state_ == ViewState::Recording ? document_.time_limit_ms() : document_.play_time_ms();
     time_bar_->set_range(static_cast<int32_t>(std::floor(time_ms * 0.001 + 0.5)));
     time_bar_->update();
+    total_ms_ = time_ms;
+    show_progress();
     emit status_changed(pane0, QString::asprintf("%.2f Seconds", time_ms / 1000.0), !busy);
 }
 
 int CHlrecView::help_hit_test(QPoint pos) const
 {
     const QWidget *child = childAt(pos);
-    if (child == time_bar_)
-        return HELP_CHILD_BASE + ID_TIME_BAR;
-    if (const auto *button = qobject_cast<const BitmapButton *>(child))
-        return HELP_CHILD_BASE + button->command();
+    while (child != nullptr && child->parentWidget() != this)
+        child = child->parentWidget();
+    if (child != nullptr && child->property(CONTROL_ID).isValid())
+        return HELP_CHILD_BASE + child->property(CONTROL_ID).toInt();
     return HELP_VIEW;
+}
+
+QString CHlrecView::help_text_at(QPoint pos) const { return help_text(help_hit_test(pos)); }
+
+// "Help On What You Click!": the help event goes to the control under the mouse, which has no
+// text of its own, and on to the view, whose hit test names the topic.
+bool CHlrecView::event(QEvent *event)
+{
+    if (event->type() == QEvent::WhatsThis || event->type() == QEvent::QueryWhatsThis) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = help_text_at(help->pos());
+        if (event->type() == QEvent::WhatsThis && !text.isEmpty())
+            QWhatsThis::showText(help->globalPos(), text, this);
+        event->setAccepted(!text.isEmpty());
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 }  // namespace hlrec

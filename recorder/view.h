@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <functional>
 
 #include "platform/types.h"
@@ -14,6 +16,7 @@ namespace hlrec {
 
 class BitmapButton;
 class CHlrecDoc;
+class LevelMeter;
 class TimeGauge;
 
 class CHlrecView : public QWidget {
@@ -37,9 +40,13 @@ public:
     BitmapButton &play_button() const { return *play_; }
     BitmapButton &stop_button() const { return *stop_; }
     BitmapButton &open_button() const { return *open_; }
+    LevelMeter &level_meter() const { return *meter_; }
+    QString time_readout() const;
 
     // Context help: 65536 + the id of the child under pos, else 131074.
     int help_hit_test(QPoint pos) const;
+    // What "Help On What You Click!" shows for pos.
+    QString help_text_at(QPoint pos) const;
 
     // Asked before a new recording replaces the document; false keeps it.
     std::function<bool()> new_document;
@@ -48,6 +55,9 @@ signals:
     // Pane texts; prompts_allowed is false while a recording or playback runs.
     void status_changed(const QString &pane0, const QString &pane1, bool prompts_allowed);
     void open_requested();
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     static LRESULT window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -62,6 +72,8 @@ private:
     void on_timer();
     void on_done(WPARAM what);
     void refresh();
+    // Elapsed / total and the level, every tick of a recording or playback.
+    void show_progress();
 
     CHlrecDoc &document_;
     BitmapButton *record_;
@@ -70,6 +82,9 @@ private:
     BitmapButton *panel_;
     BitmapButton *open_;
     TimeGauge *time_bar_;
+    LevelMeter *meter_;
+    QLabel *readout_;
+    int32_t total_ms_ = 0;
     HWND window_ = 0;
     ViewState state_ = ViewState::Empty;
     DWORD start_time_ = 0;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the recorder's button bitmaps, panel and icons as 16-colour XPM files.
 
-Run from this folder after changing a drawing; the XPM files are committed.
+Run from this folder after changing a drawing; the XPM files are committed. Each is drawn
+twice: at its own size and, for screens at twice the density, at double size with the name
+suffix "@2x", where curves are drawn at the finer grid instead of scaled up.
 """
 
 PALETTE = {
@@ -13,19 +15,26 @@ PALETTE = {
 }
 
 
+S = 1  # pixels per drawing unit
+
+
 def canvas(w, h, c='s'):
-    return [[c] * w for _ in range(h)]
+    return [[c] * (w * S) for _ in range(h * S)]
 
 
-def rect(img, x0, y0, x1, y1, c):
+def pixels(img, x0, y0, x1, y1, c):
     for y in range(max(0, y0), min(len(img), y1)):
         for x in range(max(0, x0), min(len(img[0]), x1)):
             img[y][x] = c
 
 
+def rect(img, x0, y0, x1, y1, c):
+    pixels(img, x0 * S, y0 * S, x1 * S, y1 * S, c)
+
+
 def frame(img, light, dark, inner_dark=None):
     """A 3-D bevel along the edge: light top-left, dark bottom-right."""
-    h, w = len(img), len(img[0])
+    h, w = len(img) // S, len(img[0]) // S
     rect(img, 0, 0, w, 1, light)
     rect(img, 0, 0, 1, h, light)
     rect(img, 0, h - 1, w, h, dark)
@@ -38,14 +47,16 @@ def frame(img, light, dark, inner_dark=None):
 def disc(img, cx, cy, r, c):
     for y in range(len(img)):
         for x in range(len(img[0])):
-            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+            dx, dy = (x + 0.5) / S - 0.5 - cx, (y + 0.5) / S - 0.5 - cy
+            if dx * dx + dy * dy <= r * r:
                 img[y][x] = c
 
 
 def triangle(img, x0, y0, size, c):
-    for i in range(size):
-        half = min(i, size - 1 - i)
-        rect(img, x0 + 0, y0 + i, x0 + 1 + half, y0 + i + 1, c)
+    n = size * S
+    for i in range(n):
+        half = min(i, n - 1 - i)
+        pixels(img, x0 * S, y0 * S + i, x0 * S + S + half, y0 * S + i + 1, c)
 
 
 def folder(img, x0, y0, body, edge):
@@ -78,9 +89,9 @@ def button(symbol, state):
         if state == 'disabled':
             emboss = canvas(25, 25, ' ')
             SYMBOLS[symbol](emboss, 1, {k: 'w' for k in NORMAL})
-            for y in range(25):
-                for x in range(25):
-                    if emboss[y][x] == 'w' and 1 < x < 23 and 1 < y < 23:
+            for y in range(25 * S):
+                for x in range(25 * S):
+                    if emboss[y][x] == 'w' and S < x < 23 * S and S < y < 23 * S:
                         img[y][x] = 'w'
             SYMBOLS[symbol](img, 0, GREYED)
         else:
@@ -110,7 +121,7 @@ def icon(dot):
 def write_xpm(name, img):
     used = sorted({c for row in img for c in row})
     with open(name + '.xpm', 'w') as f:
-        f.write('/* XPM */\nstatic const char *%s[] = {\n' % name.replace('-', '_'))
+        f.write('/* XPM */\nstatic const char *%s[] = {\n' % name.replace('-', '_').replace('@', '_'))
         f.write('"%d %d %d 1",\n' % (len(img[0]), len(img), len(used)))
         for c in used:
             f.write('"%s c %s",\n' % (c, PALETTE[c]))
@@ -119,9 +130,10 @@ def write_xpm(name, img):
 
 
 if __name__ == '__main__':
-    for symbol in SYMBOLS:
-        for state in ('normal', 'pressed', 'disabled'):
-            write_xpm('%s-%s' % (symbol, state), button(symbol, state))
-    write_xpm('panel', panel())
-    write_xpm('icon-main', icon('r'))
-    write_xpm('icon-about', icon('b'))
+    for S, suffix in ((1, ''), (2, '@2x')):
+        for symbol in SYMBOLS:
+            for state in ('normal', 'pressed', 'disabled'):
+                write_xpm('%s-%s%s' % (symbol, state, suffix), button(symbol, state))
+        write_xpm('panel' + suffix, panel())
+        write_xpm('icon-main' + suffix, icon('r'))
+        write_xpm('icon-about' + suffix, icon('b'))

@@ -43,7 +43,7 @@ std::filesystem::path scratch(const std::string &name) {
 
 TEST(Cli, EverySubcommandHelpShowsAnExample) {
     for (const char *sub : {"encode", "decode", "info", "record", "play", "sound", "mp2wav", "decode-settings", "devices", "media", "midi",
-                            "midi info", "midi resave", "midi play"}) {
+                            "midi info", "midi resave", "midi play", "recover"}) {
         const Outcome help = run(std::string(sub) + " --help");
         EXPECT_EQ(help.status, 0) << sub;
         const size_t example = help.out.find("\nExample");

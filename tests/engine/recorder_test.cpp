@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "encoder/qsaelbr.h"
+#include "engine/recording_store.h"
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
 #include <gmock/gmock.h>
@@ -175,12 +176,10 @@ TEST_F(Recording, WavStopWritesEverySampleReceived) {
 }
 
 TEST_F(Recording, SecondRecordingOverwritesTheFirst) {
-    // Temporary files go to this test's own directory, so they can be counted.
-    std::string tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", scratch().c_str(), 1);
-    auto temporaries = [this] {
+    // Recordings go to this test's own state folder, so they can be counted.
+    auto temporaries = [] {
         int n = 0;
-        for (auto &entry : std::filesystem::directory_iterator(scratch()))
+        for (auto &entry : std::filesystem::directory_iterator(recordings_directory()))
             n += entry.path().filename().string().rfind("HBL", 0) == 0;
         return n;
     };
@@ -196,8 +195,6 @@ TEST_F(Recording, SecondRecordingOverwritesTheFirst) {
     EXPECT_EQ(temporaries(), 1);
     VIRT_WAV_REC_DELETE(r);
     EXPECT_EQ(temporaries(), 0);
-    if (tmpdir.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", tmpdir.c_str(), 1);
 }
 
 TEST_F(Recording, FailedStartsLeaveThePreviousRecording) {

@@ -2,14 +2,19 @@
 // audio backend, driven by the platform's manual clock.
 #include "recorder/app.h"
 #include "recorder/bitmap_button.h"
+#include "recorder/dialogs.h"
 #include "recorder/document.h"
+#include "recorder/file_dialogs.h"
+#include "recorder/level_meter.h"
 #include "recorder/main_frame.h"
+#include "recorder/pcm_export.h"
 #include "recorder/resources.h"
 #include "recorder/time_gauge.h"
 #include "recorder/view.h"
 
 #include "common/status.h"
 #include "engine/hlsound.h"
+#include "engine/recording_store.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "tests/support/save_targets.h"
@@ -19,13 +24,23 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QScreen>
+#include <QWhatsThis>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sndfile.h>
 
 #include <functional>
 #include <optional>
@@ -142,6 +157,75 @@ QString box_text(QWidget *modal)
     return box ? box->windowTitle() + QStringLiteral(": ") + box->text() : QString();
 }
 
+// Answers the next file dialog with `name` (and, when given, a filter of its own); then
+// runs `next`, for what the choice brings up.
+void choose_file(const QString &name, const QString &filter = {}, std::function<void()> next = {})
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;  // not yet: a question may come first
+        poll->stop();
+        poll->deleteLater();
+        if (!filter.isEmpty()) {
+            dialog->selectNameFilter(filter);
+            emit dialog->filterSelected(filter);
+        }
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (next)
+            next();
+    });
+    poll->start();
+}
+
+struct SoundInfo {
+    int rate = 0;
+    int channels = 0;
+    sf_count_t frames = 0;
+    std::vector<short> samples;
+};
+
+SoundInfo read_back(const QString &path)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    SoundInfo sound{info.samplerate, info.channels, info.frames, {}};
+    sound.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_short(file, sound.samples.data(), info.frames);
+    sf_close(file);
+    return sound;
+}
+
+// Two decodings of one LBR recording in one process. The decoder's synthesis memory rings on
+// from the stream it decoded before into the first two frames, as it does in playback; after
+// them the samples are the same.
+bool same_after_ringing(const std::vector<short> &a, const std::vector<short> &b)
+{
+    constexpr size_t RINGING = 2 * 384;
+    return a.size() == b.size() && a.size() > RINGING && std::equal(a.begin() + RINGING, a.end(), b.begin() + RINGING);
+}
+
+// An MPEG Layer II file of a second of tone, as sox and twolame make it.
+void write_mp2(const QString &scratch_wav, const QString &mp2)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("32000"),
+                                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                                      scratch_wav, QStringLiteral("synth"), QStringLiteral("1"), QStringLiteral("sine"),
+                                      QStringLiteral("440")});
+    QVERIFY(sox.waitForFinished(20000));
+    QCOMPARE(sox.exitCode(), 0);
+    QProcess twolame;
+    twolame.start(QStringLiteral("twolame"), {QStringLiteral("--quiet"), scratch_wav, mp2});
+    QVERIFY(twolame.waitForFinished(20000));
+    QCOMPARE(twolame.exitCode(), 0);
+}
+
 }  // namespace
 
 class RecorderGuiTest : public QObject {
@@ -186,11 +270,14 @@ private slots:
         QVERIFY(home_.isValid());
         qputenv("XDG_RUNTIME_DIR", home_.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_STATE_HOME", home_.filePath(QStringLiteral("state")).toUtf8());
         hl::platform::use_manual_clock(0);
     }
 
     void init()
     {
+        // Each test starts as a first run: no recent files, no remembered options.
+        QDir(home_.filePath(QStringLiteral("config"))).removeRecursively();
         log_.clear();
         auto recorder = std::make_unique<WatchedRecorder>(log_);
         recorder_ = recorder.get();
@@ -468,6 +555,397 @@ private slots:
         QCOMPARE(view().help_hit_test(view().record_button().geometry().center()), 73536);
         QCOMPARE(view().help_hit_test(view().time_bar().geometry().center()), 65536 + 30);
         QCOMPARE(view().help_hit_test(QPoint(2, 2)), 131074);
+    }
+
+    void save_as_keeps_the_format_of_an_opened_file_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("WAV") << QStringLiteral("voice.wav") << QStringLiteral("Wav Audio (*.WAV *.wav)")
+                             << QStringLiteral("wav");
+        QTest::newRow("MP2") << QStringLiteral("voice.mp2") << QStringLiteral("MPEG Audio (*.MP2 *.mp2)")
+                             << QStringLiteral("mp2");
+    }
+    void save_as_keeps_the_format_of_an_opened_file()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        const QString original = file(name);
+        if (suffix == QStringLiteral("mp2"))
+            write_mp2(file(QStringLiteral("tone32.wav")), original);
+        else
+            write_wav(original, 1000);
+        open(original);
+
+        const auto dialog = make_save_dialog(&frame(), doc().title(), doc().file_type());
+        QCOMPARE(dialog->nameFilters().first(), filter);
+        QCOMPARE(dialog->defaultSuffix(), suffix);
+        QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
+
+        choose_file(file(QStringLiteral("kept")));
+        frame().command(CMD_FILE_SAVE_AS);
+        QFile a(original), b(file(QStringLiteral("kept.") + suffix));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        QCOMPARE(doc().file_type(), uint16_t(suffix == QStringLiteral("wav") ? FILE_WAV : FILE_MPEG));
+
+        // A recording is LBR.
+        record_for(500);
+        QCOMPARE(make_save_dialog(&frame(), doc().title(), doc().file_type())->defaultSuffix(), QStringLiteral("LBR"));
+    }
+
+    void the_percentage_fits_the_bar_at_every_size_and_scale()
+    {
+        for (qreal scale : {1.0, 2.0}) {
+            for (int height : {11, 14, 20, 32}) {
+                TimeGauge bar;
+                bar.resize(255, height);
+                bar.set_position(bar.range());  // 100 %: the fill is behind all of the text
+                const QRect box = bar.text_rect();
+                const int bottom = height - 2;
+                QVERIFY2(box.top() >= 2 && box.bottom() < bottom, qPrintable(QStringLiteral("%1 px").arg(height)));
+                QPixmap pixmap(bar.size() * scale);
+                pixmap.setDevicePixelRatio(scale);
+                bar.render(&pixmap);
+                const QImage image = pixmap.toImage();
+                // Text pixels differ from the fill; none may sit on the fill's first or last row.
+                int first = -1, last = -1;
+                for (int y = 2 * int(scale); y < bottom * scale; ++y)
+                    for (int x = 4 * int(scale); x < (bar.width() - 4) * scale; ++x)
+                        if (image.pixelColor(x, y) != QColor(0, 0, 255)) {
+                            first = first < 0 ? y : first;
+                            last = y;
+                        }
+                QVERIFY2(first > 2 * scale && last < bottom * scale - 1,
+                         qPrintable(QStringLiteral("%1 px at %2x: text rows %3..%4").arg(height).arg(scale).arg(first).arg(last)));
+            }
+        }
+    }
+
+    void help_on_what_you_click_shows_each_controls_text()
+    {
+        QSet<QString> texts;
+        for (QWidget *control : {static_cast<QWidget *>(&view().record_button()), static_cast<QWidget *>(&view().play_button()),
+                                 static_cast<QWidget *>(&view().stop_button()), static_cast<QWidget *>(&view().open_button()),
+                                 static_cast<QWidget *>(&view().time_bar()), static_cast<QWidget *>(&view().level_meter())}) {
+            const QString text = view().help_text_at(control->geometry().center());
+            QVERIFY2(!text.isEmpty(), qPrintable(control->accessibleName()));
+            texts.insert(text);
+        }
+        QCOMPARE(texts.size(), 6);
+        QVERIFY(!view().help_text_at(QPoint(2, 2)).isEmpty());
+
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        frame().command(CMD_HELP_CONTEXT);
+        QVERIFY(QWhatsThis::inWhatsThisMode());
+        QTest::mouseClick(&view().stop_button(), Qt::LeftButton);
+        QVERIFY(!QWhatsThis::inWhatsThisMode());
+        bool shown = false;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            shown = shown || (top->isVisible() && QByteArray(top->metaObject()->className()) == "QWhatsThat");
+        QVERIFY(shown);
+        QWhatsThis::hideText();
+        QVERIFY(!frame().action(CMD_FILE_SAVE)->whatsThis().isEmpty());
+    }
+
+    void the_recent_list_holds_only_what_opens()
+    {
+        // "Nothing to Save!" writes nothing, so the name is not added.
+        choose_file(file(QStringLiteral("ghost.lbr")), {}, [] {
+            when_modal([](QWidget *box) {
+                when_modal([](QWidget *second) { click_button(second, QStringLiteral("OK")); });
+                click_button(box, QStringLiteral("OK"));
+            });
+        });
+        frame().command(CMD_FILE_SAVE_AS);
+        QVERIFY(frame().recent_files().paths().isEmpty());
+
+        const QString dir = file(QStringLiteral("a&b/") + QString(60, QLatin1Char('x')));
+        QVERIFY(QDir().mkpath(dir));
+        const QString sound = dir + QStringLiteral("/Tom & Jerry.wav");
+        write_wav(sound, 500);
+        open(sound);
+        QAction *entry = frame().action(CMD_RECENT_FILE);
+        QVERIFY(entry->text().contains(QStringLiteral("Tom && Jerry.wav")));
+        QVERIFY(entry->text().contains(QChar(0x2026)));  // shortened
+        QVERIFY(entry->text().size() < sound.size());
+        QCOMPARE(frame().recent_files().paths(), QStringList{sound});
+
+        // An entry that no longer opens is removed, after the message.
+        QFile::remove(sound);
+        QString said;
+        when_modal([&said](QWidget *box) {
+            said = box_text(box);
+            click_button(box, QStringLiteral("OK"));
+        });
+        frame().command(CMD_RECENT_FILE);
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Failed to open document."));
+        QVERIFY(frame().recent_files().paths().isEmpty());
+        QVERIFY(!frame().action(CMD_RECENT_FILE)->isEnabled());
+    }
+
+    void the_wait_cursor_is_gone_before_a_message()
+    {
+        QFile text(file(QStringLiteral("noise.wav")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("RIFF but not really");
+        text.close();
+        bool waiting = true;
+        when_modal([&waiting](QWidget *box) {
+            waiting = QGuiApplication::overrideCursor() != nullptr;
+            click_button(box, QStringLiteral("OK"));
+        });
+        QVERIFY(!frame().open_document(text.fileName()));
+        QVERIFY(!waiting);
+    }
+
+    void escape_in_the_stop_questions_means_no_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("107") << true;
+        QTest::newRow("108") << false;
+    }
+    void escape_in_the_stop_questions_means_no()
+    {
+        QFETCH(bool, recording);
+        write_wav(file(QStringLiteral("long.wav")), 5000);
+        if (recording) {
+            frame().command(CMD_RECORD);
+        } else {
+            open(file(QStringLiteral("long.wav")));
+            frame().command(CMD_PLAY);
+        }
+        const ViewState running = view().state();
+        when_modal([](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        QVERIFY(!doc().open(file(QStringLiteral("long.wav"))));
+        QCOMPARE(view().state(), running);
+        when_modal([](QWidget *dialog) { dialog->close(); });
+        QVERIFY(!doc().open(file(QStringLiteral("long.wav"))));
+        QCOMPARE(view().state(), running);
+        frame().command(CMD_STOP);
+        advance(200);
+    }
+
+    void save_while_recording_stops_it_first_after_asking()
+    {
+        frame().command(CMD_RECORD);
+        advance(1500);
+        // No: nothing is saved, nothing fails, the recording goes on.
+        when_modal([](QWidget *dialog) { click_button(dialog, QStringLiteral("No")); });
+        frame().command(CMD_FILE_SAVE_AS);
+        QCOMPARE(view().state(), ViewState::Recording);
+
+        when_modal([this](QWidget *dialog) {
+            QVERIFY(dialog->findChild<QLabel *>()->text().contains(QStringLiteral("Stop Recording")));
+            click_button(dialog, QStringLiteral("Yes"));
+            choose_file(file(QStringLiteral("saved")));
+        });
+        frame().command(CMD_FILE_SAVE_AS);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QVERIFY2(QFileInfo(file(QStringLiteral("saved.LBR"))).size() > 32, qPrintable(QDir(home_.path()).entryList().join(QLatin1Char(' '))));
+        QVERIFY(!doc().is_modified());
+    }
+
+    void the_window_and_its_dialogs_are_whole_on_screen()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        const QRect screen = frame().screen()->availableGeometry();
+        QVERIFY(screen.contains(frame().frameGeometry().topLeft()));
+        QVERIFY(frame().geometry().top() >= screen.top());
+
+        AboutDialog about(&frame());
+        StopRecordingDialog stop_recording(&frame());
+        StopPlayingDialog stop_playing(&frame());
+        for (QDialog *dialog : {static_cast<QDialog *>(&about), static_cast<QDialog *>(&stop_recording),
+                                static_cast<QDialog *>(&stop_playing)}) {
+            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            QVERIFY(dialog->minimumWidth() > QFontMetrics(dialog->font()).horizontalAdvance(dialog->windowTitle()));
+        }
+    }
+
+    void the_meter_and_the_readout_follow_recording_and_playback()
+    {
+        QCOMPARE(view().time_readout(), QStringLiteral("0:00.0 / 0:00.0"));
+        frame().command(CMD_RECORD);
+        QCOMPARE(view().time_readout(), QStringLiteral("0:00.0 / 0:20.0"));
+        advance(1000);
+        advance(2400);
+        QCOMPARE(view().time_readout(), QStringLiteral("0:03.4 / 0:20.0"));
+        // The input is a tone at half of full scale: about -6 dB.
+        QVERIFY(view().level_meter().level() > 15000);
+        QVERIFY(view().level_meter().fraction() > 0.85 && view().level_meter().fraction() < 0.95);
+        frame().command(CMD_STOP);
+        advance(200);
+        QCOMPARE(view().level_meter().level(), 0);
+        QVERIFY(view().time_readout().startsWith(QStringLiteral("0:00.0 / 0:03.")));
+
+        frame().command(CMD_PLAY);
+        advance(1500);
+        QVERIFY(view().level_meter().level() > 15000);
+        QVERIFY(view().time_readout().startsWith(QStringLiteral("0:01.5 / 0:03.")));
+        advance(3000);
+        QCOMPARE(view().level_meter().level(), 0);
+    }
+
+    void record_play_and_stop_answer_their_keys()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        QCOMPARE(view().record_button().toolTip(), QStringLiteral("Record (Ctrl+R)"));
+        QCOMPARE(view().play_button().toolTip(), QStringLiteral("Play (Ctrl+P)"));
+        QCOMPARE(view().stop_button().toolTip(), QStringLiteral("Stop (Esc)"));
+        QTest::keyClick(&frame(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(view().state(), ViewState::Recording);
+        advance(1000);
+        QTest::keyClick(&frame(), Qt::Key_Escape);
+        QTest::qWait(300);
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QTest::keyClick(&frame(), Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(view().state(), ViewState::Playing);
+        QTest::keyClick(&frame(), Qt::Key_Escape);
+        QTest::qWait(300);
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+
+        // The focused button shows that it has the focus.
+        view().play_button().clearFocus();
+        const QImage plain = view().play_button().grab().toImage();
+        view().play_button().setFocus();
+        QVERIFY(view().play_button().hasFocus());
+        QVERIFY(view().play_button().grab().toImage() != plain);
+    }
+
+    void the_options_are_remembered_between_runs()
+    {
+        frame().command(CMD_LIMIT_45);
+        frame().command(CMD_QUALITY_VERY_GOOD);
+        cleanup();
+        auto recorder = std::make_unique<WatchedRecorder>(log_);
+        recorder_ = recorder.get();
+        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
+        QVERIFY(app_->start(QString()));
+        QCoreApplication::processEvents();
+        QVERIFY(frame().action(CMD_LIMIT_45)->isChecked());
+        QVERIFY(frame().action(CMD_QUALITY_VERY_GOOD)->isChecked());
+        QCOMPARE(doc().time_limit(), 45000);
+        QCOMPARE(doc().quality(), 3);
+    }
+
+    void a_dropped_file_is_opened()
+    {
+        write_wav(file(QStringLiteral("dropped.wav")), 700);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("dropped.wav")))});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frame(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frame(), &drop);
+        QTRY_COMPARE(view().state(), ViewState::Ready);
+        QCOMPARE(doc().opened_path(), file(QStringLiteral("dropped.wav")));
+
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frame(), &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+
+    void every_control_has_a_name_and_the_program_its_identity()
+    {
+        const QList<QWidget *> controls = view().findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(controls.size() >= 7);
+        for (QWidget *control : controls)
+            if (control->isVisibleTo(&view()))
+                QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+        for (QLabel *pane : frame().statusBar()->findChildren<QLabel *>())
+            QVERIFY(!pane->accessibleName().isEmpty());
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("hlrec"));
+        QVERIFY(!frame().windowIcon().pixmap(64, 64).isNull());  // drawn from the SVG
+    }
+
+    void buttons_draw_their_own_bitmaps_at_twice_the_density()
+    {
+        const QPixmap dense = view().record_button().current_bitmap(2.0);
+        QCOMPARE(dense.devicePixelRatio(), 2.0);
+        QCOMPARE(dense.size(), QSize(50, 50));
+        QCOMPARE(dense.toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral(":/hlrec/119@2x.xpm")).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(view().record_button().current_bitmap(1.0).size(), QSize(25, 25));
+    }
+
+    void export_writes_every_format_libsndfile_offers()
+    {
+        const std::vector<ExportFormat> formats = export_formats();
+        QVERIFY(formats.size() >= 4);  // WAV, FLAC, Ogg Vorbis, Ogg Opus
+        when_modal([](QWidget *box) { click_button(box, QStringLiteral("OK")); });
+        QVERIFY(!doc().export_to(file(QStringLiteral("none.wav")), formats.front()));  // nothing yet
+
+        record_for(2000);
+        const int32_t play_ms = doc().play_time_ms();
+        std::vector<short> lossless;
+        for (const ExportFormat &format : formats) {
+            const QString path = file(QStringLiteral("shared.") + QString::fromStdString(format.extension));
+            QVERIFY2(doc().export_to(path, format), format.name.c_str());
+            const SoundInfo sound = read_back(path);
+            QVERIFY2(sound.channels == 1, format.name.c_str());
+            QCOMPARE(sound.rate, 8000);
+            QVERIFY2(std::abs(sound.frames * 1000 / 8000 - play_ms) < 100, format.name.c_str());
+            if (format.extension == "wav" || format.extension == "flac") {
+                if (lossless.empty())
+                    lossless = sound.samples;
+                QVERIFY2(same_after_ringing(sound.samples, lossless), format.name.c_str());
+            }
+        }
+
+        // Through the menu: the filter names the format, its extension is added.
+        choose_file(file(QStringLiteral("menu")), QStringLiteral("FLAC (*.flac)"));
+        frame().command(CMD_FILE_EXPORT);
+        QVERIFY(same_after_ringing(read_back(file(QStringLiteral("menu.flac"))).samples, lossless));
+        QVERIFY(frame().action(CMD_FILE_EXPORT)->text().startsWith(QStringLiteral("&Export")));
+    }
+
+    void a_killed_recording_is_offered_at_start_and_opened_modified()
+    {
+        cleanup();
+        const QString state = home_.filePath(QStringLiteral("state/harborlark/recordings"));
+        QDir(state).removeRecursively();
+        QProcess recording;
+        recording.start(QStringLiteral(HL_CLI), {QStringLiteral("record"), file(QStringLiteral("never.lbr")),
+                                                 QStringLiteral("--seconds"), QStringLiteral("60")});
+        QVERIFY(recording.waitForStarted());
+        QTest::qWait(2500);
+        recording.kill();  // SIGKILL
+        QVERIFY(recording.waitForFinished());
+        QCOMPARE(QDir(state).entryList(QDir::Files).size(), 1);
+
+        QString asked;
+        when_modal([&asked](QWidget *box) {
+            asked = box_text(box);
+            click_button(box, QStringLiteral("Yes"));
+        });
+        auto recorder = std::make_unique<WatchedRecorder>(log_);
+        recorder_ = recorder.get();
+        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
+        QVERIFY(app_->start(QString()));
+        QTRY_COMPARE(asked, QStringLiteral("The Harborlark Recorder: A recording was interrupted. Recover it?"));
+        QVERIFY(doc().is_recovered());
+        QVERIFY(doc().is_modified());
+        QCOMPARE(view().state(), ViewState::Ready);
+        QVERIFY(doc().play_time_ms() > 1500);
+        QCOMPARE(frame().windowTitle(), QStringLiteral("The Harborlark Recorder - ZidIviz"));
+        QVERIFY(hl::engine::left_recordings().empty());  // ours now
+
+        choose_file(file(QStringLiteral("rescued")));
+        frame().command(CMD_FILE_SAVE);
+        QVERIFY(QFileInfo(file(QStringLiteral("rescued.LBR"))).size() > 32);
+        QVERIFY(!doc().is_modified());
+        QCOMPARE(QDir(state).entryList(QDir::Files).size(), 0);
     }
 };
 

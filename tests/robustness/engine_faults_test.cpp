@@ -115,8 +115,12 @@ TEST_P(InterruptedRecording, KeepsWhatWasWrittenAndPlaysIt) {
     if (c.arm == faults::fail_writes_after) {
         EXPECT_LE(file.size(), budget);
         EXPECT_GT(file.size(), budget - 256);  // no more than one frame short
-    } else {
+    } else if (lbr) {
         EXPECT_EQ(file.size(), budget);
+    } else {
+        // A WAV recording's sizes, patched after each buffer, count against the budget too.
+        EXPECT_LE(file.size(), budget);
+        EXPECT_GE(file.size(), budget - 16);
     }
     if (lbr) {
         const size_t frames = complete_frames(file);

@@ -41,10 +41,15 @@ protected:
         dir_ = std::filesystem::temp_directory_path() / (prefix_ + "-" + std::to_string(getpid()) + "-" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
+        // Recordings in progress live in the user's state folder: this test's own, beside the
+        // scratch directory so that they are not counted among its files.
+        std::filesystem::remove_all(state_dir());
+        setenv("XDG_STATE_HOME", state_dir().c_str(), 1);
     }
 
     void TearDown() override {
         std::filesystem::remove_all(dir_);
+        std::filesystem::remove_all(state_dir());
         hl::platform::use_system_clock();
     }
 
@@ -62,6 +67,7 @@ protected:
     }
 
     const std::filesystem::path &scratch() const { return dir_; }
+    std::filesystem::path state_dir() const { return dir_.string() + "-state"; }
 
 private:
     std::string prefix_;

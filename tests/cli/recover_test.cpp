@@ -1,0 +1,122 @@
+// harborlark recover on recordings of a real `harborlark record` killed with SIGKILL mid-way.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Recover : public ::testing::Test {
+protected:
+    fs::path dir_ = fs::temp_directory_path() / ("hl-recover-test-" + std::to_string(::getpid()));
+    fs::path recordings_ = dir_ / "state" / "harborlark" / "recordings";
+
+    void SetUp() override {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+        setenv("HARBORLARK_AUDIO", "virtual", 1);
+        setenv("HARBORLARK_AUDIO_INPUT", "tone:440", 1);
+        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A recording that runs until it is killed.
+    pid_t start_recording(const char *extra = nullptr) {
+        const std::string out = (dir_ / "never.lbr").string();
+        pid_t child = fork();
+        if (child == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execl(HL_CLI, HL_CLI, "record", out.c_str(), "--seconds", "60", extra, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+    static void kill_hard(pid_t child) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    struct Outcome {
+        int status;
+        std::string out;
+    };
+    static Outcome run(const std::string &args) {
+        FILE *pipe = popen(("'" HL_CLI "' " + args + " 2>/dev/null").c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buffer{};
+        while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    }
+    size_t recordings() const {
+        std::error_code ignored;
+        return static_cast<size_t>(std::distance(fs::directory_iterator(recordings_, ignored), {}));
+    }
+};
+
+TEST_F(Recover, AKilledRecordingIsListedSavedAndRemoved) {
+    kill_hard([this] {
+        pid_t p = start_recording();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        return p;
+    }());
+    ASSERT_EQ(recordings(), 1u);
+
+    const Outcome list = run("recover --list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("LBR 8 kbit/s"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" 0:0"), std::string::npos) << list.out;  // a few seconds
+
+    const fs::path saved = dir_ / "saved.lbr";
+    EXPECT_EQ(run("recover '" + saved.string() + "'").status, 0);
+    EXPECT_EQ(recordings(), 0u);
+    const Outcome info = run("info --json '" + saved.string() + "'");
+    ASSERT_EQ(info.status, 0);
+    const double ms = std::stod(info.out.substr(info.out.find("\"play_time_ms\": ") + 16));
+    EXPECT_GE(ms, 1500);
+    EXPECT_LE(ms, 3500);
+    EXPECT_EQ(run("recover '" + saved.string() + "'").status, 1);  // nothing left
+}
+
+TEST_F(Recover, AllSavesEveryOneAndARunningRecordingIsNeverTouched) {
+    for (const char *format : {"--wav", "--quality=radio"}) {
+        pid_t p = start_recording(format);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        kill_hard(p);
+    }
+    pid_t running = start_recording();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(recordings(), 3u);
+
+    const Outcome list = run("recover --list");
+    EXPECT_NE(list.out.find("WAV"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("LBR 16 kbit/s"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("LBR 8 kbit/s"), std::string::npos) << list.out;
+
+    const fs::path out = dir_ / "out";
+    EXPECT_EQ(run("recover --all '" + out.string() + "'").status, 0);
+    EXPECT_EQ(recordings(), 1u);  // the running one
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 2);
+    EXPECT_EQ(run("recover '" + (dir_ / "x.lbr").string() + "'").status, 1);
+    kill_hard(running);
+
+    EXPECT_EQ(run("recover --list extra").status, 2);
+    EXPECT_EQ(run("recover").status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Recordings in progress survive their program: where they live, that they are playable at every
+// moment, and that only the recordings of programs that are gone are offered for recovery.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "engine/recording_store.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace hl::engine::testing {
+namespace {
+
+class RecordingStore : public EngineTest {
+protected:
+    static uint16_t recording(uint16_t kind) {
+        uint16_t r = VIRT_WAV_REC_NEW(0, 9, kind);
+        set_value(r, PARAM_TIME_LIMIT, 60000);
+        EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        return r;
+    }
+    static std::vector<std::filesystem::path> files() {
+        std::vector<std::filesystem::path> found;
+        std::error_code ignored;
+        for (auto &entry : std::filesystem::directory_iterator(recordings_directory(), ignored))
+            found.push_back(entry.path());
+        return found;
+    }
+    // Records for `ms` in a child process that is then killed, as a crash would end it.
+    static void record_and_die(uint16_t kind, uint32_t ms) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            uint16_t r = VIRT_WAV_REC_NEW(0, 9, kind);
+            RecorderParameter limit{};
+            limit.type = PARAM_TIME_LIMIT;
+            limit.value = 60000;
+            VIRT_REC_SET_PARAM(r, &limit);
+            if (VIRT_REC_RECORD(r, 1) != STATUS_OK) _exit(3);
+            hl::platform::advance_clock(ms);
+            std::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+};
+
+TEST_F(RecordingStore, ARecordingLivesInThePrivateStateFolder) {
+    uint16_t r = recording(RECORDER_LBR);
+    ASSERT_EQ(files().size(), 1u);
+    EXPECT_EQ(recordings_directory(), state_dir() / "harborlark" / "recordings");
+    struct stat st{};
+    ASSERT_EQ(stat(recordings_directory().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(files()[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(files()[0].filename().string().rfind("HBL", 0), 0u);
+    EXPECT_EQ(files()[0].extension(), ".lbr");
+    // Ours while we run, even once the recording has ended.
+    EXPECT_TRUE(left_recordings().empty());
+    hl::platform::advance_clock(1000);
+    VIRT_REC_RECORD(r, 0);
+    EXPECT_TRUE(left_recordings().empty());
+    EXPECT_FALSE(RecordingLock::take(files()[0]));
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(RecordingStore, TheFolderFollowsTheEnvironment) {
+    const std::string state = getenv("XDG_STATE_HOME");
+    const char *home_value = getenv("HOME");
+    const std::string home = home_value != nullptr ? home_value : "";
+    setenv("XDG_STATE_HOME", "relative/is/ignored", 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(recordings_directory(), "/home/someone/.local/state/harborlark/recordings");
+    unsetenv("HOME");
+    EXPECT_EQ(recordings_directory(), std::filesystem::temp_directory_path() /
+                                          ("harborlark-" + std::to_string(geteuid())) / "recordings");
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+}
+
+TEST_F(RecordingStore, TheFileIsPlayableWhileTheRecordingRuns) {
+    uint16_t wav = recording(RECORDER_WAV);
+    hl::platform::advance_clock(1000);
+    const std::filesystem::path wav_file = files()[0];
+    Bytes bytes = read(wav_file);
+    ASSERT_GT(bytes.size(), 44u + 8000u);
+    EXPECT_EQ(get32(bytes, 40), bytes.size() - 44);
+    EXPECT_EQ(get32(bytes, 4), bytes.size() - 8);
+    VIRT_WAV_REC_DELETE(wav);
+
+    uint16_t lbr = recording(RECORDER_LBR);
+    hl::platform::advance_clock(2000);
+    bytes = read(files()[0]);
+    size_t end = 32;
+    int frames = 0;
+    for (; end < bytes.size() && bytes[end] != 0; end += bytes[end]) ++frames;
+    EXPECT_EQ(end, bytes.size());  // whole frames only
+    EXPECT_GE(frames, 20);
+    VIRT_WAV_REC_DELETE(lbr);
+}
+
+TEST_F(RecordingStore, AKilledRecordingIsOfferedRepairedAndPlayable) {
+    record_and_die(RECORDER_WAV, 2500);
+    record_and_die(RECORDER_LBR, 3000);
+    uint16_t running = recording(RECORDER_LBR);  // never offered
+    hl::platform::advance_clock(1000);
+    ASSERT_EQ(files().size(), 3u);
+
+    std::vector<LeftRecording> left = left_recordings();
+    ASSERT_EQ(left.size(), 2u);
+    std::sort(left.begin(), left.end(), [](auto &a, auto &b) { return a.file_type < b.file_type; });
+    EXPECT_EQ(left[0].file_type, FILE_WAV);
+    EXPECT_EQ(describe_format(left[0]), "WAV");
+    EXPECT_GE(left[0].play_ms, 2000u);
+    EXPECT_LE(left[0].play_ms, 2500u);
+    EXPECT_EQ(left[1].file_type, FILE_LBR);
+    EXPECT_EQ(describe_format(left[1]), "LBR 8 kbit/s");
+    EXPECT_GE(left[1].play_ms, 2400u);
+    EXPECT_LE(left[1].play_ms, 3000u);
+
+    for (const LeftRecording &recording : left) {
+        std::optional<RecordingLock> lock = RecordingLock::take(recording.path);
+        ASSERT_TRUE(lock);
+        EXPECT_FALSE(RecordingLock::take(recording.path));  // one taker at a time
+        ASSERT_EQ(repair_left_recording(*lock), STATUS_OK);
+        uint16_t player = player_for(recording.path.string());
+        ASSERT_NE(player, 0) << recording.path;
+        EXPECT_EQ(static_cast<uint32_t>(get_value(player, PARAM_PLAY_TIME)), recording.play_ms);
+        VIRT_WAV_REC_DELETE(player);
+    }
+    VIRT_WAV_REC_DELETE(running);
+}
+
+TEST_F(RecordingStore, RepairCutsWhatACrashLeftHalfWritten) {
+    std::filesystem::create_directories(recordings_directory());
+    // A WAV whose sizes lag behind its data and end in half a sample; an LBR file with half a frame.
+    Bytes wav = wav_file(pcm_format(), Bytes(1000, 1));
+    put32(wav, 40, 10);
+    wav.push_back(7);
+    Bytes lbr = lbr_file(5);
+    lbr.push_back(48);
+    lbr.push_back(1);
+    const std::string wav_name = (recordings_directory() / "HBL00000001.wav").string();
+    const std::string lbr_name = (recordings_directory() / "HBL00000002.lbr").string();
+    std::ofstream(wav_name, std::ios::binary).write(reinterpret_cast<const char *>(wav.data()), wav.size());
+    std::ofstream(lbr_name, std::ios::binary).write(reinterpret_cast<const char *>(lbr.data()), lbr.size());
+    std::ofstream(recordings_directory() / "HBL00000003.wav") << "not a recording";
+    ASSERT_EQ(left_recordings().size(), 2u);
+
+    ASSERT_EQ(repair_left_recording(*RecordingLock::take(wav_name)), STATUS_OK);
+    Bytes repaired = read(wav_name);
+    EXPECT_EQ(repaired.size(), 1044u);
+    EXPECT_EQ(get32(repaired, 40), 1000u);
+    EXPECT_EQ(get32(repaired, 4), 1036u);
+    ASSERT_EQ(repair_left_recording(*RecordingLock::take(lbr_name)), STATUS_OK);
+    EXPECT_EQ(read(lbr_name), lbr_file(5));
+    EXPECT_EQ(repair_left_recording(*RecordingLock::take(recordings_directory() / "HBL00000003.wav")),
+              STATUS_INVALID_HEADER);
+}
+
+TEST_F(RecordingStore, TheLevelFollowsTheSoundRecordedAndPlayed) {
+    uint16_t r = recording(RECORDER_WAV);
+    EXPECT_EQ(get_value(r, PARAM_LEVEL), 0);
+    hl::platform::advance_clock(500);
+    const int32_t recorded = get_value(r, PARAM_LEVEL);
+    EXPECT_GT(recorded, 12000);
+    EXPECT_LT(recorded, 20000);
+    VIRT_REC_RECORD(r, 0);
+    EXPECT_EQ(get_value(r, PARAM_LEVEL), 0);
+
+    // A second of silence, then a second of full scale.
+    Bytes pcm(32000, 0);
+    for (size_t i = 16000; i < pcm.size(); i += 2) put16(pcm, i, static_cast<uint16_t>(i % 4 ? 30000 : -30000));
+    uint16_t player = player_for(write("steps.wav", wav_file(pcm_format(), pcm)));
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(500);
+    EXPECT_EQ(get_value(player, PARAM_LEVEL), 0);
+    hl::platform::advance_clock(1000);
+    EXPECT_EQ(get_value(player, PARAM_LEVEL), 30000);
+    VIRT_WAV_REC_DELETE(player);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+}  // namespace
+}  // namespace hl::engine::testing
