@@ -4,16 +4,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
-#include "decoder/qsadlbr.h"
-#include "engine/recording_files.h"
+#include "common/lbr_format.h"
+#include "decoder/lbr_decoder.h"
 
 namespace hlrec {
 
 namespace {
-
-// The decoder may read a little beyond a frame; it reads zeros there, never past the buffer.
-constexpr std::size_t READ_SLACK = 8192;
 
 std::optional<DecodedSound> read_with_libsndfile(const std::string &path)
 {
@@ -35,41 +33,36 @@ std::optional<DecodedSound> read_with_libsndfile(const std::string &path)
     return sound;
 }
 
-// Frame by frame, as the player walks an LBR file; a frame cut short ends the sound.
+// Frame by frame, as the player walks an LBR file; a frame cut short ends the sound. A decoder
+// of its own starts silent, so an export never carries what was played before.
 std::optional<DecodedSound> read_lbr(const std::string &path, std::string &error)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.eof() && in.fail()) {
         error = "cannot read " + path;
         return std::nullopt;
     }
-    const std::size_t size = bytes.size();
-    bytes.resize(size + READ_SLACK, 0);
-    hl::engine::SoundFile file = hl::engine::SoundFile::open_memory(bytes.data(), static_cast<uint32_t>(size));
-    hl::engine::LbrLayout layout;
-    PcmWaveFormat format{};
-    if (size > 0x7FFFFFFF || hl::engine::check_lbr(file, &layout) != STATUS_OK ||
-        qsadlbr::PREPSYNCSOUND(layout.header.data(), static_cast<int16_t>(layout.header_length), &format,
-                               DecodeSettings{0, 2, 0}) < 0) {
+    LbrFileInfo info;
+    if (!lbr_file_probe(bytes.data(), bytes.size(), &info)) {
         error = path + " is no sound this program can read";
         return std::nullopt;
     }
+    std::unique_ptr<LbrDecoder, decltype(&lbr_decoder_destroy)> decoder(lbr_decoder_create(), lbr_decoder_destroy);
+    if (!decoder) {
+        error = "out of memory";
+        return std::nullopt;
+    }
     DecodedSound sound;
-    sound.rate = static_cast<int>(format.samples_per_sec);
-    sound.channels = format.channels;
-    std::vector<uint8_t> out(hl::engine::kLbrFramePcmBytes);
-    for (std::size_t at = layout.frames_start; at < size && bytes[at] != 0 && at + bytes[at] <= size;) {
-        int32_t report = 0;
-        if (qsadlbr::DECODEANAUDIOFRAME(&report, bytes.data() + at, out.data()) < 0)
+    sound.rate = LBR_SAMPLE_RATE;
+    sound.channels = 1;
+    int16_t pcm[LBR_FRAME_SAMPLES];
+    for (std::size_t at = info.frames_offset; at < bytes.size();) {
+        const std::size_t used = lbr_decoder_decode(decoder.get(), bytes.data() + at, bytes.size() - at, pcm);
+        if (used == 0)
             break;
-        const auto consumed = static_cast<uint32_t>(report) & 0xFFFF;
-        const auto produced = std::min<std::size_t>(static_cast<uint32_t>(report) >> 16, out.size());
-        if (consumed == 0)
-            break;
-        const auto *pcm = reinterpret_cast<const int16_t *>(out.data());
-        sound.samples.insert(sound.samples.end(), pcm, pcm + produced / 2);
-        at += consumed;
+        sound.samples.insert(sound.samples.end(), pcm, pcm + LBR_FRAME_SAMPLES);
+        at += used;
     }
     return sound;
 }
