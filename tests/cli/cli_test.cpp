@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/decoder/mpeg_tags.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ Outcome run(const std::string &args) {
 }
 
 std::filesystem::path scratch(const std::string &name) {
-    return std::filesystem::temp_directory_path() / ("hl-cli-test-" + std::to_string(::getpid()) + "-" + name);
+    static const hl::testing::ScratchDir dir("hl-cli-test");
+    return dir.path() / name;
 }
 
 TEST(Cli, EverySubcommandHelpShowsAnExample) {

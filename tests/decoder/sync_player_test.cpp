@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "tests/decoder/mpeg_streams.h"
 #include "tests/decoder/mpeg_tags.h"
+#include "tests/support/lbr_file.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,10 @@ struct Box {
     std::string text, caption;
 };
 
-// One LBR recording: the 32-byte header block (a space, then the "QUOR" tag
-// block), then `frames` frames of `frame_length` bytes.
+// One LBR recording: the 32-byte header block, then `frames` frames of `frame_length` bytes.
 Bytes lbr_file(int frames, uint8_t frame_length = 54) {
-    Bytes bytes(32, 0);
-    bytes[0] = ' ';
-    const uint8_t block[16] = {'Q', 'U', 'O', 'R', 2, 0, 1, 0, 0x40, 0x1F, 0, 0, frame_length, 0, 0, 0};
-    std::copy(std::begin(block), std::end(block), bytes.begin() + 16);
-    for (int i = 0; i < frames; ++i) {
-        bytes.push_back(frame_length);
-        for (int j = 1; j < frame_length; ++j) bytes.push_back(static_cast<uint8_t>(i * 7 + j));
-    }
-    return bytes;
+    return hl::testing::lbr_file(size_t(frames), frame_length,
+                                 [](size_t frame, size_t at) { return static_cast<uint8_t>(frame * 7 + at); });
 }
 
 // Two seconds of 44100 Hz stereo at 320 kbit/s: more than the 64 KB block.

@@ -9,9 +9,11 @@
 #include <set>
 
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using hl::testing::ScratchDir;
 
 class scoped_env {
 public:
@@ -30,7 +32,7 @@ private:
 };
 
 TEST(temp_names, are_unique_private_files_with_the_prefix_in_the_temp_dir) {
-    temp_dir dir;
+    ScratchDir dir;
     scoped_env tmpdir("TMPDIR", dir.path().string());
     std::set<std::string> names;
     for (int i = 0; i < 50; ++i) {
@@ -49,7 +51,7 @@ TEST(temp_names, are_unique_private_files_with_the_prefix_in_the_temp_dir) {
 }
 
 TEST(temp_names, refuse_small_buffers_and_prefixes_that_leave_the_directory) {
-    temp_dir dir;
+    ScratchDir dir;
     scoped_env tmpdir("TMPDIR", dir.path().string());
     char tiny[8];
     EXPECT_EQ(GetTempFileName(0, "HBL", 0, tiny, sizeof tiny), 0);
@@ -63,7 +65,7 @@ TEST(temp_names, refuse_small_buffers_and_prefixes_that_leave_the_directory) {
 }
 
 TEST(file_handles, round_trip_with_short_reads_only_at_the_end) {
-    temp_dir dir;
+    ScratchDir dir;
     const std::string path = dir.file("data.bin");
     const HFILE out = _lcreat(path.c_str(), 0);
     ASSERT_GT(out, 0);
@@ -98,7 +100,7 @@ TEST(file_handles, null_and_stale_handles_touch_nothing) {
 }
 
 TEST(open_file, checks_existence_and_searches_the_data_directory_ignoring_case) {
-    temp_dir dir;
+    ScratchDir dir;
     std::ofstream(dir.file("TAT32.BIN")) << "table";
     scoped_env data("HARBORLARK_DATA_DIR", dir.path().string());
 
@@ -126,13 +128,13 @@ TEST(data_files, come_from_the_build_tree_unless_the_variable_names_a_directory)
         scoped_env data("HARBORLARK_DATA_DIR", "");
         EXPECT_EQ(hl::platform::find_data_file("tat32.bin"), build_data);
     }
-    temp_dir empty;
+    ScratchDir empty;
     scoped_env data("HARBORLARK_DATA_DIR", empty.path().string());
     EXPECT_NE(hl::platform::find_data_file("tat32.bin"), build_data) << "the variable names the data to use";
 }
 
 TEST(open_file, creates_and_deletes) {
-    temp_dir dir;
+    ScratchDir dir;
     const std::string path = dir.file("new.txt");
     OFSTRUCT info{};
     const HFILE created = OpenFile(path.c_str(), &info, OF_CREATE);

@@ -14,9 +14,11 @@
 
 #include "platform/fault_injection.h"
 #include "platform/replace_file.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using hl::testing::ScratchDir;
 
 namespace fs = std::filesystem;
 using hl::platform::FileReplacement;
@@ -62,7 +64,7 @@ bool as_ordinary_user(const std::function<bool()> &check) {
 }
 
 TEST(file_replacement, changes_the_target_only_on_commit_and_keeps_its_mode) {
-    temp_dir dir;
+    ScratchDir dir;
     const auto target = dir.path() / "take.wav";
     put(target, "old", 0640);
     {
@@ -79,7 +81,7 @@ TEST(file_replacement, changes_the_target_only_on_commit_and_keeps_its_mode) {
 }
 
 TEST(file_replacement, abandoned_or_failed_writes_leave_the_target_and_no_temporary) {
-    temp_dir dir;
+    ScratchDir dir;
     const auto target = dir.path() / "take.wav";
     put(target, "old");
     {
@@ -103,7 +105,7 @@ TEST(file_replacement, abandoned_or_failed_writes_leave_the_target_and_no_tempor
 }
 
 TEST(file_replacement, new_files_get_the_umask_mode) {
-    temp_dir dir;
+    ScratchDir dir;
     const mode_t old_mask = ::umask(027);
     auto replacement = opened(dir.path() / "new.wav");
     std::error_code error;
@@ -113,7 +115,7 @@ TEST(file_replacement, new_files_get_the_umask_mode) {
 }
 
 TEST(file_replacement, writes_through_a_chain_of_symlinks_and_keeps_the_links) {
-    temp_dir dir;
+    ScratchDir dir;
     fs::create_directory(dir.path() / "store");
     put(dir.path() / "store" / "real.wav", "old", 0600);
     fs::create_symlink("store/real.wav", dir.path() / "inner");
@@ -141,7 +143,7 @@ TEST(file_replacement, devices_and_fifos_are_written_directly) {
     EXPECT_TRUE(null.write("abc", 3) && null.commit(error));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
-    temp_dir dir;
+    ScratchDir dir;
     const auto fifo = dir.path() / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Nobody reads: an immediate error, not a hang.
@@ -163,7 +165,7 @@ TEST(file_replacement, devices_and_fifos_are_written_directly) {
 }
 
 TEST(file_replacement, refuses_targets_it_cannot_replace_before_any_work) {
-    temp_dir dir;
+    ScratchDir dir;
     fs::permissions(dir.path(), fs::perms::all);  // the unprivileged child must get in
     fs::create_directory(dir.path() / "folder");
     fs::create_directory(dir.path() / "locked", dir.path());

@@ -7,9 +7,11 @@
 #include <iterator>
 
 #include "platform/settings.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using hl::testing::ScratchDir;
 
 class settings : public testing::Test {
 protected:
@@ -41,7 +43,7 @@ protected:
         return buffer;
     }
 
-    temp_dir dir_;
+    ScratchDir dir_;
     std::optional<std::string> saved_;
 };
 

@@ -14,6 +14,8 @@
 #include "platform/devices/virtual_wave.h"
 #include "platform/devices/wave.h"
 #include "tests/platform/devices/wave_buffer.h"
+#include "tests/support/riff.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vw = hl::devices::virtual_wave;
 using hl::test::voice_format;
@@ -335,22 +337,14 @@ TEST_F(virtual_wave, wav_input_takes_the_samples_of_files_whose_sizes_overstate_
 }
 
 TEST_F(virtual_wave, input_plays_a_wav_file_and_then_silence) {
-    const auto path = std::filesystem::temp_directory_path() / ("hl_virtual_" + std::to_string(getpid()) + ".wav");
-    {
-        // 4 stereo 16-bit frames at 16 kHz; the device records 8 kHz mono.
-        const int16_t frames[8] = {100, 300, -10, -10, 500, 700, 0, 0};
-        const uint32_t data_size = sizeof frames;
-        const PcmWaveFormat format = hl::test::pcm_format(16000, 2, 16);
-        std::ofstream file(path, std::ios::binary);
-        const uint32_t riff_size = 4 + 8 + 16 + 8 + data_size, fmt_size = 16;
-        file.write("RIFF", 4).write(reinterpret_cast<const char *>(&riff_size), 4).write("WAVEfmt ", 8);
-        file.write(reinterpret_cast<const char *>(&fmt_size), 4).write(reinterpret_cast<const char *>(&format), 16);
-        file.write("data", 4).write(reinterpret_cast<const char *>(&data_size), 4);
-        file.write(reinterpret_cast<const char *>(frames), data_size);
-    }
-    vw::set_input_source(vw::wav_file(path.string()));
+    const hl::testing::ScratchDir dir("hl-virtual");
+    // 4 stereo 16-bit frames at 16 kHz; the device records 8 kHz mono.
+    const std::string path = dir.write(
+        "input.wav", hl::testing::wav_image(hl::testing::wave_format(16000, 2, 16),
+                                            hl::testing::pcm_bytes({100, 300, -10, -10, 500, 700, 0, 0})));
+    vw::set_input_source(vw::wav_file(path));
     std::filesystem::remove(path);
-    EXPECT_THROW(vw::wav_file(path.string()), std::runtime_error);
+    EXPECT_THROW(vw::wav_file(path), std::runtime_error);
 
     HWAVEIN in = 0;
     ASSERT_EQ(waveInOpen(&in, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
