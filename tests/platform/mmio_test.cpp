@@ -26,7 +26,7 @@ Bytes wave_image() {
     return riff("WAVE", {chunk("fmt ", fmt), chunk("odd ", {9, 9, 9}), chunk("data", {1, 2, 3, 4, 5, 6})});
 }
 
-class mmio_on : public testing::TestWithParam<source> {
+class MmioOn : public testing::TestWithParam<source> {
 protected:
     void TearDown() override {
         if (handle_ != 0) mmioClose(handle_, 0);
@@ -62,7 +62,7 @@ protected:
     HMMIO handle_ = 0;
 };
 
-TEST_P(mmio_on, wave_check_navigates_riff_chunks) {
+TEST_P(MmioOn, WaveCheckNavigatesRiffChunks) {
     const HMMIO h = open(wave_image());
     ASSERT_NE(h, 0);
     MMCKINFO form{};
@@ -98,7 +98,7 @@ TEST_P(mmio_on, wave_check_navigates_riff_chunks) {
     EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 62);
 }
 
-TEST_P(mmio_on, searches_fail_cleanly_where_nothing_matches) {
+TEST_P(MmioOn, SearchesFailCleanlyWhereNothingMatches) {
     const HMMIO h = open(wave_image());
     MMCKINFO form{};
     form.fccType = mmioFOURCC('A', 'V', 'I', ' ');
@@ -113,7 +113,7 @@ TEST_P(mmio_on, searches_fail_cleanly_where_nothing_matches) {
     EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 12);
 }
 
-TEST_P(mmio_on, chunks_that_overstate_their_size_hold_the_bytes_that_are_there) {
+TEST_P(MmioOn, ChunksThatOverstateTheirSizeHoldTheBytesThatAreThere) {
     struct sized {
         const char *what;
         Bytes image;
@@ -177,7 +177,7 @@ TEST_P(mmio_on, chunks_that_overstate_their_size_hold_the_bytes_that_are_there) 
     }
 }
 
-TEST_P(mmio_on, seeks_report_positions_and_refuse_negative_ones) {
+TEST_P(MmioOn, SeeksReportPositionsAndRefuseNegativeOnes) {
     const HMMIO h = open(wave_image());
     EXPECT_EQ(mmioSeek(h, 10, SEEK_SET), 10);
     EXPECT_EQ(mmioSeek(h, -4, SEEK_CUR), 6);
@@ -190,7 +190,7 @@ TEST_P(mmio_on, seeks_report_positions_and_refuse_negative_ones) {
     EXPECT_EQ(mmioRead(h, &b, 1), 0);
 }
 
-TEST_P(mmio_on, writes_overwrite_in_place_and_a_read_only_source_refuses_them) {
+TEST_P(MmioOn, WritesOverwriteInPlaceAndAReadOnlySourceRefusesThem) {
     HMMIO h = open(wave_image());
     const uint8_t patch[] = {7, 7};
     EXPECT_EQ(mmioWrite(h, patch, 2), -1);
@@ -207,7 +207,7 @@ TEST_P(mmio_on, writes_overwrite_in_place_and_a_read_only_source_refuses_them) {
     EXPECT_EQ(contents(), expected);
 }
 
-TEST_P(mmio_on, created_chunks_get_their_sizes_and_pad_bytes_on_ascend) {
+TEST_P(MmioOn, CreatedChunksGetTheirSizesAndPadBytesOnAscend) {
     const HMMIO h = open(Bytes(64, 0xEE), MMIO_READWRITE | MMIO_CREATE);
     ASSERT_NE(h, 0);
     MMCKINFO form{};
@@ -229,7 +229,7 @@ TEST_P(mmio_on, created_chunks_get_their_sizes_and_pad_bytes_on_ascend) {
     EXPECT_EQ(written, riff("WAVE", {chunk("odd ", {9, 9, 9})}));
 }
 
-TEST(mmio_memory, never_grows_past_its_block) {
+TEST(MmioMemory, NeverGrowsPastItsBlock) {
     Bytes block(8, 0);
     MMIOINFO info{};
     info.fccIOProc = FOURCC_MEM;
@@ -248,7 +248,7 @@ TEST(mmio_memory, never_grows_past_its_block) {
     EXPECT_EQ(mmioClose(h, 0), 0u);
 }
 
-TEST(mmio_handles, bad_handles_and_opens_give_defined_results) {
+TEST(MmioHandles, BadHandlesAndOpensGiveDefinedResults) {
     uint8_t b[4];
     MMCKINFO chunk{};
     for (HMMIO h : {HMMIO{0}, HMMIO{0xFFFF}}) {
@@ -271,7 +271,7 @@ TEST(mmio_handles, bad_handles_and_opens_give_defined_results) {
     EXPECT_EQ(mmioOpen(nullptr, &no_block, MMIO_READ), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(sources, mmio_on, testing::Values(source::file, source::memory),
+INSTANTIATE_TEST_SUITE_P(Sources, MmioOn, testing::Values(source::file, source::memory),
                          [](const auto &info) { return info.param == source::file ? "file" : "memory"; });
 
 }  // namespace

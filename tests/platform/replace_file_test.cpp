@@ -63,7 +63,7 @@ bool as_ordinary_user(const std::function<bool()> &check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(file_replacement, changes_the_target_only_on_commit_and_keeps_its_mode) {
+TEST(FileReplacement, ChangesTheTargetOnlyOnCommitAndKeepsItsMode) {
     ScratchDir dir;
     const auto target = dir.path() / "take.wav";
     put(target, "old", 0640);
@@ -80,7 +80,7 @@ TEST(file_replacement, changes_the_target_only_on_commit_and_keeps_its_mode) {
     EXPECT_EQ(entries(dir.path()), 1u);  // no temporary file left
 }
 
-TEST(file_replacement, abandoned_or_failed_writes_leave_the_target_and_no_temporary) {
+TEST(FileReplacement, AbandonedOrFailedWritesLeaveTheTargetAndNoTemporary) {
     ScratchDir dir;
     const auto target = dir.path() / "take.wav";
     put(target, "old");
@@ -104,7 +104,7 @@ TEST(file_replacement, abandoned_or_failed_writes_leave_the_target_and_no_tempor
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 
-TEST(file_replacement, new_files_get_the_umask_mode) {
+TEST(FileReplacement, NewFilesGetTheUmaskMode) {
     ScratchDir dir;
     const mode_t old_mask = ::umask(027);
     auto replacement = opened(dir.path() / "new.wav");
@@ -114,7 +114,7 @@ TEST(file_replacement, new_files_get_the_umask_mode) {
     EXPECT_EQ(mode_of(dir.path() / "new.wav"), 0640u);
 }
 
-TEST(file_replacement, writes_through_a_chain_of_symlinks_and_keeps_the_links) {
+TEST(FileReplacement, WritesThroughAChainOfSymlinksAndKeepsTheLinks) {
     ScratchDir dir;
     fs::create_directory(dir.path() / "store");
     put(dir.path() / "store" / "real.wav", "old", 0600);
@@ -136,7 +136,7 @@ TEST(file_replacement, writes_through_a_chain_of_symlinks_and_keeps_the_links) {
     EXPECT_EQ(contents(dir.path() / "store" / "later.wav"), "x");
 }
 
-TEST(file_replacement, devices_and_fifos_are_written_directly) {
+TEST(FileReplacement, DevicesAndFifosAreWrittenDirectly) {
     auto null = opened("/dev/null");
     EXPECT_TRUE(null.replaces_in_place());
     std::error_code error;
@@ -164,7 +164,7 @@ TEST(file_replacement, devices_and_fifos_are_written_directly) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-TEST(file_replacement, refuses_targets_it_cannot_replace_before_any_work) {
+TEST(FileReplacement, RefusesTargetsItCannotReplaceBeforeAnyWork) {
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms::all);  // the unprivileged child must get in
     fs::create_directory(dir.path() / "folder");

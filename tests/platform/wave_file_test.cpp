@@ -38,7 +38,7 @@ WaveCheck check(Bytes image, WaveLayout &layout) {
     return result;
 }
 
-TEST(wave_file, sizes_hold_what_is_there_and_streaming_zero_runs_to_the_end) {
+TEST(WaveFile, SizesHoldWhatIsThereAndStreamingZeroRunsToTheEnd) {
     const Bytes samples(10, 7);
     struct layout_case {
         const char *what;
