@@ -10,6 +10,7 @@
 #include "tests/decoder/mpeg_streams.h"
 #include "tests/decoder/mpeg_tags.h"
 #include "tests/support/lbr_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,19 +68,20 @@ Bytes frame_by_frame(Bytes stream, DecodeSettings settings) {
 
 class SyncPlayerTest : public ::testing::Test {
 protected:
-    static fs::path &home() {
-        static fs::path dir = fs::temp_directory_path() / ("hl-sync-player-" + std::to_string(getpid()));
+    static std::optional<hl::testing::ScratchDir> &home_dir() {
+        static std::optional<hl::testing::ScratchDir> dir;
         return dir;
     }
+    static const fs::path &home() { return home_dir()->path(); }
 
     // The libraries find their settings file and probe the devices on their
     // first call: both must be in place by then.
     static void SetUpTestSuite() {
-        fs::create_directories(home());
+        home_dir().emplace("hl-sync-player");
         setenv("XDG_CONFIG_HOME", home().c_str(), 1);
         vw::configure({});
     }
-    static void TearDownTestSuite() { fs::remove_all(home()); }
+    static void TearDownTestSuite() { home_dir().reset(); }
 
     void SetUp() override {
         vw::configure({});
@@ -98,9 +101,9 @@ protected:
     }
 
     std::string write(const std::string &name, const Bytes &bytes) {
-        const fs::path path = home() / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-        return path.string();
+        const std::string path = (home() / name).string();
+        hl::testing::write_file(path, bytes);
+        return path;
     }
 
     // Plays what is loaded to its end, refilling every `step_ms` as a client would.

@@ -36,8 +36,7 @@ protected:
     HMMIO open(const Bytes &image, DWORD flags = MMIO_READ) {
         if (handle_ != 0) mmioClose(handle_, 0);
         if (GetParam() == source::file) {
-            std::ofstream(dir_.file("image"), std::ios::binary)
-                .write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+            dir_.write("image", image);
             handle_ = mmioOpen(dir_.file("image").c_str(), nullptr, flags);
         } else {
             memory_ = image;
@@ -53,8 +52,7 @@ protected:
     // What the source holds now.
     Bytes contents() {
         if (GetParam() == source::memory) return memory_;
-        std::ifstream in(dir_.file("image"), std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return hl::testing::read_file(dir_.file("image"));
     }
 
     ScratchDir dir_;
