@@ -19,6 +19,7 @@
 #include "engine/hlsound.h"
 #include "platform/clock.h"
 #include "tests/support/lbr_file.h"
+#include "tests/support/pcm_format.h"
 #include "tests/support/riff.h"
 #include "tests/support/virtual_audio_test.h"
 #include "platform/devices/virtual_wave.h"
@@ -51,10 +52,7 @@ inline Bytes wav_file(const PcmWaveFormat &format, const Bytes &data, bool with_
     return hl::testing::riff("WAVE", chunks);
 }
 
-inline PcmWaveFormat pcm_format(uint32_t rate = 8000, uint16_t channels = 1, uint16_t bits = 16) {
-    uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-    return PcmWaveFormat{1, channels, rate, rate * align, align, bits};
-}
+using hl::testing::pcm_format;
 
 // A 32-byte LBR header block and `frames` frames of `length` bytes (length byte first).
 inline Bytes lbr_file(int frames, uint8_t length = 48) { return hl::testing::lbr_file(size_t(frames), length); }
