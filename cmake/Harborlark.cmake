@@ -48,7 +48,8 @@ endfunction()
 # One GoogleTest executable, registered with CTest: a CTest entry per test, or with
 # SOUND_SERVER one entry for the whole program that holds the lock of the private sound
 # servers scripts/test starts, so no other test plays into their shared sink meanwhile.
-# Every entry carries the program's name as its label (ctest -L).
+# Every entry carries the program's name as its label (ctest -L). NAME is `<area>_tests`, as the
+# top of tests/CMakeLists.txt sets out.
 function(hl_test name)
   cmake_parse_arguments(ARG "SOUND_SERVER" "" "SOURCES;LINK" ${ARGN})
   find_package(GTest REQUIRED)

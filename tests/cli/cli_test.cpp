@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/decoder/mpeg_tags.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ Outcome run(const std::string &args) {
 }
 
 std::filesystem::path scratch(const std::string &name) {
-    return std::filesystem::temp_directory_path() / ("hl-cli-test-" + std::to_string(::getpid()) + "-" + name);
+    static const hl::testing::ScratchDir dir("hl-cli-test");
+    return dir.path() / name;
 }
 
 TEST(Cli, EverySubcommandHelpShowsAnExample) {
@@ -85,28 +87,26 @@ TEST(Cli, FactsComeAsOneJsonObject) {
     std::filesystem::remove(lbr);
 }
 
-std::vector<uint8_t> file_bytes(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using hl::testing::read_file;
+using hl::testing::write_file;
 
 // info and decode see the frames between the tags, as if there were none.
 TEST(Cli, TaggedMpegFilesAreDescribedAndDecodedLikeTheBareStream) {
     const auto wav = scratch("stereo.wav"), mp2 = scratch("bare.mp2"), out = scratch("out.wav");
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
     ASSERT_EQ(std::system(("twolame --quiet '" + wav.string() + "' '" + mp2.string() + "'").c_str()), 0);
-    const std::vector<uint8_t> bare = file_bytes(mp2);
+    const std::vector<uint8_t> bare = read_file(mp2);
     const Outcome want = run("info '" + mp2.string() + "' --json");
     ASSERT_EQ(want.status, 0);
     ASSERT_EQ(run("decode '" + mp2.string() + "' '" + out.string() + "'").status, 0);
-    const std::vector<uint8_t> want_wav = file_bytes(out);
+    const std::vector<uint8_t> want_wav = read_file(out);
     const auto tagged = scratch("tagged.mp2");
     for (const hl::mpeg::test::TaggedCase &c : hl::mpeg::test::tagged_cases()) {
         const std::vector<uint8_t> bytes = hl::mpeg::test::dressed(c, bare);
-        std::ofstream(tagged, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        write_file(tagged, bytes);
         EXPECT_EQ(run("info '" + tagged.string() + "' --json").out, want.out) << c.name;
         EXPECT_EQ(run("decode '" + tagged.string() + "' '" + out.string() + "'").status, 0) << c.name;
-        EXPECT_TRUE(file_bytes(out) == want_wav) << c.name;
+        EXPECT_TRUE(read_file(out) == want_wav) << c.name;
     }
     for (const auto &path : {wav, mp2, out, tagged}) std::filesystem::remove(path);
 }

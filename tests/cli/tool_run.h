@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace hl::cli::test {
 
 struct Result {
@@ -20,23 +22,14 @@ struct Result {
 
 class ToolFolder {
 public:
-    ToolFolder() : dir_(std::filesystem::temp_directory_path() / ("hl-cli-" + std::to_string(::getpid()) + "-" +
-                                                                   std::to_string(counter()++))) {
-        std::filesystem::create_directories(dir_);
-    }
-    ~ToolFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    const std::filesystem::path &dir() const { return dir_; }
+    std::string path(const std::string &name) const { return dir_.file(name); }
+    const std::filesystem::path &dir() const { return dir_.path(); }
 
     // `args` are shell words after "harborlark"; `shell_tail` may redirect stdin or pipe stdout.
     Result run(const std::string &args, const std::string &env = "") const {
         const std::string err = path(".stderr");
-        const std::string command = "cd '" + dir_.string() + "' && HOME='" + dir_.string() + "' XDG_CONFIG_HOME='" +
-                                    dir_.string() + "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " + env + " '" +
+        const std::string command = "cd '" + dir().string() + "' && HOME='" + dir().string() + "' XDG_CONFIG_HOME='" +
+                                    dir().string() + "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " + env + " '" +
                                     HL_CLI "' " + args + " 2>'" + err + "'";
         FILE *pipe = popen(command.c_str(), "r");
         std::string out;
@@ -47,7 +40,7 @@ public:
     }
     // A shell command run in the folder (a public tool making a fixture); true on success.
     bool shell(const std::string &command) const {
-        return std::system(("cd '" + dir_.string() + "' && " + command).c_str()) == 0;
+        return std::system(("cd '" + dir().string() + "' && " + command).c_str()) == 0;
     }
     static std::string read(const std::string &file) {
         std::ifstream in(file, std::ios::binary);
@@ -55,11 +48,7 @@ public:
     }
 
 private:
-    static int &counter() {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path dir_;
+    hl::testing::ScratchDir dir_{"hl-cli"};
 };
 
 }  // namespace hl::cli::test

@@ -88,6 +88,9 @@ struct DequantCase {
     std::array<int16_t, 3> expected;  // the samples of each granule
 };
 
+// By name: the default print shows the name's pointer, which changes from build to build.
+void PrintTo(const DequantCase &c, std::ostream *os) { *os << c.name; }
+
 class DequantisationTest : public LbrCoreTest, public ::testing::WithParamInterface<DequantCase> {};
 
 TEST_P(DequantisationTest, SamplesOfTheBand) {

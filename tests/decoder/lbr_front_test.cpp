@@ -1,6 +1,7 @@
 #include "decoder/front.h"
 #include "decoder/lbr/lbr_codec.h"
 #include "decoder/lbr/tag_block.h"
+#include "tests/support/lbr_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,7 @@
 namespace hl::decoder {
 namespace {
 
-// The 16-byte tag block.
-std::vector<uint8_t> tag_block(const char *tag, uint16_t format, uint16_t frame_length) {
-    std::vector<uint8_t> block(16, 0);
-    std::memcpy(block.data(), tag, 4);
-    block[4] = static_cast<uint8_t>(format);
-    block[6] = 1;
-    block[8] = 0x40;  // 8000
-    block[9] = 0x1F;
-    block[12] = static_cast<uint8_t>(frame_length);
-    block[13] = static_cast<uint8_t>(frame_length >> 8);
-    return block;
-}
+using hl::testing::lbr_tag_block;
 
 std::vector<uint8_t> header_block(uint8_t first, const std::vector<uint8_t> &block, size_t size = 32) {
     std::vector<uint8_t> bytes(size, 0);
@@ -43,7 +33,7 @@ protected:
 
 TEST_F(LbrFrontTest, AnnouncesSixteenBitMono8000HzWhateverTheSettingsOrDevice) {
     for (DecodeSettings settings : {DecodeSettings{0, 0, 0}, DecodeSettings{2, 3, 3}, DecodeSettings{1, 2, 0}}) {
-        std::vector<uint8_t> bytes = header_block(' ', tag_block("QUOR", 2, 54));
+        std::vector<uint8_t> bytes = header_block(' ', lbr_tag_block("QUOR", 2, 54));
         EXPECT_EQ(prepare(bytes, settings), 768);
         EXPECT_EQ(+format_.format_tag, 1);
         EXPECT_EQ(+format_.channels, 1);
@@ -56,7 +46,7 @@ TEST_F(LbrFrontTest, AnnouncesSixteenBitMono8000HzWhateverTheSettingsOrDevice) {
 }
 
 TEST_F(LbrFrontTest, TagBlockLayouts) {
-    std::vector<uint8_t> spaced = header_block(' ', tag_block("QUOR", 2, 54));
+    std::vector<uint8_t> spaced = header_block(' ', lbr_tag_block("QUOR", 2, 54));
     FrameHeaderInfo header{};
     int32_t bit_rate = 0;
     EXPECT_EQ(lbr::examine_tag_block(spaced.data(), 32, header, &bit_rate), 54);
@@ -64,19 +54,19 @@ TEST_F(LbrFrontTest, TagBlockLayouts) {
     EXPECT_EQ(header.valid, 1);
     EXPECT_EQ(header.mode, 3);
 
-    std::vector<uint8_t> long_form = header_block(0xFF, tag_block("ZUL ", 2, 96), 255);
+    std::vector<uint8_t> long_form = header_block(0xFF, lbr_tag_block("ZUL ", 2, 96), 255);
     long_form[1] = 0xF3;
     EXPECT_EQ(prepare(long_form), 768);
     EXPECT_EQ(front_.frame_length(), 96);
 
-    std::vector<uint8_t> old_format = header_block(' ', tag_block("QUOR", 1, 54));
+    std::vector<uint8_t> old_format = header_block(' ', lbr_tag_block("QUOR", 1, 54));
     EXPECT_EQ(prepare(old_format), DECODE_HEADER_NOT_RECOGNISED);
-    std::vector<uint8_t> no_tag = header_block(' ', tag_block("RIFF", 2, 54));
+    std::vector<uint8_t> no_tag = header_block(' ', lbr_tag_block("RIFF", 2, 54));
     EXPECT_EQ(prepare(no_tag), DECODE_HEADER_NOT_RECOGNISED);
 }
 
 TEST_F(LbrFrontTest, ATagBlockAtTheStartBecomesAnEmptyFrameAndIsRefused) {
-    std::vector<uint8_t> bytes = tag_block("ZUL ", 2, 48);
+    std::vector<uint8_t> bytes = lbr_tag_block("ZUL ", 2, 48);
     bytes.resize(32, 0x77);
     EXPECT_EQ(prepare(bytes), DECODE_SETUP_FAILED);
     EXPECT_EQ(front_.setup_status(), SETUP_NO_FRAME_LENGTH);
@@ -102,7 +92,7 @@ TEST_F(LbrFrontTest, ShortBuffersAreRecognisedByTheirFirstFourBytes) {
 }
 
 TEST_F(LbrFrontTest, AnEmptyFrameDecodesTo768Bytes) {
-    std::vector<uint8_t> bytes = header_block(' ', tag_block("QUOR", 2, 48));
+    std::vector<uint8_t> bytes = header_block(' ', lbr_tag_block("QUOR", 2, 48));
     ASSERT_EQ(prepare(bytes), 768);
     const uint8_t frame[1] = {0};
     uint8_t pcm[768];

@@ -3,6 +3,7 @@
 #include "decoder/qsadlbr.h"
 #include "decoder/qsadmpg.h"
 #include "platform/devices/virtual_wave.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ TEST_F(DecoderLibrariesTest, SoundCapsDescribeTheProbedDevice) {
 }
 
 TEST_F(DecoderLibrariesTest, SettingsFileGetsItsDefaultsWrittenBack) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("hl-qmsound-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini");
+    const hl::testing::ScratchDir dir("hl-qmsound");
+    const std::filesystem::path path = dir.path() / "qmsound.ini";
     { std::ofstream(path).flush(); }
     DecodeSettings settings{-5, -5, -5};
     qsadmpg::GETDECODEINISETTINGS(path.c_str(), &settings);
@@ -81,7 +82,6 @@ TEST_F(DecoderLibrariesTest, SettingsFileGetsItsDefaultsWrittenBack) {
     EXPECT_EQ(settings.reduction, 1);
     EXPECT_EQ(settings.precision, 3);
     EXPECT_EQ(settings.mode, 3);
-    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace hl::mpeg::test {
 
 struct StreamShape {
@@ -30,8 +32,8 @@ struct StreamShape {
 // Two seconds of two sines (440 Hz left, 660 Hz right) encoded by twolame.
 inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("hl-mp2-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const hl::testing::ScratchDir scratch("hl-mp2");
+    const fs::path &dir = scratch.path();
     const std::string name = std::to_string(shape.rate) + "-" + std::to_string(shape.channels) + "-" +
                              std::to_string(shape.kbps) + (shape.free_format ? "-free" : "") + (shape.mode ? std::string("-") + shape.mode : "");
     const fs::path raw = dir / (name + ".raw"), mp2 = dir / (name + ".mp2");
@@ -51,9 +53,7 @@ inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
                                 raw.string() + " " + mp2.string();
     if (std::system(command.c_str()) != 0) throw std::runtime_error("twolame failed: " + command);
     std::ifstream in(mp2, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    fs::remove_all(dir);
-    return bytes;
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct ReferenceOptions {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+
 namespace hl::mpeg::test {
 
 using TagBytes = std::vector<uint8_t>;
@@ -14,9 +16,7 @@ using TagBytes = std::vector<uint8_t>;
 inline void put_syncsafe(TagBytes &b, uint32_t v) {
     for (int shift = 21; shift >= 0; shift -= 7) b.push_back(static_cast<uint8_t>((v >> shift) & 0x7F));
 }
-inline void put_le32(TagBytes &b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using hl::testing::append_le32;
 
 // An ID3v2.4 tag: a title frame and a private frame of `private_bytes` that
 // starts with two chained frames of silence (an embedded sample), so only the
@@ -63,8 +63,8 @@ inline TagBytes id3v1() {
 inline TagBytes ape() {
     TagBytes items;
     auto item = [&](const char *key, const TagBytes &value, uint32_t flags) {
-        put_le32(items, static_cast<uint32_t>(value.size()));
-        put_le32(items, flags);
+        append_le32(items, static_cast<uint32_t>(value.size()));
+        append_le32(items, flags);
         items.insert(items.end(), key, key + std::strlen(key) + 1);
         items.insert(items.end(), value.begin(), value.end());
     };
@@ -72,10 +72,10 @@ inline TagBytes ape() {
     item("Cover Art (Front)", TagBytes{'x', 0, 0xFF, 0xFD, 0xA0, 0x00, 0xFF, 0xFD, 0x80, 0x44}, 2);
     auto block = [&](bool header) {
         TagBytes b = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
-        put_le32(b, 2000);
-        put_le32(b, static_cast<uint32_t>(items.size() + 32));
-        put_le32(b, 2);
-        put_le32(b, 0x80000000u | (header ? 0x20000000u : 0));
+        append_le32(b, 2000);
+        append_le32(b, static_cast<uint32_t>(items.size() + 32));
+        append_le32(b, 2);
+        append_le32(b, 0x80000000u | (header ? 0x20000000u : 0));
         b.resize(b.size() + 8, 0);
         return b;
     };

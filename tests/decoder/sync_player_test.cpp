@@ -9,6 +9,8 @@
 #include "platform/messages.h"
 #include "tests/decoder/mpeg_streams.h"
 #include "tests/decoder/mpeg_tags.h"
+#include "tests/support/lbr_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,18 +34,10 @@ struct Box {
     std::string text, caption;
 };
 
-// One LBR recording: the 32-byte header block (a space, then the "QUOR" tag
-// block), then `frames` frames of `frame_length` bytes.
+// One LBR recording: the 32-byte header block, then `frames` frames of `frame_length` bytes.
 Bytes lbr_file(int frames, uint8_t frame_length = 54) {
-    Bytes bytes(32, 0);
-    bytes[0] = ' ';
-    const uint8_t block[16] = {'Q', 'U', 'O', 'R', 2, 0, 1, 0, 0x40, 0x1F, 0, 0, frame_length, 0, 0, 0};
-    std::copy(std::begin(block), std::end(block), bytes.begin() + 16);
-    for (int i = 0; i < frames; ++i) {
-        bytes.push_back(frame_length);
-        for (int j = 1; j < frame_length; ++j) bytes.push_back(static_cast<uint8_t>(i * 7 + j));
-    }
-    return bytes;
+    return hl::testing::lbr_file(size_t(frames), frame_length,
+                                 [](size_t frame, size_t at) { return static_cast<uint8_t>(frame * 7 + at); });
 }
 
 // Two seconds of 44100 Hz stereo at 320 kbit/s: more than the 64 KB block.
@@ -73,19 +68,20 @@ Bytes frame_by_frame(Bytes stream, DecodeSettings settings) {
 
 class SyncPlayerTest : public ::testing::Test {
 protected:
-    static fs::path &home() {
-        static fs::path dir = fs::temp_directory_path() / ("hl-sync-player-" + std::to_string(getpid()));
+    static std::optional<hl::testing::ScratchDir> &home_dir() {
+        static std::optional<hl::testing::ScratchDir> dir;
         return dir;
     }
+    static const fs::path &home() { return home_dir()->path(); }
 
     // The libraries find their settings file and probe the devices on their
     // first call: both must be in place by then.
     static void SetUpTestSuite() {
-        fs::create_directories(home());
+        home_dir().emplace("hl-sync-player");
         setenv("XDG_CONFIG_HOME", home().c_str(), 1);
         vw::configure({});
     }
-    static void TearDownTestSuite() { fs::remove_all(home()); }
+    static void TearDownTestSuite() { home_dir().reset(); }
 
     void SetUp() override {
         vw::configure({});
@@ -105,9 +101,9 @@ protected:
     }
 
     std::string write(const std::string &name, const Bytes &bytes) {
-        const fs::path path = home() / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-        return path.string();
+        const std::string path = (home() / name).string();
+        hl::testing::write_file(path, bytes);
+        return path;
     }
 
     // Plays what is loaded to its end, refilling every `step_ms` as a client would.

@@ -13,6 +13,7 @@
 #include "decoder/lbr_decoder.h"
 #include "encoder/lbr_encoder.h"
 #include "tests/encoder/encoder_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 extern "C" int hl_c_host_round_trip(const char *data_dir);
 
@@ -23,13 +24,7 @@ namespace fs = std::filesystem;
 
 class EncodeCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("hl-encode-cli-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string path(const std::string &name) const { return dir_.file(name); }
 
     // Exit status of the tool's `command` with the given arguments.
     static int run(const std::string &arguments, const std::string &command_name = "encode") {
@@ -52,7 +47,7 @@ protected:
         return path(name);
     }
 
-    fs::path dir_;
+    hl::testing::ScratchDir dir_{"hl-encode-cli"};
 };
 
 TEST_F(EncodeCommand, WritesTheRecordersLayout) {
@@ -63,7 +58,7 @@ TEST_F(EncodeCommand, WritesTheRecordersLayout) {
         std::string in = write_wav("in.wav", c.rate, c.channels, sine(c.rate, 440, 12000));  // one second
         std::string out = path("out.lbr");
         ASSERT_EQ(run(in + " " + out + " --kbps " + std::to_string(c.kbps)), 0);
-        auto bytes = read_all(out);
+        auto bytes = read_file(out);
         ASSERT_GT(bytes.size(), 32u);
         const uint8_t header[32] = {32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Q', 'U', 'O', 'R', 2, 0, 1, 0, 0x40, 0x1F, 0, 0,
                                     static_cast<uint8_t>(6 * c.kbps), 0, 0, 0};
@@ -88,7 +83,7 @@ TEST_F(EncodeCommand, ObjectsGiveTheToolsEncodeAndDecode) {
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(pcm[i] + hiss[i]);
     std::string in = write_wav("in.wav", 8000, 1, pcm);
     ASSERT_EQ(run(in + " " + path("tool.lbr") + " --kbps 14 --sf-spread 18"), 0);
-    const std::vector<uint8_t> tool = read_all(path("tool.lbr"));
+    const std::vector<uint8_t> tool = read_file(path("tool.lbr"));
 
     int error = 1;
     LbrEncoder *encoder = lbr_encoder_create(14, 18, data_dir().c_str(), &error);

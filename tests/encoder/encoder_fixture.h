@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "encoder/qsaelbr.h"
+#include "tests/support/bytes.h"
 
 namespace hl::lbrenc::test {
 
@@ -22,10 +23,7 @@ inline std::string data_path() { return data_dir() + "tat32.bin"; }
 
 inline constexpr int kFrame = 384;
 
-inline std::vector<uint8_t> read_all(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using hl::testing::read_file;
 
 inline std::vector<int16_t> sine(size_t n, double hz, double amplitude, double phase = 0) {
     std::vector<int16_t> s(n);

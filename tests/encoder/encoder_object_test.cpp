@@ -10,6 +10,7 @@
 #include "common/lbr_format.h"
 #include "encoder/lbr_encoder.h"
 #include "tests/encoder/encoder_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace hl::lbrenc::test {
 namespace {
@@ -97,8 +98,8 @@ TEST(EncoderObject, StreamsInParallelThreadsGiveTheOneByOneBytes) {
 }
 
 TEST(EncoderObject, CreateReportsWhatIsWrong) {
-    const fs::path deep = fs::temp_directory_path() / ("hl-encoder-object-" + std::to_string(::getpid())) /
-                          std::string(100, 'd') / std::string(100, 'e');
+    const hl::testing::ScratchDir scratch("hl-encoder-object");
+    const fs::path deep = scratch.path() / std::string(100, 'd') / std::string(100, 'e');
     fs::create_directories(deep);
     for (const char *name : {"TCP32.BIN", "TAT32.BIN"}) fs::copy_file(data_dir() + name, deep / name);
     struct Case {
@@ -125,7 +126,6 @@ TEST(EncoderObject, CreateReportsWhatIsWrong) {
         lbr_encoder_destroy(encoder);
     }
     EXPECT_EQ(lbr_encoder_create(12, 31, nullptr, nullptr), nullptr);
-    fs::remove_all(deep.parent_path().parent_path());
 }
 
 TEST(EncoderObject, RefusedCallsChangeNothing) {

@@ -5,28 +5,18 @@
 #include <fstream>
 
 #include "tests/encoder/encoder_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace hl::lbrenc::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
-public:
-    ScratchDir() : path_(fs::temp_directory_path() / ("hl-encoder-" + std::to_string(::getpid()))) {
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() { fs::remove_all(path_); }
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-    void copy_data(const std::string &name) const { fs::copy_file(data_dir() + name, file(name), fs::copy_options::overwrite_existing); }
+using hl::testing::ScratchDir;
+using hl::testing::write_file;
 
-private:
-    fs::path path_;
-};
-
-void write_all(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+void copy_data(const ScratchDir &dir, const std::string &name) {
+    fs::copy_file(data_dir() + name, dir.file(name), fs::copy_options::overwrite_existing);
 }
 
 // The frame counter as the trailer of a one-frame final call reports it.
@@ -73,8 +63,8 @@ TEST(EncoderOpen, RefusesRatesWhoseFramesCouldOutgrowTheLengthByte) {
 
 TEST(EncoderOpen, AcceptsBackslashAndPathsJustUnderTheLimit) {
     ScratchDir dir;
-    dir.copy_data("TCP32.BIN");
-    dir.copy_data("TAT32.BIN");
+    copy_data(dir, "TCP32.BIN");
+    copy_data(dir, "TAT32.BIN");
     std::string path = dir.file("x");
     path.resize(127, 'x');
     EXPECT_EQ(LBRENCOPEN(8, 21, path.c_str()), 0);
@@ -88,8 +78,8 @@ TEST(EncoderOpen, AcceptsBackslashAndPathsJustUnderTheLimit) {
 
 TEST(EncoderOpen, RefusesMissingShortAndInconsistentDataFiles) {
     ScratchDir dir;
-    auto tcp = read_all(data_dir() + "TCP32.BIN");
-    auto tat = read_all(data_dir() + "TAT32.BIN");
+    auto tcp = read_file(data_dir() + "TCP32.BIN");
+    auto tat = read_file(data_dir() + "TAT32.BIN");
     ASSERT_EQ(tcp.size(), 964u);
     ASSERT_EQ(tat.size(), 2048u);
     auto with = [](std::vector<uint8_t> bytes, size_t at, std::vector<uint8_t> patch) {
@@ -114,8 +104,8 @@ TEST(EncoderOpen, RefusesMissingShortAndInconsistentDataFiles) {
         {"negative threshold", tcp, with(tat, 40, {0, 0, 0x80, 0xBF})},
     };
     for (const Case &c : cases) {
-        write_all(dir.file("TCP32.BIN"), c.tcp);
-        write_all(dir.file("TAT32.BIN"), c.tat);
+        write_file(dir.file("TCP32.BIN"), c.tcp);
+        write_file(dir.file("TAT32.BIN"), c.tat);
         EXPECT_EQ(LBRENCOPEN(8, 21, dir.file("tat32.bin").c_str()), -2) << c.what;
         std::vector<int16_t> pcm(kFrame, 0);
         uint8_t out[300];
@@ -123,7 +113,7 @@ TEST(EncoderOpen, RefusesMissingShortAndInconsistentDataFiles) {
     }
     fs::remove(dir.file("TAT32.BIN"));
     EXPECT_EQ(LBRENCOPEN(8, 21, dir.file("tat32.bin").c_str()), -2);
-    write_all(dir.file("TAT32.BIN"), tat);
+    write_file(dir.file("TAT32.BIN"), tat);
     fs::remove(dir.file("TCP32.BIN"));
     EXPECT_EQ(LBRENCOPEN(8, 21, dir.file("tat32.bin").c_str()), -2);
 }

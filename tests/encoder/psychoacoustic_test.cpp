@@ -12,11 +12,13 @@
 namespace hl::lbrenc::test {
 namespace {
 
+using hl::testing::put_le16;
+
 class Measure : public ::testing::Test {
 protected:
     void SetUp() override {
         auto tables = std::make_shared<MeasureTables>();
-        ASSERT_TRUE(tables->build(read_all(data_dir() + "TCP32.BIN"), read_all(data_dir() + "TAT32.BIN")));
+        ASSERT_TRUE(tables->build(read_file(data_dir() + "TCP32.BIN"), read_file(data_dir() + "TAT32.BIN")));
         measure.use(tables);
     }
     PsychoacousticMeasure measure;
@@ -50,11 +52,6 @@ TEST_F(Measure, LinesAbove3750HzCarryNoEnergy) {
     for (int b = 26; b < kBands; ++b) EXPECT_EQ(out[b], kNoEnergy);
 }
 
-void put16(std::vector<uint8_t> &file, size_t at, uint16_t v) {
-    file[at] = static_cast<uint8_t>(v);
-    file[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 void put_float(std::vector<uint8_t> &file, size_t at, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
@@ -63,7 +60,7 @@ void put_float(std::vector<uint8_t> &file, size_t at, float v) {
 
 std::vector<int16_t> measure_frames(const std::vector<uint8_t> &partitions, const std::vector<int16_t> &pcm) {
     auto tables = std::make_shared<MeasureTables>();
-    EXPECT_TRUE(tables->build(partitions, read_all(data_dir() + "TAT32.BIN")));
+    EXPECT_TRUE(tables->build(partitions, read_file(data_dir() + "TAT32.BIN")));
     PsychoacousticMeasure measure;
     measure.use(tables);
     std::vector<int16_t> values;
@@ -78,18 +75,18 @@ std::vector<int16_t> measure_frames(const std::vector<uint8_t> &partitions, cons
 // Sixteen partitions of eight lines, one Bark apart, and optionally one more.
 std::vector<uint8_t> partition_table(bool with_extra) {
     std::vector<uint8_t> file(kPartitionFileSize, 0);
-    put16(file, 0, with_extra ? 17 : 16);
+    put_le16(file, 0, with_extra ? 17 : 16);
     for (uint16_t p = 0; p < 16; ++p) {
-        put16(file, 4 + 4 * p, static_cast<uint16_t>(8 * p));
-        put16(file, 6 + 4 * p, static_cast<uint16_t>(8 * p + 7));
+        put_le16(file, 4 + 4 * p, static_cast<uint16_t>(8 * p));
+        put_le16(file, 6 + 4 * p, static_cast<uint16_t>(8 * p + 7));
         put_float(file, 244 + 4u * p, p + 0.5f);
         put_float(file, 484 + 4u * p, 6.0f);
         put_float(file, 724 + 4u * p, 24.5f);
     }
     if (with_extra) {
         // at line 128, and far away in Bark, so that it masks nothing
-        put16(file, 4 + 4 * 16, 128);
-        put16(file, 6 + 4 * 16, 130);
+        put_le16(file, 4 + 4 * 16, 128);
+        put_le16(file, 6 + 4 * 16, 130);
         put_float(file, 244 + 4 * 16, 200.0f);
         put_float(file, 484 + 4 * 16, 6.0f);
         put_float(file, 724 + 4 * 16, 24.5f);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/lbr_format.h"
 #include "decoder/qsadlbr.h"
 #include "tests/encoder/encoder_fixture.h"
 
@@ -37,13 +38,8 @@ std::vector<int16_t> speech() {
 }
 
 std::vector<int16_t> decode(const std::vector<std::vector<uint8_t>> &frames, int kbps) {
-    uint8_t header[32] = {32};
-    std::memcpy(header + 16, "QUOR", 4);
-    header[20] = 2;
-    header[22] = 1;
-    header[24] = 8000 & 0xFF;
-    header[25] = 8000 >> 8;
-    header[28] = static_cast<uint8_t>(6 * kbps);
+    uint8_t header[LBR_HEADER_BYTES];
+    lbr_file_header(header, kbps);
     PcmWaveFormat format{};
     qsadlbr::PREPSYNCSOUND(header, 32, &format, DecodeSettings{1, 2, 0});
     std::vector<int16_t> pcm;

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <vector>
 
+#include "common/lbr_format.h"
 #include "encoder/qsaelbr.h"
 #include "engine/hlsound.h"
 #include "platform/messages.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -20,14 +22,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Three seconds of a 500 Hz tone at 12 kbit/s, encoded by the LBR encoder.
 std::vector<uint8_t> lbr_tone() {
-    std::vector<uint8_t> file(32, 0);
-    file[0] = 32;
-    std::copy_n("QUOR", 4, file.begin() + 16);
-    file[20] = 2;
-    file[22] = 1;
-    file[24] = 8000 & 0xFF;
-    file[25] = 8000 >> 8;
-    file[28] = 72;
+    std::vector<uint8_t> file(LBR_HEADER_BYTES);
+    lbr_file_header(file.data(), 12);
     std::string tables = HL_BUILD_DIR "/data/TAT32.BIN";
     EXPECT_EQ(LBRENCOPEN(12, 21, tables.c_str()), 0);
     int16_t pcm[384];
@@ -56,11 +52,8 @@ double tone_share(const std::vector<int16_t> &samples, double hz) {
 TEST(EndToEnd, PlayedLbrIsHeardOnTheMonitor) {
     ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "needs the private sound servers: run it through scripts/test";
     setenv("HARBORLARK_AUDIO", "portaudio", 1);
-    auto dir = std::filesystem::temp_directory_path() / ("hlsound-e2e-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string source = (dir / "tone.lbr").string();
-    std::vector<uint8_t> bytes = lbr_tone();
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    const hl::testing::ScratchDir dir("hlsound-e2e");
+    std::string source = dir.write("tone.lbr", lbr_tone());
 
     uint16_t recorder = VIRT_WAV_REC_NEW(0, 1, RECORDER_WAV);
     RecorderParameter p{};
@@ -91,7 +84,7 @@ TEST(EndToEnd, PlayedLbrIsHeardOnTheMonitor) {
     EXPECT_TRUE(played);
     ASSERT_TRUE(recorded);
 
-    std::string wav = (dir / "heard.wav").string();
+    std::string wav = dir.file("heard.wav");
     MediaLocator target{SAVE_FILE, 0, wav.data(), 0};
     ASSERT_EQ(VIRT_REC_SAVE_AS(recorder, &target), STATUS_OK);
     std::ifstream in(wav, std::ios::binary);
@@ -107,7 +100,6 @@ TEST(EndToEnd, PlayedLbrIsHeardOnTheMonitor) {
 
     VIRT_WAV_REC_DELETE(player);
     VIRT_WAV_REC_DELETE(recorder);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 
 #include "engine/hlsound.h"
 #include "platform/clock.h"
+#include "tests/support/lbr_file.h"
+#include "tests/support/pcm_format.h"
+#include "tests/support/riff.h"
 #include "tests/support/virtual_audio_test.h"
 #include "platform/devices/virtual_wave.h"
 #include "platform/messages.h"
@@ -36,56 +39,23 @@ struct Notification {
     bool operator==(const Notification &) const = default;
 };
 
-inline void put16(Bytes &b, size_t at, uint16_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(Bytes &b, size_t at, uint32_t v) {
-    put16(b, at, static_cast<uint16_t>(v));
-    put16(b, at + 2, static_cast<uint16_t>(v >> 16));
-}
-inline uint32_t get32(const Bytes &b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-}
+using hl::testing::put_le16;
+using hl::testing::read_le32;
 
 // A RIFF WAVE file; fmt_size below 16 gives a short format chunk.
 inline Bytes wav_file(const PcmWaveFormat &format, const Bytes &data, bool with_data = true,
                       uint32_t fmt_size = 16) {
-    Bytes b(12 + 8 + fmt_size + (with_data ? 8 + data.size() : 0));
-    std::copy_n("RIFF", 4, b.begin());
-    put32(b, 4, static_cast<uint32_t>(b.size() - 8));
-    std::copy_n("WAVEfmt ", 8, b.begin() + 8);
-    put32(b, 16, fmt_size);
-    std::memcpy(&b[20], &format, std::min<uint32_t>(fmt_size, 16));
-    if (with_data) {
-        size_t at = 20 + fmt_size;
-        std::copy_n("data", 4, b.begin() + at);
-        put32(b, at + 4, static_cast<uint32_t>(data.size()));
-        std::copy(data.begin(), data.end(), b.begin() + at + 8);
-    }
-    return b;
+    Bytes fmt(std::min<uint32_t>(fmt_size, 16));
+    std::memcpy(fmt.data(), &format, fmt.size());
+    std::vector<Bytes> chunks = {hl::testing::chunk("fmt ", fmt)};
+    if (with_data) chunks.push_back(hl::testing::chunk("data", data));
+    return hl::testing::riff("WAVE", chunks);
 }
 
-inline PcmWaveFormat pcm_format(uint32_t rate = 8000, uint16_t channels = 1, uint16_t bits = 16) {
-    uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-    return PcmWaveFormat{1, channels, rate, rate * align, align, bits};
-}
+using hl::testing::pcm_format;
 
 // A 32-byte LBR header block and `frames` frames of `length` bytes (length byte first).
-inline Bytes lbr_file(int frames, uint8_t length = 48) {
-    Bytes b(32);
-    b[0] = 32;
-    std::copy_n("QUOR", 4, b.begin() + 16);
-    put16(b, 20, 2);
-    put16(b, 22, 1);
-    put32(b, 24, 8000);
-    put16(b, 28, length);
-    for (int i = 0; i < frames; ++i) {
-        b.push_back(length);
-        b.insert(b.end(), length - 1, 0);
-    }
-    return b;
-}
+inline Bytes lbr_file(int frames, uint8_t length = 48) { return hl::testing::lbr_file(size_t(frames), length); }
 
 // MPEG-1 Layer II frames at 44100 Hz, 128 kbit/s, stereo, no CRC: 417 or 418 bytes each.
 inline Bytes mp2_file(int frames) {
@@ -108,11 +78,11 @@ inline Bytes encoded_mp2(const std::filesystem::path &dir, int kbps, int samples
     Bytes pcm(size_t(samples) * 4);
     for (int i = 0; i < samples; ++i) {
         auto v = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / 44100)));
-        for (int c = 0; c < 2; ++c) put16(pcm, size_t(i) * 4 + c * 2, v);
+        for (int c = 0; c < 2; ++c) put_le16(pcm, size_t(i) * 4 + c * 2, v);
     }
     std::string in = (dir / "tone44.wav").string(), out = (dir / "tone44.mp2").string();
     Bytes wav = wav_file(pcm_format(44100, 2), pcm);
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(wav.data()), wav.size());
+    hl::testing::write_file(in, wav);
     std::string command = std::string(HL_TWOLAME) + " --quiet -b " + std::to_string(kbps) + " " + in + " " + out;
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream result(out, std::ios::binary);

@@ -44,8 +44,8 @@ TEST_F(Recording, TenSecondsOfWav) {
     EXPECT_EQ(state(r), STATUS_IDLE);
     Bytes file = saved(r);
     ASSERT_EQ(file.size(), 160044u);
-    EXPECT_EQ(get32(file, 4), 160036u);
-    EXPECT_EQ(get32(file, 40), 160000u);
+    EXPECT_EQ(read_le32(file, 4), 160036u);
+    EXPECT_EQ(read_le32(file, 40), 160000u);
     EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 10000);
     VIRT_WAV_REC_DELETE(r);
 }

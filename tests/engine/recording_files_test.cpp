@@ -8,8 +8,8 @@ using RecordingFiles = EngineTest;
 Bytes with_tag_at_16(Bytes head, const char *tag) {
     head.resize(std::max<size_t>(head.size(), 32), 0);
     std::copy_n(tag, 4, head.begin() + 16);
-    put16(head, 20, 2);
-    put16(head, 28, 48);
+    put_le16(head, 20, 2);
+    put_le16(head, 28, 48);
     return head;
 }
 
@@ -37,8 +37,8 @@ TEST_F(RecordingFiles, TypeDetectionAndLoad) {
     Bytes mpeg_sync_with_tag = with_tag_at_16({0xFF, 0xFB, 0x90, 0x00}, "QUOR");
     Bytes zul(16, 0);
     std::copy_n("ZUL ", 4, zul.begin());
-    put16(zul, 4, 2);
-    put16(zul, 12, 48);
+    put_le16(zul, 4, 2);
+    put_le16(zul, 12, 48);
     for (int i = 0; i < 3; ++i) {
         zul.push_back(48);
         zul.insert(zul.end(), 47, 0);

@@ -87,8 +87,8 @@ TEST_F(RecordingStore, TheFileIsPlayableWhileTheRecordingRuns) {
     const std::filesystem::path wav_file = files()[0];
     Bytes bytes = read(wav_file);
     ASSERT_GT(bytes.size(), 44u + 8000u);
-    EXPECT_EQ(get32(bytes, 40), bytes.size() - 44);
-    EXPECT_EQ(get32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(read_le32(bytes, 40), bytes.size() - 44);
+    EXPECT_EQ(read_le32(bytes, 4), bytes.size() - 8);
     VIRT_WAV_REC_DELETE(wav);
 
     uint16_t lbr = recording(RECORDER_LBR);
@@ -138,7 +138,7 @@ TEST_F(RecordingStore, RepairCutsWhatACrashLeftHalfWritten) {
     std::filesystem::create_directories(recordings_directory());
     // A WAV whose sizes lag behind its data and end in half a sample; an LBR file with half a frame.
     Bytes wav = wav_file(pcm_format(), Bytes(1000, 1));
-    put32(wav, 40, 10);
+    hl::testing::put_le32(wav, 40, 10);
     wav.push_back(7);
     Bytes lbr = lbr_file(5);
     lbr.push_back(48);
@@ -153,8 +153,8 @@ TEST_F(RecordingStore, RepairCutsWhatACrashLeftHalfWritten) {
     ASSERT_EQ(repair_left_recording(*RecordingLock::take(wav_name)), STATUS_OK);
     Bytes repaired = read(wav_name);
     EXPECT_EQ(repaired.size(), 1044u);
-    EXPECT_EQ(get32(repaired, 40), 1000u);
-    EXPECT_EQ(get32(repaired, 4), 1036u);
+    EXPECT_EQ(read_le32(repaired, 40), 1000u);
+    EXPECT_EQ(read_le32(repaired, 4), 1036u);
     ASSERT_EQ(repair_left_recording(*RecordingLock::take(lbr_name)), STATUS_OK);
     EXPECT_EQ(read(lbr_name), lbr_file(5));
     EXPECT_EQ(repair_left_recording(*RecordingLock::take(recordings_directory() / "HBL00000003.wav")),
@@ -173,7 +173,7 @@ TEST_F(RecordingStore, TheLevelFollowsTheSoundRecordedAndPlayed) {
 
     // A second of silence, then a second of full scale.
     Bytes pcm(32000, 0);
-    for (size_t i = 16000; i < pcm.size(); i += 2) put16(pcm, i, static_cast<uint16_t>(i % 4 ? 30000 : -30000));
+    for (size_t i = 16000; i < pcm.size(); i += 2) put_le16(pcm, i, static_cast<uint16_t>(i % 4 ? 30000 : -30000));
     uint16_t player = player_for(write("steps.wav", wav_file(pcm_format(), pcm)));
     ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
     hl::platform::advance_clock(500);

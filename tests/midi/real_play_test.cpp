@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(real_midi_play, a_song_on_the_built_in_synthesizer_is_heard_on_the_monitor) {
+TEST(RealMidiPlay, ASongOnTheBuiltInSynthesizerIsHeardOnTheMonitor) {
     const char *server = std::getenv("PULSE_SERVER");
     ASSERT_TRUE(server && *server) << "no PulseAudio server: PULSE_SERVER is not set. Run the tests with "
                                       "scripts/test, which starts private servers (scripts/sound-servers).";

@@ -9,21 +9,19 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/save_targets.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace hl::midi::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-Bytes read_file(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using hl::testing::read_file;
+using hl::testing::write_file;
 
 fs::path scratch(const std::string &name) {
-    fs::path dir = fs::path(HL_BUILD_DIR) / "midi_test_scratch";
-    fs::create_directories(dir);
-    return dir / name;
+    static const hl::testing::ScratchDir dir("hl-smf");
+    return dir.path() / name;
 }
 
 const Bytes NOTE_TRACK = track({0x00, 0x90, 60, 100, 0x10, 64, 100, 0x10, 60, 0, 0x10, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
@@ -184,7 +182,7 @@ TEST(SmfRead, ProgressRisesOnceEachToHundredThenZero) {
 TEST(SmfRead, FileAndMemoryImageGiveTheSameSong) {
     const Bytes bytes = join({header(1, 2, 96), NOTE_TRACK, NOTE_TRACK});
     const fs::path path = scratch("same.mid");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_file(path, bytes);
     CMIDIFILE from_file, from_memory;
     EXPECT_EQ(from_file.LOADFILE(path.c_str(), 0, 0), 1);
     EXPECT_EQ(from_file.FILENAME, path.string());

@@ -4,7 +4,7 @@
 
 #include "tests/platform/c_view.h"
 
-TEST(c_view, has_the_layouts_and_constants_of_the_cpp_view) {
+TEST(CView, HasTheLayoutsAndConstantsOfTheCppView) {
     struct Entry {
         const char *what;
         long long cpp;

@@ -9,9 +9,11 @@
 #include <set>
 
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using hl::testing::ScratchDir;
 
 class scoped_env {
 public:
@@ -29,8 +31,8 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST(temp_names, are_unique_private_files_with_the_prefix_in_the_temp_dir) {
-    temp_dir dir;
+TEST(TempNames, AreUniquePrivateFilesWithThePrefixInTheTempDir) {
+    ScratchDir dir;
     scoped_env tmpdir("TMPDIR", dir.path().string());
     std::set<std::string> names;
     for (int i = 0; i < 50; ++i) {
@@ -48,8 +50,8 @@ TEST(temp_names, are_unique_private_files_with_the_prefix_in_the_temp_dir) {
     EXPECT_EQ(names.size(), 50u);
 }
 
-TEST(temp_names, refuse_small_buffers_and_prefixes_that_leave_the_directory) {
-    temp_dir dir;
+TEST(TempNames, RefuseSmallBuffersAndPrefixesThatLeaveTheDirectory) {
+    ScratchDir dir;
     scoped_env tmpdir("TMPDIR", dir.path().string());
     char tiny[8];
     EXPECT_EQ(GetTempFileName(0, "HBL", 0, tiny, sizeof tiny), 0);
@@ -62,8 +64,8 @@ TEST(temp_names, refuse_small_buffers_and_prefixes_that_leave_the_directory) {
     EXPECT_EQ(std::filesystem::path(name).filename(), "HBL001A.tmp");
 }
 
-TEST(file_handles, round_trip_with_short_reads_only_at_the_end) {
-    temp_dir dir;
+TEST(FileHandles, RoundTripWithShortReadsOnlyAtTheEnd) {
+    ScratchDir dir;
     const std::string path = dir.file("data.bin");
     const HFILE out = _lcreat(path.c_str(), 0);
     ASSERT_GT(out, 0);
@@ -85,7 +87,7 @@ TEST(file_handles, round_trip_with_short_reads_only_at_the_end) {
     EXPECT_EQ(_lclose(in), 0);
 }
 
-TEST(file_handles, null_and_stale_handles_touch_nothing) {
+TEST(FileHandles, NullAndStaleHandlesTouchNothing) {
     char b[4];
     for (HFILE h : {HFILE{0}, HFILE{-1}, HFILE{999}}) {
         EXPECT_EQ(_lread(h, b, 4), -1);
@@ -97,8 +99,8 @@ TEST(file_handles, null_and_stale_handles_touch_nothing) {
     EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
 }
 
-TEST(open_file, checks_existence_and_searches_the_data_directory_ignoring_case) {
-    temp_dir dir;
+TEST(OpenFile, ChecksExistenceAndSearchesTheDataDirectoryIgnoringCase) {
+    ScratchDir dir;
     std::ofstream(dir.file("TAT32.BIN")) << "table";
     scoped_env data("HARBORLARK_DATA_DIR", dir.path().string());
 
@@ -119,20 +121,20 @@ TEST(open_file, checks_existence_and_searches_the_data_directory_ignoring_case) 
     EXPECT_EQ(OpenFile("x", nullptr, OF_EXIST), HFILE_ERROR);
 }
 
-TEST(data_files, come_from_the_build_tree_unless_the_variable_names_a_directory) {
+TEST(DataFiles, ComeFromTheBuildTreeUnlessTheVariableNamesADirectory) {
     // This test program runs from the build tree, so the data generated there is its default.
     const auto build_data = std::filesystem::path(HL_BUILD_DIR) / "data" / "TAT32.BIN";
     {
         scoped_env data("HARBORLARK_DATA_DIR", "");
         EXPECT_EQ(hl::platform::find_data_file("tat32.bin"), build_data);
     }
-    temp_dir empty;
+    ScratchDir empty;
     scoped_env data("HARBORLARK_DATA_DIR", empty.path().string());
     EXPECT_NE(hl::platform::find_data_file("tat32.bin"), build_data) << "the variable names the data to use";
 }
 
-TEST(open_file, creates_and_deletes) {
-    temp_dir dir;
+TEST(OpenFile, CreatesAndDeletes) {
+    ScratchDir dir;
     const std::string path = dir.file("new.txt");
     OFSTRUCT info{};
     const HFILE created = OpenFile(path.c_str(), &info, OF_CREATE);

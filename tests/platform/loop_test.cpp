@@ -17,9 +17,9 @@ std::vector<std::pair<DWORD, UINT>> &timer_procedure_calls() {
 
 void record_timer(HWND, UINT, UINT id, DWORD time) { timer_procedure_calls().emplace_back(time, id); }
 
-using loop = window_test;
+using Loop = window_test;
 
-TEST_F(loop, manual_clock_fires_timers_in_time_order_with_the_clock_at_each_moment) {
+TEST_F(Loop, ManualClockFiresTimersInTimeOrderWithTheClockAtEachMoment) {
     timer_procedure_calls().clear();
     const HWND w = make_window();
     ASSERT_EQ(SetTimer(w, 7, 100, nullptr), 7);
@@ -50,7 +50,7 @@ LRESULT reposting_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     return recording_proc(window, message, wparam, lparam);
 }
 
-TEST_F(loop, messages_posted_by_a_timer_are_handled_before_the_next_tick) {
+TEST_F(Loop, MessagesPostedByATimerAreHandledBeforeTheNextTick) {
     const HWND w = make_window();
     SetWindowLong(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(reposting_proc));
     log_of_messages().clear();
@@ -62,7 +62,7 @@ TEST_F(loop, messages_posted_by_a_timer_are_handled_before_the_next_tick) {
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 2, WM_TIMER, WM_USER + 1, WM_TIMER, WM_USER + 1}));
 }
 
-TEST_F(loop, scheduled_callbacks_run_in_order_before_timers_due_at_the_same_time) {
+TEST_F(Loop, ScheduledCallbacksRunInOrderBeforeTimersDueAtTheSameTime) {
     const HWND w = make_window();
     SetTimer(w, 1, 50, nullptr);
     std::vector<std::pair<DWORD, int>> calls;
@@ -81,7 +81,7 @@ TEST_F(loop, scheduled_callbacks_run_in_order_before_timers_due_at_the_same_time
     EXPECT_EQ(messages(WM_TIMER)[0].time, 1050u);
 }
 
-TEST_F(loop, a_message_posted_from_another_thread_wakes_get_message) {
+TEST_F(Loop, AMessagePostedFromAnotherThreadWakesGetMessage) {
     std::atomic<int> wakes = 0;
     hl::platform::set_wake_callback([&] { ++wakes; });
     const HWND w = make_window();
@@ -101,7 +101,7 @@ TEST_F(loop, a_message_posted_from_another_thread_wakes_get_message) {
 }
 
 // The owner of a hook may go away once it has removed the hook.
-TEST_F(loop, removing_the_wake_hook_waits_for_a_call_that_is_running) {
+TEST_F(Loop, RemovingTheWakeHookWaitsForACallThatIsRunning) {
     std::atomic<bool> entered = false, finished = false;
     hl::platform::set_wake_callback([&] {
         entered = true;
@@ -115,7 +115,7 @@ TEST_F(loop, removing_the_wake_hook_waits_for_a_call_that_is_running) {
     poster.join();
 }
 
-TEST_F(loop, run_returns_the_exit_code_of_a_quit_posted_from_another_thread) {
+TEST_F(Loop, RunReturnsTheExitCodeOfAQuitPostedFromAnotherThread) {
     const HWND w = make_window();
     std::thread poster([w] {
         PostMessage(w, WM_USER + 1, 0, 0);
@@ -127,7 +127,7 @@ TEST_F(loop, run_returns_the_exit_code_of_a_quit_posted_from_another_thread) {
     EXPECT_EQ(messages(WM_USER + 1).size(), 1u);
 }
 
-TEST_F(loop, peek_filters_and_leaves_messages_unless_told_to_remove) {
+TEST_F(Loop, PeekFiltersAndLeavesMessagesUnlessToldToRemove) {
     const HWND a = make_window();
     const HWND b = make_window();
     PostMessage(a, WM_USER + 1, 0, 0);
@@ -146,7 +146,7 @@ TEST_F(loop, peek_filters_and_leaves_messages_unless_told_to_remove) {
     EXPECT_FALSE(PostMessage(0x7777, WM_USER, 0, 0)) << "no such window";
 }
 
-TEST_F(loop, pump_dispatches_what_is_waiting_and_reports_quit) {
+TEST_F(Loop, PumpDispatchesWhatIsWaitingAndReportsQuit) {
     const HWND w = make_window();
     SetTimer(w, 1, 10, nullptr);
     EXPECT_EQ(hl::platform::next_timer_deadline(), 1010u);
@@ -162,7 +162,7 @@ TEST_F(loop, pump_dispatches_what_is_waiting_and_reports_quit) {
     EXPECT_EQ(result.exit_code, 9);
 }
 
-TEST_F(loop, system_clock_timers_and_callbacks_come_due_by_themselves) {
+TEST_F(Loop, SystemClockTimersAndCallbacksComeDueByThemselves) {
     hl::platform::use_system_clock();
     const HWND w = make_window();
     SetTimer(w, 4, 15, nullptr);
@@ -179,7 +179,7 @@ TEST_F(loop, system_clock_timers_and_callbacks_come_due_by_themselves) {
     EXPECT_NE(done.get(), std::this_thread::get_id());
 }
 
-TEST_F(loop, dispatch_calls_only_procedures_of_live_timers) {
+TEST_F(Loop, DispatchCallsOnlyProceduresOfLiveTimers) {
     timer_procedure_calls().clear();
     MSG forged{0, WM_TIMER, 1, reinterpret_cast<LPARAM>(record_timer), 0, {}};
     DispatchMessage(&forged);

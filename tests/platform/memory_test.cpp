@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(global_memory, blocks_are_zero_filled_whatever_the_flags) {
+TEST(GlobalMemory, BlocksAreZeroFilledWhateverTheFlags) {
     for (UINT flags : {UINT{GMEM_FIXED}, UINT{GMEM_MOVEABLE | GMEM_SHARE}, UINT{GHND}}) {
         const HGLOBAL h = GlobalAlloc(flags, 7680);
         ASSERT_NE(h, 0);
@@ -22,7 +22,7 @@ TEST(global_memory, blocks_are_zero_filled_whatever_the_flags) {
     }
 }
 
-TEST(global_memory, locks_are_counted_and_freed_handles_are_dead) {
+TEST(GlobalMemory, LocksAreCountedAndFreedHandlesAreDead) {
     const HGLOBAL h = GlobalAlloc(GHND, 16);
     void *first = GlobalLock(h);
     EXPECT_EQ(GlobalLock(h), first) << "blocks never move";
@@ -39,7 +39,7 @@ TEST(global_memory, locks_are_counted_and_freed_handles_are_dead) {
     EXPECT_EQ(GlobalAlloc(GHND, 0xFFFFFFFF), 0) << "out of memory is a result";
 }
 
-TEST(global_memory, the_module_memory_walk_finds_nothing) {
+TEST(GlobalMemory, TheModuleMemoryWalkFindsNothing) {
     GLOBALENTRY entry{};
     entry.dwSize = sizeof entry;
     EXPECT_FALSE(GlobalFirst(&entry, GLOBAL_ALL));

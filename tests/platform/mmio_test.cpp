@@ -7,30 +7,36 @@
 #include <iterator>
 
 #include "platform/mmio.h"
-#include "riff_bytes.h"
-#include "temp_dir.h"
+#include "tests/support/riff.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
+using hl::testing::append_le32;
+using hl::testing::Bytes;
+using hl::testing::chunk;
+using hl::testing::riff;
+using hl::testing::ScratchDir;
+using hl::testing::wave_format;
+
 enum class source { file, memory };
 
-bytes wave_image() {
-    bytes fmt = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};
+Bytes wave_image() {
+    const Bytes fmt = wave_format();  // 8000 Hz mono 16-bit
     return riff("WAVE", {chunk("fmt ", fmt), chunk("odd ", {9, 9, 9}), chunk("data", {1, 2, 3, 4, 5, 6})});
 }
 
-class mmio_on : public testing::TestWithParam<source> {
+class MmioOn : public testing::TestWithParam<source> {
 protected:
     void TearDown() override {
         if (handle_ != 0) mmioClose(handle_, 0);
     }
 
     // Opens bytes as the parameter's kind of source; the image stays alive for the test.
-    HMMIO open(const bytes &image, DWORD flags = MMIO_READ) {
+    HMMIO open(const Bytes &image, DWORD flags = MMIO_READ) {
         if (handle_ != 0) mmioClose(handle_, 0);
         if (GetParam() == source::file) {
-            std::ofstream(dir_.file("image"), std::ios::binary)
-                .write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+            dir_.write("image", image);
             handle_ = mmioOpen(dir_.file("image").c_str(), nullptr, flags);
         } else {
             memory_ = image;
@@ -44,18 +50,17 @@ protected:
     }
 
     // What the source holds now.
-    bytes contents() {
+    Bytes contents() {
         if (GetParam() == source::memory) return memory_;
-        std::ifstream in(dir_.file("image"), std::ios::binary);
-        return bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return hl::testing::read_file(dir_.file("image"));
     }
 
-    temp_dir dir_;
-    bytes memory_;
+    ScratchDir dir_;
+    Bytes memory_;
     HMMIO handle_ = 0;
 };
 
-TEST_P(mmio_on, wave_check_navigates_riff_chunks) {
+TEST_P(MmioOn, WaveCheckNavigatesRiffChunks) {
     const HMMIO h = open(wave_image());
     ASSERT_NE(h, 0);
     MMCKINFO form{};
@@ -91,7 +96,7 @@ TEST_P(mmio_on, wave_check_navigates_riff_chunks) {
     EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 62);
 }
 
-TEST_P(mmio_on, searches_fail_cleanly_where_nothing_matches) {
+TEST_P(MmioOn, SearchesFailCleanlyWhereNothingMatches) {
     const HMMIO h = open(wave_image());
     MMCKINFO form{};
     form.fccType = mmioFOURCC('A', 'V', 'I', ' ');
@@ -106,24 +111,24 @@ TEST_P(mmio_on, searches_fail_cleanly_where_nothing_matches) {
     EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 12);
 }
 
-TEST_P(mmio_on, chunks_that_overstate_their_size_hold_the_bytes_that_are_there) {
+TEST_P(MmioOn, ChunksThatOverstateTheirSizeHoldTheBytesThatAreThere) {
     struct sized {
         const char *what;
-        bytes image;
+        Bytes image;
         uint32_t riff_size;  // as descended; 0: the search for "fmt " or "data" fails
         uint32_t data_size;
     };
-    const bytes whole = wave_image();  // RIFF size 54 at 4, fmt, odd, data size 6 at 52
+    const Bytes whole = wave_image();  // RIFF size 54 at 4, fmt, odd, data size 6 at 52
     auto sizes = [&](uint32_t riff_size, uint32_t data_size) {
-        bytes riff_field, data_field;
-        append32(riff_field, riff_size);
-        append32(data_field, data_size);
-        bytes image = whole;
+        Bytes riff_field, data_field;
+        append_le32(riff_field, riff_size);
+        append_le32(data_field, data_size);
+        Bytes image = whole;
         std::copy(riff_field.begin(), riff_field.end(), image.begin() + 4);
         std::copy(data_field.begin(), data_field.end(), image.begin() + 52);
         return image;
     };
-    bytes fmt_past_parent = riff("WAVE", {chunk("fmt ", bytes(16, 0))});
+    Bytes fmt_past_parent = riff("WAVE", {chunk("fmt ", Bytes(16, 0))});
     fmt_past_parent[4] = 4 + 8 + 8;  // the RIFF ends inside "fmt ": no room for "data"
     fmt_past_parent.insert(fmt_past_parent.end(), 16, 0);
     const sized cases[] = {
@@ -132,8 +137,8 @@ TEST_P(mmio_on, chunks_that_overstate_their_size_hold_the_bytes_that_are_there) 
         {"RIFF size past the file's end", sizes(0x10036, 6), 54, 6},
         {"streaming sizes 0xFFFFFFFF", sizes(0xFFFFFFFF, 0xFFFFFFFF), 54, 6},
         {"RIFF size 0", sizes(0, 6), 54, 6},
-        {"cut copy", bytes(whole.begin(), whole.end() - 2), 52, 4},
-        {"file cut inside a chunk header", bytes(whole.begin(), whole.begin() + 40), 0, 0},
+        {"cut copy", Bytes(whole.begin(), whole.end() - 2), 52, 4},
+        {"file cut inside a chunk header", Bytes(whole.begin(), whole.begin() + 40), 0, 0},
         {"chunk past its parent's end", fmt_past_parent, 0, 0},
     };
     for (const auto &c : cases) {
@@ -165,12 +170,12 @@ TEST_P(mmio_on, chunks_that_overstate_their_size_hold_the_bytes_that_are_there) 
         ASSERT_EQ(result, 0u);
         EXPECT_EQ(form.cksize, c.riff_size);
         EXPECT_EQ(inner.cksize, c.data_size);
-        bytes got(16);
+        Bytes got(16);
         EXPECT_EQ(mmioRead(h, got.data(), 16), static_cast<LONG>(c.data_size));
     }
 }
 
-TEST_P(mmio_on, seeks_report_positions_and_refuse_negative_ones) {
+TEST_P(MmioOn, SeeksReportPositionsAndRefuseNegativeOnes) {
     const HMMIO h = open(wave_image());
     EXPECT_EQ(mmioSeek(h, 10, SEEK_SET), 10);
     EXPECT_EQ(mmioSeek(h, -4, SEEK_CUR), 6);
@@ -183,7 +188,7 @@ TEST_P(mmio_on, seeks_report_positions_and_refuse_negative_ones) {
     EXPECT_EQ(mmioRead(h, &b, 1), 0);
 }
 
-TEST_P(mmio_on, writes_overwrite_in_place_and_a_read_only_source_refuses_them) {
+TEST_P(MmioOn, WritesOverwriteInPlaceAndAReadOnlySourceRefusesThem) {
     HMMIO h = open(wave_image());
     const uint8_t patch[] = {7, 7};
     EXPECT_EQ(mmioWrite(h, patch, 2), -1);
@@ -195,13 +200,13 @@ TEST_P(mmio_on, writes_overwrite_in_place_and_a_read_only_source_refuses_them) {
     EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 58);
     mmioClose(h, 0);
     handle_ = 0;
-    bytes expected = wave_image();
+    Bytes expected = wave_image();
     expected[56] = expected[57] = 7;
     EXPECT_EQ(contents(), expected);
 }
 
-TEST_P(mmio_on, created_chunks_get_their_sizes_and_pad_bytes_on_ascend) {
-    const HMMIO h = open(bytes(64, 0xEE), MMIO_READWRITE | MMIO_CREATE);
+TEST_P(MmioOn, CreatedChunksGetTheirSizesAndPadBytesOnAscend) {
+    const HMMIO h = open(Bytes(64, 0xEE), MMIO_READWRITE | MMIO_CREATE);
     ASSERT_NE(h, 0);
     MMCKINFO form{};
     form.fccType = mmioFOURCC('W', 'A', 'V', 'E');
@@ -217,13 +222,13 @@ TEST_P(mmio_on, created_chunks_get_their_sizes_and_pad_bytes_on_ascend) {
     const LONG size = mmioSeek(h, 0, SEEK_END);
     EXPECT_EQ(size, 24);
 
-    bytes written = contents();
+    Bytes written = contents();
     written.resize(static_cast<std::size_t>(size));
     EXPECT_EQ(written, riff("WAVE", {chunk("odd ", {9, 9, 9})}));
 }
 
-TEST(mmio_memory, never_grows_past_its_block) {
-    bytes block(8, 0);
+TEST(MmioMemory, NeverGrowsPastItsBlock) {
+    Bytes block(8, 0);
     MMIOINFO info{};
     info.fccIOProc = FOURCC_MEM;
     info.pchBuffer = reinterpret_cast<char *>(block.data());
@@ -234,14 +239,14 @@ TEST(mmio_memory, never_grows_past_its_block) {
     const uint8_t six[] = {1, 2, 3, 4, 5, 6};
     ASSERT_EQ(mmioSeek(h, 4, SEEK_SET), 4);
     EXPECT_EQ(mmioWrite(h, six, 6), -1) << "a write that does not fit is refused whole";
-    EXPECT_EQ(block, bytes(8, 0));
+    EXPECT_EQ(block, Bytes(8, 0));
     EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 4);
     EXPECT_EQ(mmioWrite(h, six, 4), 4);
     EXPECT_EQ(mmioSeek(h, 0, SEEK_END), 8);
     EXPECT_EQ(mmioClose(h, 0), 0u);
 }
 
-TEST(mmio_handles, bad_handles_and_opens_give_defined_results) {
+TEST(MmioHandles, BadHandlesAndOpensGiveDefinedResults) {
     uint8_t b[4];
     MMCKINFO chunk{};
     for (HMMIO h : {HMMIO{0}, HMMIO{0xFFFF}}) {
@@ -252,7 +257,7 @@ TEST(mmio_handles, bad_handles_and_opens_give_defined_results) {
         EXPECT_EQ(mmioAscend(h, &chunk, 0), 5u);
         EXPECT_EQ(mmioClose(h, 0), MMIOERR_CANNOTCLOSE);
     }
-    temp_dir dir;
+    ScratchDir dir;
     MMIOINFO info{};
     EXPECT_EQ(mmioOpen(dir.file("missing.wav").c_str(), &info, MMIO_READ), 0);
     EXPECT_EQ(info.wErrorRet, MMIOERR_FILENOTFOUND);
@@ -264,7 +269,7 @@ TEST(mmio_handles, bad_handles_and_opens_give_defined_results) {
     EXPECT_EQ(mmioOpen(nullptr, &no_block, MMIO_READ), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(sources, mmio_on, testing::Values(source::file, source::memory),
+INSTANTIATE_TEST_SUITE_P(Sources, MmioOn, testing::Values(source::file, source::memory),
                          [](const auto &info) { return info.param == source::file ? "file" : "memory"; });
 
 }  // namespace

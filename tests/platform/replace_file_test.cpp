@@ -14,9 +14,11 @@
 
 #include "platform/fault_injection.h"
 #include "platform/replace_file.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
+
+using hl::testing::ScratchDir;
 
 namespace fs = std::filesystem;
 using hl::platform::FileReplacement;
@@ -61,8 +63,8 @@ bool as_ordinary_user(const std::function<bool()> &check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(file_replacement, changes_the_target_only_on_commit_and_keeps_its_mode) {
-    temp_dir dir;
+TEST(FileReplacement, ChangesTheTargetOnlyOnCommitAndKeepsItsMode) {
+    ScratchDir dir;
     const auto target = dir.path() / "take.wav";
     put(target, "old", 0640);
     {
@@ -78,8 +80,8 @@ TEST(file_replacement, changes_the_target_only_on_commit_and_keeps_its_mode) {
     EXPECT_EQ(entries(dir.path()), 1u);  // no temporary file left
 }
 
-TEST(file_replacement, abandoned_or_failed_writes_leave_the_target_and_no_temporary) {
-    temp_dir dir;
+TEST(FileReplacement, AbandonedOrFailedWritesLeaveTheTargetAndNoTemporary) {
+    ScratchDir dir;
     const auto target = dir.path() / "take.wav";
     put(target, "old");
     {
@@ -102,8 +104,8 @@ TEST(file_replacement, abandoned_or_failed_writes_leave_the_target_and_no_tempor
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 
-TEST(file_replacement, new_files_get_the_umask_mode) {
-    temp_dir dir;
+TEST(FileReplacement, NewFilesGetTheUmaskMode) {
+    ScratchDir dir;
     const mode_t old_mask = ::umask(027);
     auto replacement = opened(dir.path() / "new.wav");
     std::error_code error;
@@ -112,8 +114,8 @@ TEST(file_replacement, new_files_get_the_umask_mode) {
     EXPECT_EQ(mode_of(dir.path() / "new.wav"), 0640u);
 }
 
-TEST(file_replacement, writes_through_a_chain_of_symlinks_and_keeps_the_links) {
-    temp_dir dir;
+TEST(FileReplacement, WritesThroughAChainOfSymlinksAndKeepsTheLinks) {
+    ScratchDir dir;
     fs::create_directory(dir.path() / "store");
     put(dir.path() / "store" / "real.wav", "old", 0600);
     fs::create_symlink("store/real.wav", dir.path() / "inner");
@@ -134,14 +136,14 @@ TEST(file_replacement, writes_through_a_chain_of_symlinks_and_keeps_the_links) {
     EXPECT_EQ(contents(dir.path() / "store" / "later.wav"), "x");
 }
 
-TEST(file_replacement, devices_and_fifos_are_written_directly) {
+TEST(FileReplacement, DevicesAndFifosAreWrittenDirectly) {
     auto null = opened("/dev/null");
     EXPECT_TRUE(null.replaces_in_place());
     std::error_code error;
     EXPECT_TRUE(null.write("abc", 3) && null.commit(error));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
-    temp_dir dir;
+    ScratchDir dir;
     const auto fifo = dir.path() / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Nobody reads: an immediate error, not a hang.
@@ -162,8 +164,8 @@ TEST(file_replacement, devices_and_fifos_are_written_directly) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-TEST(file_replacement, refuses_targets_it_cannot_replace_before_any_work) {
-    temp_dir dir;
+TEST(FileReplacement, RefusesTargetsItCannotReplaceBeforeAnyWork) {
+    ScratchDir dir;
     fs::permissions(dir.path(), fs::perms::all);  // the unprivileged child must get in
     fs::create_directory(dir.path() / "folder");
     fs::create_directory(dir.path() / "locked", dir.path());

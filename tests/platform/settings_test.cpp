@@ -7,11 +7,13 @@
 #include <iterator>
 
 #include "platform/settings.h"
-#include "temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-class settings : public testing::Test {
+using hl::testing::ScratchDir;
+
+class Settings : public testing::Test {
 protected:
     void SetUp() override {
         const char *old = std::getenv("XDG_CONFIG_HOME");
@@ -41,11 +43,11 @@ protected:
         return buffer;
     }
 
-    temp_dir dir_;
+    ScratchDir dir_;
     std::optional<std::string> saved_;
 };
 
-TEST_F(settings, a_rewrite_changes_only_its_key_and_keeps_comments) {
+TEST_F(Settings, ARewriteChangesOnlyItsKeyAndKeepsComments) {
     write("QMSOUND.INI",
           "; decoder settings\r\n[Decode]\r\nnr=1\r\n# precision follows\r\nnt = 3\r\n\r\n[Other]\r\nx=y\r\n");
     EXPECT_EQ(GetPrivateProfileInt("decode", "NR", -1, "QMSOUND.INI"), 1) << "names match ignoring case";
@@ -65,7 +67,7 @@ TEST_F(settings, a_rewrite_changes_only_its_key_and_keeps_comments) {
     EXPECT_EQ(value("Decode", "nc"), "0");
 }
 
-TEST_F(settings, missing_and_malformed_files_read_as_defaults) {
+TEST_F(Settings, MissingAndMalformedFilesReadAsDefaults) {
     EXPECT_EQ(GetPrivateProfileInt("Decode", "nr", -1, "absent.ini"), -1);
     EXPECT_EQ(value("Decode", "nr", "absent.ini"), "<none>");
     EXPECT_FALSE(std::filesystem::exists(config("absent.ini"))) << "reading creates nothing";
@@ -78,14 +80,14 @@ TEST_F(settings, missing_and_malformed_files_read_as_defaults) {
     EXPECT_EQ(GetPrivateProfileInt("Decode", "nr", 7, nullptr), 7);
 }
 
-TEST_F(settings, text_that_would_add_lines_is_refused) {
+TEST_F(Settings, TextThatWouldAddLinesIsRefused) {
     EXPECT_FALSE(WritePrivateProfileString("Decode", "nr", "1\n[Evil]\nx=1", "QMSOUND.INI"));
     EXPECT_FALSE(WritePrivateProfileString("Dec]ode", "nr", "1", "QMSOUND.INI"));
     EXPECT_FALSE(WritePrivateProfileString("Decode", "n=r", "1", "QMSOUND.INI"));
     EXPECT_FALSE(std::filesystem::exists(config("QMSOUND.INI")));
 }
 
-TEST_F(settings, a_path_with_a_slash_is_used_as_given) {
+TEST_F(Settings, APathWithASlashIsUsedAsGiven) {
     const std::string path = dir_.file("own.ini");
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "value with spaces", path.c_str()));
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -94,7 +96,7 @@ TEST_F(settings, a_path_with_a_slash_is_used_as_given) {
     EXPECT_TRUE(hl::platform::settings_file_path("..").empty());
 }
 
-TEST_F(settings, strings_are_cut_to_the_buffer_and_keys_can_be_listed) {
+TEST_F(Settings, StringsAreCutToTheBufferAndKeysCanBeListed) {
     write("list.ini", "[S]\na=12345\nb=2\n");
     char small[4];
     EXPECT_EQ(GetPrivateProfileString("S", "a", "", small, sizeof small, "list.ini"), 3u);

@@ -2,25 +2,32 @@
 #include <gtest/gtest.h>
 
 #include "platform/wave_file.h"
-#include "riff_bytes.h"
+#include "tests/support/riff.h"
 
 namespace {
+
+using hl::testing::append_le32;
+using hl::testing::append_text;
+using hl::testing::Bytes;
+using hl::testing::chunk;
+using hl::testing::riff;
+using hl::testing::wave_format;
 
 using hl::platform::WaveCheck;
 using hl::platform::WaveLayout;
 
-const bytes kFormat = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};  // 8000 Hz mono 16-bit
+const Bytes kFormat = wave_format();  // 8000 Hz mono 16-bit
 
 // A "data" chunk whose size field says `size` whatever it holds.
-bytes data_chunk(uint32_t size, const bytes &samples) {
-    bytes out;
-    append(out, "data");
-    append32(out, size);
+Bytes data_chunk(uint32_t size, const Bytes &samples) {
+    Bytes out;
+    append_text(out, "data");
+    append_le32(out, size);
     out.insert(out.end(), samples.begin(), samples.end());
     return out;
 }
 
-WaveCheck check(bytes image, WaveLayout &layout) {
+WaveCheck check(Bytes image, WaveLayout &layout) {
     MMIOINFO info{};
     info.fccIOProc = FOURCC_MEM;
     info.pchBuffer = reinterpret_cast<char *>(image.data());
@@ -31,11 +38,11 @@ WaveCheck check(bytes image, WaveLayout &layout) {
     return result;
 }
 
-TEST(wave_file, sizes_hold_what_is_there_and_streaming_zero_runs_to_the_end) {
-    const bytes samples(10, 7);
+TEST(WaveFile, SizesHoldWhatIsThereAndStreamingZeroRunsToTheEnd) {
+    const Bytes samples(10, 7);
     struct layout_case {
         const char *what;
-        bytes image;
+        Bytes image;
         WaveCheck result;
         uint32_t data_size;
     };
@@ -45,9 +52,9 @@ TEST(wave_file, sizes_hold_what_is_there_and_streaming_zero_runs_to_the_end) {
         {"an empty data chunk before another chunk",
          riff("WAVE", {chunk("fmt ", kFormat), data_chunk(0, {}), chunk("LIST", {'I', 'N', 'F', 'O'})}),
          WaveCheck::wave, 0},
-        {"cut inside a sample frame", riff("WAVE", {chunk("fmt ", kFormat), data_chunk(100, bytes(9, 7))}),
+        {"cut inside a sample frame", riff("WAVE", {chunk("fmt ", kFormat), data_chunk(100, Bytes(9, 7))}),
          WaveCheck::wave, 8},
-        {"a short format chunk", riff("WAVE", {chunk("fmt ", bytes(kFormat.begin(), kFormat.begin() + 14)),
+        {"a short format chunk", riff("WAVE", {chunk("fmt ", Bytes(kFormat.begin(), kFormat.begin() + 14)),
                                                chunk("data", samples)}),
          WaveCheck::not_wave, 0},
         {"no data chunk", riff("WAVE", {chunk("fmt ", kFormat)}), WaveCheck::not_wave, 0},

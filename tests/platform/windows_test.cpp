@@ -5,7 +5,7 @@
 
 namespace {
 
-using windows = window_test;
+using Windows = window_test;
 
 std::string menu_text(HMENU menu, int position) {
     char text[64];
@@ -19,7 +19,7 @@ std::vector<std::pair<UINT, std::string>> menu_items(HMENU menu) {
     return items;
 }
 
-TEST_F(windows, classes_are_unique_by_name_ignoring_case) {
+TEST_F(Windows, ClassesAreUniqueByNameIgnoringCase) {
     WNDCLASS info{};
     info.lpfnWndProc = DefWindowProc;
     info.lpszClassName = "hltestwindow";
@@ -34,7 +34,7 @@ TEST_F(windows, classes_are_unique_by_name_ignoring_case) {
     EXPECT_NE(CreateWindow("static", "label", 0, 0, 0, 0, 0, 0, 0, 0, nullptr), 0) << "static text is built in";
 }
 
-TEST_F(windows, extra_bytes_hold_pointers_in_4_byte_slots) {
+TEST_F(Windows, ExtraBytesHoldPointersIn4ByteSlots) {
     int payload = 5;
     const HWND w = make_window();
     ASSERT_NE(w, 0);
@@ -56,7 +56,7 @@ LRESULT refusing_create(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     return recording_proc(window, message, wparam, lparam);
 }
 
-TEST_F(windows, a_create_refused_by_the_procedure_gives_no_window) {
+TEST_F(Windows, ACreateRefusedByTheProcedureGivesNoWindow) {
     WNDCLASS info{};
     info.lpfnWndProc = refusing_create;
     info.lpszClassName = "HlRefusing";
@@ -70,7 +70,7 @@ TEST_F(windows, a_create_refused_by_the_procedure_gives_no_window) {
     UnregisterClass("HlRefusing", 0);
 }
 
-TEST_F(windows, close_destroys_the_window_with_its_owned_windows_and_timers) {
+TEST_F(Windows, CloseDestroysTheWindowWithItsOwnedWindowsAndTimers) {
     const HWND owner = make_window();
     const HWND owned = make_window(WS_OVERLAPPEDWINDOW, owner);
     SetTimer(owner, 1, 10, nullptr);
@@ -87,7 +87,7 @@ TEST_F(windows, close_destroys_the_window_with_its_owned_windows_and_timers) {
     EXPECT_EQ(CreateWindow(class_name, "", 0, 0, 0, 0, 0, owner, 0, 0, nullptr), 0) << "owner is gone";
 }
 
-TEST_F(windows, system_menu_can_be_edited_as_the_playback_windows_do) {
+TEST_F(Windows, SystemMenuCanBeEditedAsThePlaybackWindowsDo) {
     const HWND w = make_window(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
     HMENU menu = GetSystemMenu(w, FALSE);
     ASSERT_NE(menu, 0);
@@ -128,7 +128,7 @@ TEST_F(windows, system_menu_can_be_edited_as_the_playback_windows_do) {
     EXPECT_EQ(menu_items(GetSystemMenu(w, FALSE)), fresh);
 }
 
-TEST_F(windows, a_refused_query_open_keeps_the_window_an_icon) {
+TEST_F(Windows, ARefusedQueryOpenKeepsTheWindowAnIcon) {
     const HWND owner = make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     const HWND icon = make_window(WS_OVERLAPPEDWINDOW | WS_MINIMIZE, owner);
     EXPECT_FALSE(ShowWindow(icon, SW_SHOWMINNOACTIVE));
@@ -157,7 +157,7 @@ TEST_F(windows, a_refused_query_open_keeps_the_window_an_icon) {
     EXPECT_EQ(shows[1], (received{icon, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING, shows[1].time}));
 }
 
-TEST_F(windows, hosts_are_told_of_top_level_windows_and_can_find_them) {
+TEST_F(Windows, HostsAreToldOfTopLevelWindowsAndCanFindThem) {
     std::vector<std::pair<HWND, hl::platform::window_change>> changes;
     hl::platform::set_window_observer([&](HWND w, hl::platform::window_change c) { changes.emplace_back(w, c); });
     const HWND w = make_window(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -174,7 +174,7 @@ TEST_F(windows, hosts_are_told_of_top_level_windows_and_can_find_them) {
                            {w, c::created}, {w, c::shown}, {w, c::text}, {w, c::destroyed}}));
 }
 
-TEST_F(windows, message_boxes_go_to_the_hook_or_answer_their_default_button) {
+TEST_F(Windows, MessageBoxesGoToTheHookOrAnswerTheirDefaultButton) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox(0, "Sorry! Nothing to Save!", "The Harborlark Recorder", MB_OK), IDOK);
     EXPECT_EQ(MessageBox(0, "Stop?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,10 +18,10 @@ namespace fs = std::filesystem;
 class HostExit : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(HostExit, EndsCleanlyAndLeavesNoTemporaryFile) {
-    const fs::path dir = fs::temp_directory_path() / ("hl-exit-" + std::to_string(::getpid()) + "-" + GetParam());
+    const hl::testing::ScratchDir scratch(std::string("hl-exit-") + GetParam());
+    const fs::path &dir = scratch.path();
     // Wherever recordings are kept while they are made: nothing may stay in either.
     const fs::path temp = dir / "tmp", state = dir / "state";
-    fs::remove_all(dir);
     fs::create_directories(temp);
     fs::create_directories(state);
     const std::string command = "TMPDIR='" + temp.string() + "' XDG_STATE_HOME='" + state.string() +
@@ -32,7 +34,6 @@ TEST_P(HostExit, EndsCleanlyAndLeavesNoTemporaryFile) {
     for (const fs::path &kept : {temp, state})
         for (const auto &entry : fs::recursive_directory_iterator(kept))
             if (!entry.is_directory()) ADD_FAILURE() << "left behind: " << entry.path();
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, HostExit,

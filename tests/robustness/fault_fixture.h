@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/riff.h"
 #include "tests/support/virtual_audio_test.h"
 #include "platform/devices/virtual_wave.h"
 #include "platform/fault_injection.h"
@@ -30,15 +31,9 @@ namespace vw = hl::devices::virtual_wave;
 
 // A PCM WAV file of `samples` 16-bit mono samples at 8000 Hz, counting up.
 inline Bytes wav_file(uint32_t samples) {
-    const uint32_t data = samples * 2;
-    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-               1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        b[4 + i] = static_cast<uint8_t>((data + 36) >> (8 * i));
-        b[40 + i] = static_cast<uint8_t>(data >> (8 * i));
-    }
-    for (uint32_t i = 0; i < data; ++i) b.push_back(static_cast<uint8_t>(i * 7));
-    return b;
+    Bytes data(size_t(samples) * 2);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    return hl::testing::wav_image(hl::testing::wave_format(), data);
 }
 
 // LBR frames that lie wholly inside the file, walked by their length bytes.

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/devices/virtual_wave.h"
+#include "tests/support/scratch_dir.h"
 
 namespace hl::testing {
 
@@ -38,9 +40,7 @@ protected:
         // Parameterised tests are named "Test/Case": one directory, not two.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        dir_ = std::filesystem::temp_directory_path() / (prefix_ + "-" + std::to_string(getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_.emplace(prefix_ + "-" + name);
         // Recordings in progress live in the user's state folder: this test's own, beside the
         // scratch directory so that they are not counted among its files.
         std::filesystem::remove_all(state_dir());
@@ -48,30 +48,23 @@ protected:
     }
 
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
         std::filesystem::remove_all(state_dir());
+        dir_.reset();
         hl::platform::use_system_clock();
     }
 
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string path(const std::string &name) const { return dir_->file(name); }
 
-    std::string write(const std::string &name, const Bytes &bytes) const {
-        std::ofstream(path(name), std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path(name);
-    }
+    std::string write(const std::string &name, const Bytes &bytes) const { return dir_->write(name, bytes); }
 
-    static Bytes read(const std::string &file) {
-        std::ifstream in(file, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes read(const std::string &file) { return read_file(file); }
 
-    const std::filesystem::path &scratch() const { return dir_; }
-    std::filesystem::path state_dir() const { return dir_.string() + "-state"; }
+    const std::filesystem::path &scratch() const { return dir_->path(); }
+    std::filesystem::path state_dir() const { return dir_->path().string() + "-state"; }
 
 private:
     std::string prefix_;
-    std::filesystem::path dir_;
+    std::optional<ScratchDir> dir_;
 };
 
 }  // namespace hl::testing

@@ -19,7 +19,7 @@ std::string run(const std::string &arguments) {
     return out;
 }
 
-TEST(devices_command, names_wave_inputs_and_outputs_and_midi_outputs_as_text_and_as_json) {
+TEST(DevicesCommand, NamesWaveInputsAndOutputsAndMidiOutputsAsTextAndAsJson) {
     EXPECT_EQ(run(""),
               "wave input devices: 1\n  0: Virtual Wave Device\n"
               "wave output devices: 1\n  0: Virtual Wave Device\n"

@@ -12,7 +12,7 @@ using Kind = mc::Event::Kind;
 
 namespace {
 
-class midi_capture : public testing::Test {
+class MidiCapture : public testing::Test {
 protected:
     void SetUp() override {
         hl::platform::use_manual_clock(5000);
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(midi_capture, messages_arrive_with_device_and_time_and_running_status_is_expanded) {
+TEST_F(MidiCapture, MessagesArriveWithDeviceAndTimeAndRunningStatusIsExpanded) {
     HMIDIOUT out = 0;
     ASSERT_EQ(midiOutOpen(&out, 1, nullptr, 0, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutShortMsg(out, 0x00643C90), MMSYSERR_NOERROR);  // note on 60
@@ -53,7 +53,7 @@ TEST_F(midi_capture, messages_arrive_with_device_and_time_and_running_status_is_
     EXPECT_EQ(events[5].kind, Kind::close);
 }
 
-TEST_F(midi_capture, caps_name_the_device_and_say_who_caches_patches) {
+TEST_F(MidiCapture, CapsNameTheDeviceAndSayWhoCachesPatches) {
     ASSERT_EQ(midiOutGetNumDevs(), 3);
     EXPECT_EQ(midiInGetNumDevs(), 1);
     MIDIOUTCAPS caps{};
@@ -87,7 +87,7 @@ TEST_F(midi_capture, caps_name_the_device_and_say_who_caches_patches) {
 
 // The playback timer's thread and the caller may send on one handle at once.
 // Run under ThreadSanitizer, this shows the handle's running status is guarded.
-TEST_F(midi_capture, a_handle_shared_by_two_threads_keeps_every_message_whole) {
+TEST_F(MidiCapture, AHandleSharedByTwoThreadsKeepsEveryMessageWhole) {
     HMIDIOUT out = 0;
     ASSERT_EQ(midiOutOpen(&out, 0, nullptr, 0, 0), MMSYSERR_NOERROR);
     constexpr uint32_t each = 2000;

@@ -28,7 +28,7 @@ void tick(uint16_t id, uint16_t message, uintptr_t user, uint32_t, uint32_t) {
     }
 }
 
-TEST(mmtimer, periodic_event_keeps_its_period_on_the_system_clock) {
+TEST(MmTimer, PeriodicEventKeepsItsPeriodOnTheSystemClock) {
     Ticks ticks;
     ticks.times.reserve(200);
     const auto start = std::chrono::steady_clock::now();
@@ -49,7 +49,7 @@ TEST(mmtimer, periodic_event_keeps_its_period_on_the_system_clock) {
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
 }
 
-TEST(mmtimer, events_ride_on_a_manual_clock) {
+TEST(MmTimer, EventsRideOnAManualClock) {
     hl::platform::use_manual_clock(0);
     Ticks periodic, once, self_killing;
     self_killing.kill_at = 3;
@@ -72,7 +72,7 @@ TEST(mmtimer, events_ride_on_a_manual_clock) {
     hl::platform::use_system_clock();
 }
 
-TEST(mmtimer, bad_arguments_make_no_event) {
+TEST(MmTimer, BadArgumentsMakeNoEvent) {
     Ticks ticks;
     EXPECT_EQ(timeSetEvent(0, 0, tick, reinterpret_cast<uintptr_t>(&ticks), TIME_PERIODIC), 0);
     EXPECT_EQ(timeSetEvent(2, 0, nullptr, 0, TIME_PERIODIC), 0);

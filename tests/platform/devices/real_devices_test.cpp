@@ -95,7 +95,7 @@ private:
     std::vector<std::unique_ptr<WaveBuffer>> buffers_;
 };
 
-TEST(real_devices, a_tone_played_on_the_output_is_recorded_from_the_input) {
+TEST(RealDevices, ATonePlayedOnTheOutputIsRecordedFromTheInput) {
     REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
     ASSERT_GT(waveOutGetNumDevs(), 0) << "no wave output device: is the PulseAudio server up?";
     WAVEOUTCAPS caps{};
@@ -124,7 +124,7 @@ TEST(real_devices, a_tone_played_on_the_output_is_recorded_from_the_input) {
     EXPECT_GE(with_tone, 4) << "the 1 kHz tone was not found in the recording";
 }
 
-TEST(real_devices, a_note_on_the_built_in_synthesizer_is_heard) {
+TEST(RealDevices, ANoteOnTheBuiltInSynthesizerIsHeard) {
     REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
     MIDIOUTCAPS caps{};
     ASSERT_EQ(midiOutGetDevCaps(0, &caps, sizeof caps), MMSYSERR_NOERROR);
@@ -146,7 +146,7 @@ TEST(real_devices, a_note_on_the_built_in_synthesizer_is_heard) {
     EXPECT_GT(loudest, 300) << "the synthesizer played nothing that reached the output";
 }
 
-TEST(real_devices, the_synthesizer_without_a_sound_font_does_not_open) {
+TEST(RealDevices, TheSynthesizerWithoutASoundFontDoesNotOpen) {
     setenv("HARBORLARK_SOUNDFONT", "/nonexistent/none.sf2", 1);
     HMIDIOUT synth = 0;
     EXPECT_EQ(midiOutOpen(&synth, 0, nullptr, 0, 0), MIDIERR_NODEVICE);
@@ -192,7 +192,7 @@ private:
     std::filesystem::path output_;
 };
 
-TEST(real_devices, a_note_sent_to_a_jack_midi_port_arrives_there) {
+TEST(RealDevices, ANoteSentToAJackMidiPortArrivesThere) {
     REQUIRE_SERVER("JACK_DEFAULT_SERVER", "JACK");
     const std::string client = "hl_dump_" + std::to_string(getpid());
     MidiDump dump(client);

@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "platform/devices/wave.h"
+#include "tests/support/pcm_format.h"
 
 namespace hl::test {
 
-inline PcmWaveFormat pcm_format(uint32_t rate, uint16_t channels, uint16_t bits) {
-    const auto align = static_cast<uint16_t>(channels * bits / 8);
-    return PcmWaveFormat{WAVE_FORMAT_PCM, channels, rate, rate * align, align, bits};
-}
+using hl::testing::pcm_format;
 
 inline const PcmWaveFormat voice_format = pcm_format(8000, 1, 16);  // 16000 bytes a second
 

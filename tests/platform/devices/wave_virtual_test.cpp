@@ -14,6 +14,8 @@
 #include "platform/devices/virtual_wave.h"
 #include "platform/devices/wave.h"
 #include "tests/platform/devices/wave_buffer.h"
+#include "tests/support/riff.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vw = hl::devices::virtual_wave;
 using hl::test::voice_format;
@@ -21,7 +23,7 @@ using hl::test::WaveBuffer;
 
 namespace {
 
-class virtual_wave : public testing::Test {
+class VirtualWave : public testing::Test {
 protected:
     void SetUp() override {
         hl::platform::use_manual_clock(1000);
@@ -45,7 +47,7 @@ protected:
 };
 
 // 1600 bytes are 100 ms of voice_format.
-TEST_F(virtual_wave, output_completes_buffers_in_order_as_the_clock_plays_them) {
+TEST_F(VirtualWave, OutputCompletesBuffersInOrderAsTheClockPlaysThem) {
     HWAVEOUT out = open_output();
     WaveBuffer a(1600, 1), b(1600, 2), c(800, 3);
     write(out, a);
@@ -79,7 +81,7 @@ TEST_F(virtual_wave, output_completes_buffers_in_order_as_the_clock_plays_them) 
     EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
-TEST_F(virtual_wave, paused_output_queues_and_restart_plays_from_then_on) {
+TEST_F(VirtualWave, PausedOutputQueuesAndRestartPlaysFromThenOn) {
     HWAVEOUT out = open_output();
     ASSERT_EQ(waveOutPause(out), MMSYSERR_NOERROR);
     WaveBuffer a(1600);
@@ -96,7 +98,7 @@ TEST_F(virtual_wave, paused_output_queues_and_restart_plays_from_then_on) {
     waveOutClose(out);
 }
 
-TEST_F(virtual_wave, a_buffer_written_after_a_silence_plays_from_its_write) {
+TEST_F(VirtualWave, ABufferWrittenAfterASilencePlaysFromItsWrite) {
     HWAVEOUT out = open_output();
     hl::platform::advance_clock(1000);  // starved: time passes without sound
     WaveBuffer a(1600);
@@ -109,7 +111,7 @@ TEST_F(virtual_wave, a_buffer_written_after_a_silence_plays_from_its_write) {
     waveOutClose(out);
 }
 
-TEST_F(virtual_wave, reset_marks_every_pending_buffer_done_at_once) {
+TEST_F(VirtualWave, ResetMarksEveryPendingBufferDoneAtOnce) {
     HWAVEOUT out = open_output();
     WaveBuffer a(1600), b(1600);
     write(out, a);
@@ -130,7 +132,7 @@ TEST_F(virtual_wave, reset_marks_every_pending_buffer_done_at_once) {
     EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
-TEST_F(virtual_wave, headers_must_be_prepared_and_handles_open) {
+TEST_F(VirtualWave, HeadersMustBePreparedAndHandlesOpen) {
     HWAVEOUT out = open_output();
     WaveBuffer a(1600);
     EXPECT_EQ(waveOutWrite(out, &a.header, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
@@ -142,7 +144,7 @@ TEST_F(virtual_wave, headers_must_be_prepared_and_handles_open) {
     EXPECT_EQ(waveInOpen(&in, 5, &voice_format, nullptr, 0, 0), MMSYSERR_BADDEVICEID);
 }
 
-TEST_F(virtual_wave, devices_refuse_formats_fail_to_open_and_the_mapper_finds_one_that_opens) {
+TEST_F(VirtualWave, DevicesRefuseFormatsFailToOpenAndTheMapperFindsOneThatOpens) {
     vw::Device stereo_only;
     stereo_only.accepts = {{44100, 2, 16}};
     vw::Device broken;
@@ -191,7 +193,7 @@ TEST_F(virtual_wave, devices_refuse_formats_fail_to_open_and_the_mapper_finds_on
     waveOutClose(out);
 }
 
-TEST_F(virtual_wave, input_caps_name_the_device_and_the_formats_it_takes) {
+TEST_F(VirtualWave, InputCapsNameTheDeviceAndTheFormatsItTakes) {
     vw::Device microphone;
     microphone.name = "Virtual Microphone";
     microphone.accepts = {{8000, 1, 16}, {11025, 1, 16}, {22050, 1, 8}};
@@ -227,7 +229,7 @@ TEST_F(virtual_wave, input_caps_name_the_device_and_the_formats_it_takes) {
     EXPECT_EQ(waveInGetDevCaps(WAVE_MAPPER, &caps, sizeof caps), MMSYSERR_NODRIVER);
 }
 
-TEST_F(virtual_wave, a_device_that_goes_away_completes_its_buffers_and_fails_from_then_on) {
+TEST_F(VirtualWave, ADeviceThatGoesAwayCompletesItsBuffersAndFailsFromThenOn) {
     HWAVEOUT out = open_output();
     WaveBuffer a(1600), b(1600);
     write(out, a);
@@ -244,7 +246,7 @@ TEST_F(virtual_wave, a_device_that_goes_away_completes_its_buffers_and_fails_fro
     EXPECT_EQ(waveOutOpen(&out, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NODRIVER);
 }
 
-TEST_F(virtual_wave, a_loop_plays_its_buffers_again_until_broken) {
+TEST_F(VirtualWave, ALoopPlaysItsBuffersAgainUntilBroken) {
     HWAVEOUT out = open_output();
     WaveBuffer a(160, 1), b(160, 2), after(160, 3);
     a.header.dwFlags = WHDR_BEGINLOOP;
@@ -271,7 +273,7 @@ void note_done(uint16_t, uint16_t message, uintptr_t instance, uintptr_t header,
     seen->emplace_back(message, reinterpret_cast<WAVEHDR *>(header));
 }
 
-TEST_F(virtual_wave, the_completion_callback_hears_open_done_and_close) {
+TEST_F(VirtualWave, TheCompletionCallbackHearsOpenDoneAndClose) {
     std::vector<std::pair<uint16_t, WAVEHDR *>> seen;
     HWAVEOUT out = 0;
     ASSERT_EQ(waveOutOpen(&out, 0, &voice_format, note_done, reinterpret_cast<uintptr_t>(&seen), CALLBACK_FUNCTION),
@@ -298,7 +300,7 @@ double tone_power(const std::vector<int16_t> &samples, double hz, double rate) {
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / samples.size();
 }
 
-TEST_F(virtual_wave, input_records_its_source_into_buffers_after_the_start) {
+TEST_F(VirtualWave, InputRecordsItsSourceIntoBuffersAfterTheStart) {
     vw::set_input_source(vw::tone(1000));
     HWAVEIN in = 0;
     ASSERT_EQ(waveInOpen(&in, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
@@ -323,7 +325,7 @@ TEST_F(virtual_wave, input_records_its_source_into_buffers_after_the_start) {
     EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
 }
 
-TEST_F(virtual_wave, wav_input_takes_the_samples_of_files_whose_sizes_overstate_them) {
+TEST_F(VirtualWave, WavInputTakesTheSamplesOfFilesWhoseSizesOverstateThem) {
     const std::string dir = std::string(HL_TEST_DATA_DIR) + "/wav/";
     for (const auto &[name, samples] : {std::pair{"piped.wav", 1600u}, {"zero_sizes.wav", 1600u},
                                         {"max_sizes.wav", 1600u}, {"cut.wav", 956u}}) {
@@ -334,23 +336,15 @@ TEST_F(virtual_wave, wav_input_takes_the_samples_of_files_whose_sizes_overstate_
     }
 }
 
-TEST_F(virtual_wave, input_plays_a_wav_file_and_then_silence) {
-    const auto path = std::filesystem::temp_directory_path() / ("hl_virtual_" + std::to_string(getpid()) + ".wav");
-    {
-        // 4 stereo 16-bit frames at 16 kHz; the device records 8 kHz mono.
-        const int16_t frames[8] = {100, 300, -10, -10, 500, 700, 0, 0};
-        const uint32_t data_size = sizeof frames;
-        const PcmWaveFormat format = hl::test::pcm_format(16000, 2, 16);
-        std::ofstream file(path, std::ios::binary);
-        const uint32_t riff_size = 4 + 8 + 16 + 8 + data_size, fmt_size = 16;
-        file.write("RIFF", 4).write(reinterpret_cast<const char *>(&riff_size), 4).write("WAVEfmt ", 8);
-        file.write(reinterpret_cast<const char *>(&fmt_size), 4).write(reinterpret_cast<const char *>(&format), 16);
-        file.write("data", 4).write(reinterpret_cast<const char *>(&data_size), 4);
-        file.write(reinterpret_cast<const char *>(frames), data_size);
-    }
-    vw::set_input_source(vw::wav_file(path.string()));
+TEST_F(VirtualWave, InputPlaysAWavFileAndThenSilence) {
+    const hl::testing::ScratchDir dir("hl-virtual");
+    // 4 stereo 16-bit frames at 16 kHz; the device records 8 kHz mono.
+    const std::string path = dir.write(
+        "input.wav", hl::testing::wav_image(hl::testing::wave_format(16000, 2, 16),
+                                            hl::testing::pcm_bytes({100, 300, -10, -10, 500, 700, 0, 0})));
+    vw::set_input_source(vw::wav_file(path));
     std::filesystem::remove(path);
-    EXPECT_THROW(vw::wav_file(path.string()), std::runtime_error);
+    EXPECT_THROW(vw::wav_file(path), std::runtime_error);
 
     HWAVEIN in = 0;
     ASSERT_EQ(waveInOpen(&in, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
