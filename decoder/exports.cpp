@@ -1,9 +1,9 @@
 // The exports of a decoder library, compiled once into each with
 // HL_DECODER_NAMESPACE naming it. No exception leaves an export.
 #include "decoder/decoder_front.h"
-#include "decoder/decode_settings.h"
-#include "decoder/header_fields.h"
-#include "decoder/library_front.h"
+#include "decoder/front/decode_settings.h"
+#include "decoder/front/header_fields.h"
+#include "decoder/front/library_front.h"
 
 using hl::decoder::library_front;
 

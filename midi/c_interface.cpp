@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "midi/c_interface_window.h"
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/load_mode.h"
 #include "midi/song.h"
 #include "platform/devices/midi_out.h"

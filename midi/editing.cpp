@@ -2,7 +2,7 @@
 // closing a gap in time.
 #include <new>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/song.h"
 
 using hl::midi::playback_engine;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/song.h"
 
 CMIDIEVENT::CMIDIEVENT(CMIDITRACK *track) : TRACK(track) {}

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/playback_snapshot.h"
 #include "midi/song.h"
 #include "platform/clock.h"
@@ -39,7 +39,7 @@ LRESULT end_of_play_procedure(HWND window, UINT message, WPARAM wparam, LPARAM l
 
 class Engine final : public PlaybackEngine {
 public:
-    // The seam.
+    // What the song model asks of the engine (playback_link.h).
     bool playing() const override { return playing_.load(); }
     bool plays(const CMIDIFILE &song) const override {
         std::lock_guard lock(lock_);

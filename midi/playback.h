@@ -6,7 +6,7 @@
 // Threads. The tick runs on the periodic timer's thread; everything else runs
 // on the song owner's thread (the one that dispatches its window messages).
 // The tick plays only while it holds the engine's lock (play_lock() in
-// engine_seam.h) and skips its turn when the lock is taken. The engine's own
+// playback_link.h) and skips its turn when the lock is taken. The engine's own
 // state is changed under that lock, and so is everything in a song that the
 // tick reads: every member that changes event lists or event fields, the tempo
 // map, the track list or a track's audible, channel, output or current volume

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/load_mode.h"
 #include "midi/song.h"
 #include "platform/mmio.h"

@@ -1,7 +1,7 @@
 // The song: its track list, a new song's contents and the song-wide queries.
 #include <new>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/undo.h"
 #include "midi/song.h"
 

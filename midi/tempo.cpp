@@ -1,7 +1,7 @@
 // Tick and time conversions over the tempo map, and the speed in beats per minute.
 #include <algorithm>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/song.h"
 
 using hl::midi::DEFAULT_TEMPO;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/load_mode.h"
 #include "midi/note_pairing.h"
 #include "midi/song.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/song.h"
 #include "platform/devices/midi_out.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/song.h"
 
 using hl::midi::UndoEntry;

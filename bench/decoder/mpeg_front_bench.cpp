@@ -1,7 +1,7 @@
 // MPEG Layer II decoding through the decoder front beside libmpg123 used
 // directly on the same file, in one run: counter front_over_direct is the
 // ratio of their times.
-#include "decoder/front.h"
+#include "decoder/front/front.h"
 #include "decoder/mpeg/mpeg_codec.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // qsadlbr's half of the front: the LBR tag block and the LBR core.
 #pragma once
 
-#include "decoder/codec.h"
+#include "decoder/front/codec.h"
 #include "decoder/lbr/decoder_object.h"
 
 namespace hl::lbr {

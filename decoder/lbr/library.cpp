@@ -1,5 +1,5 @@
 // The one front and player scan of qsadlbr, started up on first use.
-#include "decoder/library_front.h"
+#include "decoder/front/library_front.h"
 #include "decoder/lbr/lbr_player_scan.h"
 #include "decoder/lbr/lbr_codec.h"
 

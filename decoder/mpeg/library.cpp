@@ -1,5 +1,5 @@
 // The one front and player scan of qsadmpg, started up on first use.
-#include "decoder/library_front.h"
+#include "decoder/front/library_front.h"
 #include "decoder/mpeg/mpeg_player_scan.h"
 #include "decoder/mpeg/mpeg_codec.h"
 

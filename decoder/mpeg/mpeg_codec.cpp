@@ -1,6 +1,6 @@
 #include "decoder/mpeg/mpeg_codec.h"
 
-#include "decoder/decode_settings.h"
+#include "decoder/front/decode_settings.h"
 #include "decoder/mpeg/mpeg_header.h"
 
 namespace hl::mpeg {

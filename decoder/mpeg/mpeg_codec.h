@@ -1,7 +1,7 @@
 // qsadmpg's half of the front: the MPEG audio header and the Layer II core.
 #pragma once
 
-#include "decoder/codec.h"
+#include "decoder/front/codec.h"
 #include "decoder/mpeg/mpeg_core.h"
 
 namespace hl::mpeg {

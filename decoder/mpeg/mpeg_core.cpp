@@ -1,7 +1,7 @@
 #include "decoder/mpeg/mpeg_core.h"
 
-#include "decoder/decode_settings.h"
-#include "decoder/header_fields.h"
+#include "decoder/front/decode_settings.h"
+#include "decoder/front/header_fields.h"
 #include "decoder/mpeg/mpeg_header.h"
 #include "platform/trace.h"
 

@@ -1,7 +1,7 @@
 // The MPEG audio Layer II core: one whole frame per call through libmpg123.
 #pragma once
 
-#include "decoder/codec.h"
+#include "decoder/front/codec.h"
 #include "decoder/decoder_types.h"
 
 #include <cstdint>

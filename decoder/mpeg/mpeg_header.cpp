@@ -1,6 +1,6 @@
 #include "decoder/mpeg/mpeg_header.h"
 
-#include "decoder/header_fields.h"
+#include "decoder/front/header_fields.h"
 
 namespace hl::mpeg {
 namespace {

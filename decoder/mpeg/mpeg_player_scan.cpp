@@ -1,6 +1,6 @@
 #include "decoder/mpeg/mpeg_player_scan.h"
 
-#include "decoder/header_fields.h"
+#include "decoder/front/header_fields.h"
 #include "decoder/mpeg/mpeg_header.h"
 
 #include <algorithm>

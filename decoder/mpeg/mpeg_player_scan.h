@@ -1,7 +1,7 @@
 // qsadmpg's half of the self-contained player.
 #pragma once
 
-#include "decoder/player_scan.h"
+#include "decoder/player/player_scan.h"
 
 namespace hl::mpeg {
 

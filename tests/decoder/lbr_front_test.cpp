@@ -1,4 +1,4 @@
-#include "decoder/front.h"
+#include "decoder/front/front.h"
 #include "decoder/lbr/lbr_codec.h"
 #include "decoder/lbr/tag_block.h"
 #include "tests/support/lbr_file.h"

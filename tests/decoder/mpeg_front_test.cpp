@@ -1,4 +1,4 @@
-#include "decoder/front.h"
+#include "decoder/front/front.h"
 #include "decoder/mpeg/mpeg_codec.h"
 
 #include "tests/decoder/mpeg_streams.h"

@@ -1,4 +1,4 @@
-#include "decoder/header_fields.h"
+#include "decoder/front/header_fields.h"
 #include "decoder/mpeg/mpeg_header.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/engine_seam.h"
+#include "midi/playback_link.h"
 #include "midi/song.h"
 
 namespace hl::midi::test {

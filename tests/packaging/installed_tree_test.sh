@@ -22,7 +22,7 @@ run "$bin/harborlark" --version | grep -q harborlark || fail "harborlark --versi
 # files for an outside program to build against the libraries.
 include="$root/usr/include/harborlark"
 for hook in platform/fault_injection.h platform/devices/virtual_wave.h platform/devices/midi_capture.h \
-            midi/engine_seam.h; do
+            midi/playback_link.h; do
   [[ ! -e "$include/$hook" ]] || fail "the test hook $hook was installed"
 done
 while read -r header; do

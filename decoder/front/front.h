@@ -1,0 +1,63 @@
+// The decoder front shared by both decoder libraries: start-up, stream
+// preparation, the per-frame call and the small services. Each library holds
+// one front for the whole process, over its own codec.
+#pragma once
+
+#include "decoder/front/codec.h"
+#include "decoder/decoder_types.h"
+#include "decoder/front/device_probe.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hl::decoder {
+
+// Results of the decoder set-up; 0 is success.
+enum SetupStatus : int16_t {
+    SETUP_OK = 0,
+    SETUP_NO_FRAME_LENGTH = 1,
+    SETUP_NOT_VALID = 2,
+    SETUP_NOT_LAYER_II = 4,
+    SETUP_CORE_REFUSED = 5,
+};
+
+class DecoderFront {
+public:
+    // Start-up: the settings path and the output-device probe (given, for tests).
+    DecoderFront(Codec &codec, const DeviceCaps &device);
+
+    int16_t prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings);
+    // The decoder set-up alone, with the settings as given (no fitting to the
+    // device), examining all `length` bytes: a whole file converted to another file. `format` receives the
+    // core's output format; the result is a SetupStatus.
+    int16_t set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format);
+    int16_t decode_frame(int32_t *report, const uint8_t *frame, void *output);
+    void set_decode(DecodeSettings settings);
+    int16_t sound_caps(SoundCaps *caps) const;
+
+    const DeviceCaps &device() const { return device_; }
+    const std::string &settings_path() const { return settings_path_; }
+    int16_t setup_status() const { return setup_status_; }
+    int frame_length() const { return frame_length_; }
+    const FrameHeaderInfo &stream_header() const { return stream_header_; }
+    DecodeSettings global_settings() const { return global_settings_; }
+    // What the self-contained player decodes with: the installed settings,
+    // else those of the settings file.
+    DecodeSettings player_settings() const;
+    bool settings_installed() const { return settings_installed_; }
+
+private:
+    int16_t set_up_decoder(uint8_t *header, int length, const DecodeSettings &settings, const OutputFormat &format);
+
+    Codec &codec_;
+    DeviceCaps device_;
+    std::string settings_path_;
+    FrameHeaderInfo stream_header_{};
+    int frame_length_ = 0;
+    int16_t setup_status_ = SETUP_OK;
+    DecodeSettings global_settings_;
+    bool settings_installed_ = false;
+    bool tables_pending_ = true;
+};
+
+}  // namespace hl::decoder

@@ -1,0 +1,13 @@
+// The one front of the library this file is linked into, and its half of the
+// player (library_scan, player_scan.h); each decoder library defines them over
+// its own codec and starts them up on first use.
+#pragma once
+
+#include "decoder/front/front.h"
+#include "decoder/player/player_scan.h"
+
+namespace hl::decoder {
+
+DecoderFront &library_front();
+
+}  // namespace hl::decoder
