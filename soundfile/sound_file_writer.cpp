@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 namespace hl::soundfile {
@@ -94,7 +95,9 @@ bool Writer::write_frames(const int16_t *samples, std::size_t frames) {
     if (sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames))
         return true;
     const int cause = errno;  // the caller may report the failed write's own errno
-    error_ = sf_strerror(file_);
+    // Some codecs fail with an error number libsndfile has no text for, and asking for its
+    // text prints a complaint on stdout: the system's own reason says more.
+    error_ = sf_error(file_) > 0 ? sf_strerror(file_) : std::strerror(cause ? cause : EIO);
     errno = cause;
     return false;
 }

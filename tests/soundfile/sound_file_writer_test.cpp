@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,6 +58,22 @@ TEST(SoundFileWriter, ResampledOpusKeepsItsLength) {
     EXPECT_EQ(info.samplerate, 48000);
     EXPECT_EQ(info.channels, kChannels);
     EXPECT_NEAR(static_cast<double>(info.frames), 48000.0, 10.0);
+}
+
+// A full disk is told as such, and nothing of libsndfile's own lands on stdout.
+TEST(SoundFileWriter, AFailedWriteSaysWhy) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::vector<int16_t> tone(8000, 1000);
+    testing::internal::CaptureStdout();
+    hl::soundfile::Writer writer;
+    ASSERT_EQ(writer.open(fd, *format_named("ogg"), 8000, 1), hl::soundfile::OpenResult::ok);
+    bool written = true;
+    for (int i = 0; i < 20 && written; ++i) written = writer.write(tone.data(), tone.size());
+    EXPECT_FALSE(written);
+    EXPECT_EQ(writer.error(), std::strerror(ENOSPC));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ::close(fd);
 }
 
 }  // namespace
