@@ -1,7 +1,5 @@
 // harborlark decode: an LBR recording (any of its three layouts) or an MPEG Layer II stream to
 // a sound file everyone plays: WAV, or FLAC, Ogg Vorbis, Ogg Opus or MP3 through libsndfile.
-#include <sndfile.h>
-#include <soxr.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,12 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "soundfile/sound_file_writer.h"
 
 namespace hl::cli {
 
@@ -23,26 +23,10 @@ namespace {
 
 constexpr const char *kCommand = "decode";
 
-struct ExportFormat {
-    const char *name;  // as --format and the extension spell it
-    const char *description;
-    int sndfile_format;  // 0: the WAV file the recorder writes, by our own writer
-};
+using hl::soundfile::Format;
 
-constexpr std::array kFormats{
-    ExportFormat{"wav", "WAV", 0},
-    ExportFormat{"flac", "FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    ExportFormat{"ogg", "Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    ExportFormat{"opus", "Ogg Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
-    ExportFormat{"mp3", "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
-};
-
-const ExportFormat *format_named(const std::string &name) {
-    for (const ExportFormat &f : kFormats) {
-        if (name == f.name) return &f;
-    }
-    return nullptr;
-}
+// WAV comes from our own writer: the file the recorder writes, and one a pipe can carry.
+bool own_wav(const Format &format) { return std::string_view(format.extension) == "wav"; }
 
 // The WAV header goes first with sizes that say "unknown", as a pipe needs; a file gets its
 // real sizes when the data is complete.
@@ -81,13 +65,7 @@ private:
 
 class SndfileWriter {
 public:
-    SndfileWriter(Output &output, const ExportFormat &format) : output_(output), format_(format) {}
-    ~SndfileWriter() {
-        if (file_) sf_close(file_);
-        if (resampler_) soxr_delete(resampler_);
-    }
-    SndfileWriter(const SndfileWriter &) = delete;
-    SndfileWriter &operator=(const SndfileWriter &) = delete;
+    SndfileWriter(Output &output, const Format &format) : output_(output), format_(format) {}
 
     bool start(const DecodedStream &s) {
         if (s.output.bits_per_sample != 16) {
@@ -96,33 +74,23 @@ public:
             return false;
         }
         channels_ = s.output.channels;
-        SF_INFO info{};
-        info.samplerate = static_cast<int>(s.output.samples_per_sec);
-        info.channels = channels_;
-        info.format = format_.sndfile_format;
-        // Opus codes 8, 12, 16, 24 and 48 kHz only; other rates (MPEG's 44.1 kHz) go to 48 kHz.
-        const bool opus = (format_.sndfile_format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
-        if (opus && 48000 % info.samplerate != 0) {
-            const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-            soxr_error_t error = nullptr;
-            resampler_ = soxr_create(info.samplerate, 48000, channels_, &error, &io, &quality, nullptr);
-            if (error) {
-                complain(kCommand, "cannot resample to 48000 Hz for Ogg Opus: %s", error);
-                return false;
-            }
-            complain(kCommand, "Ogg Opus takes no %d Hz: resampling to 48000 Hz", info.samplerate);
-            ratio_ = 48000.0 / info.samplerate;
-            info.samplerate = 48000;
-        }
-        if (!sf_format_check(&info)) {
-            complain(kCommand, "this system's libsndfile cannot write %s at %d Hz with %d channel%s", format_.description,
-                     info.samplerate, info.channels, info.channels == 1 ? "" : "s");
+        const int rate = static_cast<int>(s.output.samples_per_sec);
+        const hl::soundfile::OpenResult opened = writer_.open(output_.file.fd(), format_, rate, channels_);
+        if (opened == hl::soundfile::OpenResult::cannot_resample) {
+            complain(kCommand, "cannot resample to %d Hz for Ogg Opus: %s", hl::soundfile::kOpusRate,
+                     writer_.error().c_str());
             return false;
         }
-        file_ = sf_open_fd(output_.file.fd(), SFM_WRITE, &info, 0);
-        if (!file_) {
-            complain(kCommand, "cannot write %s to %s: %s", format_.description, output_.name.c_str(), sf_strerror(nullptr));
+        if (writer_.resampling())
+            complain(kCommand, "Ogg Opus takes no %d Hz: resampling to %d Hz", rate, hl::soundfile::kOpusRate);
+        if (opened == hl::soundfile::OpenResult::cannot_hold) {
+            complain(kCommand, "this system's libsndfile cannot write %s at %d Hz with %d channel%s", format_.description,
+                     writer_.rate(), channels_, channels_ == 1 ? "" : "s");
+            return false;
+        }
+        if (opened == hl::soundfile::OpenResult::cannot_open) {
+            complain(kCommand, "cannot write %s to %s: %s", format_.description, output_.name.c_str(),
+                     writer_.error().c_str());
             return false;
         }
         return true;
@@ -130,40 +98,16 @@ public:
     bool write(const uint8_t *pcm, size_t n) {
         samples_.resize(n / 2);
         for (size_t i = 0; i < samples_.size(); ++i) samples_[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
-        return resampler_ ? resample(samples_.data(), samples_.size() / channels_) : write_frames(samples_.data(), samples_.size() / channels_);
+        return writer_.write(samples_.data(), samples_.size() / static_cast<size_t>(channels_));
     }
-    bool finish() {
-        // A null input drains what the resampler holds back.
-        if (resampler_ && !resample(nullptr, 0)) return false;
-        const int closed = sf_close(file_);
-        file_ = nullptr;
-        return closed == 0;
-    }
+    bool finish() { return writer_.finish(); }
 
 private:
-    bool write_frames(const int16_t *samples, size_t frames) {
-        return sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames);
-    }
-    bool resample(const int16_t *samples, size_t frames) {
-        resampled_.resize((static_cast<size_t>(frames * ratio_) + 1024) * channels_);
-        size_t produced = 0;
-        do {
-            if (soxr_process(resampler_, samples, frames, nullptr, resampled_.data(), resampled_.size() / channels_,
-                             &produced) != nullptr ||
-                !write_frames(resampled_.data(), produced))
-                return false;
-            frames = 0;  // the input was taken whole; what is left is the resampler's own
-        } while (produced == resampled_.size() / channels_ || (samples == nullptr && produced > 0));
-        return true;
-    }
-
     Output &output_;
-    const ExportFormat &format_;
-    SNDFILE *file_ = nullptr;
-    uint16_t channels_ = 1;
-    std::vector<int16_t> samples_, resampled_;
-    soxr_t resampler_ = nullptr;
-    double ratio_ = 1;
+    const Format &format_;
+    hl::soundfile::Writer writer_;
+    int channels_ = 1;
+    std::vector<int16_t> samples_;
 };
 
 struct DecodeOptions {
@@ -172,19 +116,20 @@ struct DecodeOptions {
     std::string format;  // empty: by the output's extension
 };
 
-const ExportFormat &chosen_format(const DecodeOptions &options) {
+const Format &chosen_format(const DecodeOptions &options) {
     if (!options.format.empty()) {
-        const ExportFormat &f = *format_named(options.format);
-        warn_if_misnamed(kCommand, options.output, f.name, f.description);
+        const Format &f = *hl::soundfile::format_named(options.format);
+        warn_if_misnamed(kCommand, options.output, f.extension, f.description);
         return f;
     }
-    if (const ExportFormat *f = format_named(extension_of(options.output))) return *f;
-    warn_if_misnamed(kCommand, options.output, "wav", "WAV");
-    return kFormats[0];
+    if (const Format *f = hl::soundfile::format_named(extension_of(options.output))) return *f;
+    const Format &wav = *hl::soundfile::format_named("wav");
+    warn_if_misnamed(kCommand, options.output, wav.extension, wav.description);
+    return wav;
 }
 
 template <typename Writer>
-int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &writer, const ExportFormat &format) {
+int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &writer, const Format &format) {
     int write_error = 0;  // errno of a failed write, kept from what follows
     PcmSink sink;
     sink.start = [&](const DecodedStream &s) { return writer.start(s); };
@@ -216,13 +161,13 @@ int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &wr
 
 int run_decode(const DecodeOptions &options) {
     if (auto refused = refuse_input(kCommand, options.input, InputUse::stream)) return *refused;
-    const ExportFormat &format = chosen_format(options);
+    const Format &format = chosen_format(options);
     int status = EXIT_OK;
     std::optional<Output> output = open_output(kCommand, options.output, {options.input}, status);
     if (!output) return status;
     const int fd = open_input(kCommand, options.input);
     if (fd < 0) return EXIT_FAILURE_RESULT;
-    if (format.sndfile_format == 0) {
+    if (own_wav(format)) {
         WavWriter writer(*output);
         status = decode_into(options, fd, *output, writer, format);
     } else {
@@ -244,7 +189,7 @@ void add_decode_command(CLI::App &app, int &status) {
                     "- writes WAV to standard output")
         ->required();
     std::vector<std::string> names;
-    for (const ExportFormat &f : kFormats) names.emplace_back(f.name);
+    for (const Format &f : hl::soundfile::formats()) names.emplace_back(f.extension);
     cmd->add_option("--format", options->format, "format to write, whatever OUT's extension says")
         ->check(one_of("--format", names))
         ->default_str("by OUT's extension, else wav");

@@ -1,41 +1,28 @@
 #include "recorder/pcm_export.h"
 
-#include <sndfile.h>
-#include <soxr.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include "soundfile/sound_file_writer.h"
 
 namespace hlrec {
 
 namespace {
 
-constexpr int OPUS_RATES[] = {8000, 12000, 16000, 24000, 48000};
-
-bool writable(int sf_format, int rate, int channels)
+// The menu's caption for a format; WAV keeps the name this program always gave it.
+std::string menu_name(const hl::soundfile::Format &format)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = sf_format;
-    return sf_format_check(&info) != 0;
+    return std::string_view(format.extension) == "wav" ? "Wav Audio" : format.description;
 }
 
 }  // namespace
 
 std::vector<ExportFormat> export_formats()
 {
-    const std::vector<ExportFormat> all = {
-        {"Wav Audio", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        {"FLAC", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-        {"Ogg Vorbis", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-        {"Ogg Opus", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
-        {"MP3", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
-    };
     std::vector<ExportFormat> usable;
-    for (const ExportFormat &format : all)
-        if (writable(format.sf_format, 48000, 1))
-            usable.push_back(format);
+    for (const hl::soundfile::Format &format : hl::soundfile::formats())
+        if (hl::soundfile::can_write(format, hl::soundfile::kOpusRate, 1))
+            usable.push_back({menu_name(format), format.extension, format.sf_format});
     return usable;
 }
 
@@ -54,36 +41,28 @@ std::string write_pcm(int fd, const ExportFormat &format, const int16_t *samples
 {
     if (channels < 1 || rate < 1)
         return "the sound has no channels or rate";
-    std::vector<int16_t> resampled;
-    const bool opus = (format.sf_format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
-    if (opus && std::find(std::begin(OPUS_RATES), std::end(OPUS_RATES), rate) == std::end(OPUS_RATES)) {
-        constexpr int TARGET = 48000;
-        const std::size_t out_frames = frames * TARGET / static_cast<std::size_t>(rate) + 1;
-        resampled.resize(out_frames * static_cast<std::size_t>(channels));
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-        std::size_t done = 0;
-        if (soxr_oneshot(rate, TARGET, static_cast<unsigned>(channels), samples, frames, nullptr, resampled.data(),
-                         out_frames, &done, &io, nullptr, nullptr) != nullptr)
-            return "the sound could not be resampled";
-        resampled.resize(done * static_cast<std::size_t>(channels));
-        samples = resampled.data();
-        frames = done;
-        rate = TARGET;
-    }
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format.sf_format;
-    if (!sf_format_check(&info))
+    const hl::soundfile::Format written{format.extension.c_str(), format.name.c_str(), format.sf_format};
+    hl::soundfile::Writer writer;
+    switch (writer.open(fd, written, rate, channels)) {
+    case hl::soundfile::OpenResult::ok:
+        break;
+    case hl::soundfile::OpenResult::cannot_resample:
+        return "the sound could not be resampled";
+    case hl::soundfile::OpenResult::cannot_hold:
         return format.name + " cannot hold this sound";
-    SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-    if (file == nullptr)
-        return sf_strerror(nullptr);
-    const sf_count_t written = sf_writef_short(file, samples, static_cast<sf_count_t>(frames));
-    std::string error = written == static_cast<sf_count_t>(frames) ? std::string() : std::string(sf_strerror(file));
-    if (sf_close(file) != 0 && error.empty())
-        error = "the file could not be finished";
-    return error;
+    case hl::soundfile::OpenResult::cannot_open:
+        return writer.error();
+    }
+    // In pieces, so that resampling needs no second copy of the whole sound.
+    constexpr std::size_t PIECE = 65536;
+    for (std::size_t at = 0; at < frames; at += PIECE) {
+        const std::size_t n = std::min(PIECE, frames - at);
+        if (!writer.write(samples + at * static_cast<std::size_t>(channels), n))
+            return writer.error();
+    }
+    if (!writer.finish())
+        return writer.error();
+    return {};
 }
 
 }  // namespace hlrec
