@@ -21,7 +21,8 @@ enum ExitStatus : int {
 template <typename T>
 CLI::Validator one_of(const std::string &option, const std::vector<T> &values) {
     std::ostringstream list;
-    for (size_t i = 0; i < values.size(); ++i) list << (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") << values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+        list << (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") << values[i];
     const std::string sentence = option + " must be " + (values.size() > 1 ? "one of " : "") + list.str();
     return CLI::Validator(
         [values, sentence](std::string &given) {

@@ -84,8 +84,8 @@ public:
         if (writer_.resampling())
             complain(kCommand, "Ogg Opus takes no %d Hz: resampling to %d Hz", rate, hl::soundfile::kOpusRate);
         if (opened == hl::soundfile::OpenResult::cannot_hold) {
-            complain(kCommand, "this system's libsndfile cannot write %s at %d Hz with %d channel%s", format_.description,
-                     writer_.rate(), channels_, channels_ == 1 ? "" : "s");
+            complain(kCommand, "this system's libsndfile cannot write %s at %d Hz with %d channel%s",
+                     format_.description, writer_.rate(), channels_, channels_ == 1 ? "" : "s");
             return false;
         }
         if (opened == hl::soundfile::OpenResult::cannot_open) {
@@ -97,7 +97,8 @@ public:
     }
     bool write(const uint8_t *pcm, size_t n) {
         samples_.resize(n / 2);
-        for (size_t i = 0; i < samples_.size(); ++i) samples_[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+        for (size_t i = 0; i < samples_.size(); ++i)
+            samples_[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
         return writer_.write(samples_.data(), samples_.size() / static_cast<size_t>(channels_));
     }
     bool finish() { return writer_.finish(); }
@@ -140,8 +141,10 @@ int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &wr
     std::string error;
     const std::optional<DecodedStream> s = decode_sound_stream(fd, options.input, sink, error);
     if (!s) {
-        if (write_error) complain(kCommand, "cannot write %s: %s", output.name.c_str(), std::strerror(write_error));
-        else if (error != "write") complain(kCommand, "%s", error.c_str());
+        if (write_error)
+            complain(kCommand, "cannot write %s: %s", output.name.c_str(), std::strerror(write_error));
+        else if (error != "write")
+            complain(kCommand, "%s", error.c_str());
         return EXIT_FAILURE_RESULT;
     }
     if (!writer.finish()) {
@@ -181,7 +184,8 @@ int run_decode(const DecodeOptions &options) {
 }  // namespace
 
 void add_decode_command(CLI::App &app, int &status) {
-    auto *cmd = app.add_subcommand(kCommand, "Decode an LBR recording or an MPEG Layer II stream to WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3");
+    auto *cmd = app.add_subcommand(
+        kCommand, "Decode an LBR recording or an MPEG Layer II stream to WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3");
     auto options = std::make_shared<DecodeOptions>();
     cmd->add_option("IN", options->input, "LBR recording or MP2 file (- reads standard input)")->required();
     cmd->add_option("OUT", options->output,
@@ -193,8 +197,9 @@ void add_decode_command(CLI::App &app, int &status) {
     cmd->add_option("--format", options->format, "format to write, whatever OUT's extension says")
         ->check(one_of("--format", names))
         ->default_str("by OUT's extension, else wav");
-    cmd->footer("Examples:\n  harborlark decode message.lbr message.wav\n  harborlark decode message.lbr message.opus\n"
-                "  harborlark decode - - --format flac < message.lbr > message.flac");
+    cmd->footer(
+        "Examples:\n  harborlark decode message.lbr message.wav\n  harborlark decode message.lbr message.opus\n"
+        "  harborlark decode - - --format flac < message.lbr > message.flac");
     cmd->callback([options, &status] { status = run_decode(*options); });
 }
 

@@ -27,15 +27,15 @@ struct DecodedStream {
     const char *kind = "";    // "LBR" or "MPEG"
     const char *layout = "";  // where the frames start and how the stream announces itself
     uint32_t frames = 0;
-    uint64_t frame_bytes = 0;     // bytes of all frames
-    uint32_t stream_rate = 0;     // Hz, as coded
+    uint64_t frame_bytes = 0;  // bytes of all frames
+    uint32_t stream_rate = 0;  // Hz, as coded
     uint16_t stream_channels = 0;
     uint32_t nominal_bit_rate = 0;  // bit/s; 0 when the stream does not state one
     double seconds = 0;
-    PcmWaveFormat output{};         // of the decoded PCM
+    PcmWaveFormat output{};  // of the decoded PCM
     uint64_t pcm_bytes = 0;
-    bool truncated = false;         // the last frame runs past the end of the file
-    uint64_t undecoded_bytes = 0;   // from the first byte that is no frame to the end
+    bool truncated = false;        // the last frame runs past the end of the file
+    uint64_t undecoded_bytes = 0;  // from the first byte that is no frame to the end
 };
 
 // Where the decoded PCM goes: `start` once the output format is known, then `write` for each
@@ -134,12 +134,12 @@ private:
 inline uint64_t trailing_tag_bytes(InputWindow &in) {
     if (!in.fill() || !in.ended()) return 0;
     const std::optional<uint32_t> start = mpeg_stream::trailing_tags_start(
-            [&in](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
-                const size_t n = offset < in.available() ? std::min<size_t>(count, in.available() - offset) : 0;
-                std::memcpy(into, in.at() + offset, n);
-                return static_cast<int64_t>(n);
-            },
-            0, static_cast<uint32_t>(in.available()));
+        [&in](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+            const size_t n = offset < in.available() ? std::min<size_t>(count, in.available() - offset) : 0;
+            std::memcpy(into, in.at() + offset, n);
+            return static_cast<int64_t>(n);
+        },
+        0, static_cast<uint32_t>(in.available()));
     return start ? in.available() - *start : 0;
 }
 
@@ -243,7 +243,8 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         // The frames between the tags encoders put in front and behind. A file says where its
         // trailing tags start; a pipe's leading tags are skipped within the first window.
         struct stat file_info {};
-        const bool sized = ::fstat(fd, &file_info) == 0 && S_ISREG(file_info.st_mode) && file_info.st_size <= UINT32_MAX &&
+        const bool sized = ::fstat(fd, &file_info) == 0 && S_ISREG(file_info.st_mode) &&
+                           file_info.st_size <= UINT32_MAX &&
                            ::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(head_position + head);
         const auto read_at = [fd](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
             return ::pread(fd, into, count, offset);
@@ -284,10 +285,12 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         }
         if (!walk(in, kMpegFrameRoom, s, sink, error, qsadmpg::DECODEANAUDIOFRAME, !sized)) return std::nullopt;
         s.seconds = s.frames * 1152.0 / s.stream_rate;
-        if (s.seconds > 0) s.nominal_bit_rate = static_cast<uint32_t>(static_cast<double>(s.frame_bytes) * 8 / s.seconds + 0.5);
+        if (s.seconds > 0)
+            s.nominal_bit_rate = static_cast<uint32_t>(static_cast<double>(s.frame_bytes) * 8 / s.seconds + 0.5);
         return s;
     }
-    error = name + (type == FILE_WAV ? " is a WAV file: nothing to decode" : " is neither an LBR recording nor an MPEG audio stream");
+    error = name + (type == FILE_WAV ? " is a WAV file: nothing to decode"
+                                     : " is neither an LBR recording nor an MPEG audio stream");
     return std::nullopt;
 }
 

@@ -19,7 +19,9 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string name_of(const char (&field)[32]) { return utf8_text(std::string_view(field, strnlen(field, sizeof field))); }
+std::string name_of(const char (&field)[32]) {
+    return utf8_text(std::string_view(field, strnlen(field, sizeof field)));
+}
 
 // One device: its number and, when its capabilities can be read, its name and
 // what the record says of it (wave devices: channels and the format mask).
@@ -50,9 +52,9 @@ ordered_json describe() {
 }
 
 void print_text(const ordered_json &all) {
-    for (const auto &[key, title] : {std::pair{"wave_inputs", "wave input devices"},
-                                     std::pair{"wave_outputs", "wave output devices"},
-                                     std::pair{"midi_outputs", "MIDI output devices"}}) {
+    for (const auto &[key, title] :
+         {std::pair{"wave_inputs", "wave input devices"}, std::pair{"wave_outputs", "wave output devices"},
+          std::pair{"midi_outputs", "MIDI output devices"}}) {
         const ordered_json &list = all[key];
         std::printf("%s: %zu\n", title, list.size());
         for (const auto &d : list)

@@ -52,7 +52,8 @@ struct Job {
 
 class Progress {
 public:
-    explicit Progress(sf_count_t total) : total_(total), shown_(progress_shown() && total > 0 && total < SF_COUNT_MAX) {}
+    explicit Progress(sf_count_t total)
+        : total_(total), shown_(progress_shown() && total > 0 && total < SF_COUNT_MAX) {}
     ~Progress() {
         if (shown_ && last_ >= 0) std::fputc('\n', stderr);
     }
@@ -97,8 +98,8 @@ public:
                 return false;
             }
         }
-        native_ = info_.samplerate == kRate && info_.channels == 1 &&
-                  (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+        native_ =
+            info_.samplerate == kRate && info_.channels == 1 && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
         if (native_) return true;
         tell("harborlark encode: converting %s (%d Hz, %d channel%s) to 8000 Hz 16-bit mono\n", path.c_str(),
              info_.samplerate, info_.channels, info_.channels == 1 ? "" : "s");
@@ -164,8 +165,9 @@ private:
 std::optional<std::string> encoder_data_dir() {
     auto data_file = hl::platform::find_data_file("tat32.bin");
     if (!data_file) {
-        complain(kCommand, "the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
-                           "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)");
+        complain(kCommand,
+                 "the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
+                 "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)");
         return std::nullopt;
     }
     return data_file->parent_path().string();
@@ -178,8 +180,9 @@ public:
         int error = LBRENC_OK;
         encoder_ = lbr_encoder_create(kbps, sf_spread, data_dir.c_str(), &error);
         if (!encoder_) {
-            complain(kCommand, "cannot open the encoder with the data files in %s: %s", data_dir.c_str(),
-                     error == LBRENC_BAD_DATA_PATH ? "the path is not usable" : "the data files are missing or damaged");
+            complain(
+                kCommand, "cannot open the encoder with the data files in %s: %s", data_dir.c_str(),
+                error == LBRENC_BAD_DATA_PATH ? "the path is not usable" : "the data files are missing or damaged");
             return false;
         }
         return true;
@@ -289,8 +292,7 @@ int run_encode(const EncodeOptions &options) {
     const auto work = [&] {
         for (size_t i; (i = next++) < jobs->size();) {
             const int result = encode_one(options, (*jobs)[i], *data_dir, jobs->size() == 1);
-            for (int seen = status; result > seen && !status.compare_exchange_weak(seen, result);) {
-            }
+            for (int seen = status; result > seen && !status.compare_exchange_weak(seen, result);) {}
         }
     };
     const size_t workers = std::min<size_t>(static_cast<size_t>(options.jobs), jobs->size());
@@ -315,11 +317,13 @@ void add_encode_command(CLI::App &app, int &status) {
     cmd->add_option("-o,--output-dir", options->output_dir, "write each input FILE to DIR/NAME.lbr")
         ->default_str("none: IN OUT");
     cmd->add_option("-j,--jobs", options->jobs, "encode this many files at once")->check(in_range("--jobs", 1, 256));
-    cmd->add_option("--kbps", options->kbps, "bit rate in kbit/s")->check(one_of("--kbps", std::vector{8, 9, 10, 12, 14, 16}));
+    cmd->add_option("--kbps", options->kbps, "bit rate in kbit/s")
+        ->check(one_of("--kbps", std::vector{8, 9, 10, 12, 14, 16}));
     cmd->add_option("--sf-spread", options->sf_spread, "largest scale-factor distance from the loudest band")
         ->check(one_of("--sf-spread", std::vector{15, 18, 21, 31}));
-    cmd->footer("Examples:\n  harborlark encode message.wav message.lbr --kbps 16\n"
-                "  harborlark encode -j 4 -o out/ one.wav two.wav three.wav");
+    cmd->footer(
+        "Examples:\n  harborlark encode message.wav message.lbr --kbps 16\n"
+        "  harborlark encode -j 4 -o out/ one.wav two.wav three.wav");
     cmd->callback([options, &status] { status = run_encode(*options); });
 }
 

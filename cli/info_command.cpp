@@ -24,15 +24,17 @@ int describe_wav(const std::string &path, bool json) {
         return EXIT_FAILURE_RESULT;
     }
     if (json) {
-        std::printf("{\"kind\": \"WAV\", \"encoding\": \"%s\", \"extensible\": %s, \"frames\": %lld, "
-                    "\"play_time_ms\": %.0f, \"sampling_rate\": %d, \"channels\": %d, \"bits\": %d}\n",
-                    wav->encoding.c_str(), wav->extensible ? "true" : "false", static_cast<long long>(wav->samples),
-                    wav->seconds * 1000, wav->sampling_rate, wav->channels, wav->bits);
+        std::printf(
+            "{\"kind\": \"WAV\", \"encoding\": \"%s\", \"extensible\": %s, \"frames\": %lld, "
+            "\"play_time_ms\": %.0f, \"sampling_rate\": %d, \"channels\": %d, \"bits\": %d}\n",
+            wav->encoding.c_str(), wav->extensible ? "true" : "false", static_cast<long long>(wav->samples),
+            wav->seconds * 1000, wav->sampling_rate, wav->channels, wav->bits);
     } else {
-        std::printf("kind:          WAV%s\nencoding:      %s\nsamples:       %lld\nplay time:     %.3f s\n"
-                    "sampling rate: %d Hz\nchannels:      %d\n",
-                    wav->extensible ? " (WAVE_FORMAT_EXTENSIBLE)" : "", wav->encoding.c_str(),
-                    static_cast<long long>(wav->samples), wav->seconds, wav->sampling_rate, wav->channels);
+        std::printf(
+            "kind:          WAV%s\nencoding:      %s\nsamples:       %lld\nplay time:     %.3f s\n"
+            "sampling rate: %d Hz\nchannels:      %d\n",
+            wav->extensible ? " (WAVE_FORMAT_EXTENSIBLE)" : "", wav->encoding.c_str(),
+            static_cast<long long>(wav->samples), wav->seconds, wav->sampling_rate, wav->channels);
         if (wav->bits) std::printf("bits:          %d\n", wav->bits);
     }
     return EXIT_OK;
@@ -49,15 +51,17 @@ int describe_stream(const std::string &path, bool json) {
         return EXIT_FAILURE_RESULT;
     }
     if (json) {
-        std::printf("{\"kind\": \"%s\", \"layout\": \"%s\", \"frames\": %u, \"play_time_ms\": %.0f, "
-                    "\"bit_rate\": %u, \"sampling_rate\": %u, \"channels\": %u, \"truncated\": %s}\n",
-                    s->kind, s->layout, s->frames, s->seconds * 1000, s->nominal_bit_rate, s->stream_rate,
-                    s->stream_channels, s->truncated ? "true" : "false");
+        std::printf(
+            "{\"kind\": \"%s\", \"layout\": \"%s\", \"frames\": %u, \"play_time_ms\": %.0f, "
+            "\"bit_rate\": %u, \"sampling_rate\": %u, \"channels\": %u, \"truncated\": %s}\n",
+            s->kind, s->layout, s->frames, s->seconds * 1000, s->nominal_bit_rate, s->stream_rate, s->stream_channels,
+            s->truncated ? "true" : "false");
     } else {
-        std::printf("kind:          %s\nlayout:        %s\nframes:        %u\nplay time:     %.3f s\n"
-                    "bit rate:      %.1f kbit/s\nsampling rate: %u Hz\nchannels:      %u\n",
-                    s->kind, s->layout, s->frames, s->seconds, s->nominal_bit_rate / 1000.0, s->stream_rate,
-                    s->stream_channels);
+        std::printf(
+            "kind:          %s\nlayout:        %s\nframes:        %u\nplay time:     %.3f s\n"
+            "bit rate:      %.1f kbit/s\nsampling rate: %u Hz\nchannels:      %u\n",
+            s->kind, s->layout, s->frames, s->seconds, s->nominal_bit_rate / 1000.0, s->stream_rate,
+            s->stream_channels);
         if (s->truncated) std::printf("note:          the last frame is cut short\n");
     }
     return EXIT_OK;
@@ -79,7 +83,7 @@ void add_info_command(CLI::App &app, int &status) {
             return;
         }
         status = !is_standard_stream(*path) && looks_like_wav(*path) ? describe_wav(*path, *json)
-                                                                      : describe_stream(*path, *json);
+                                                                     : describe_stream(*path, *json);
     });
 }
 

@@ -44,7 +44,8 @@ int usage_error(CLI::App &app, const CLI::ParseError &e, int argc, char **argv) 
     const std::string where = reached(app);
     const std::string named = where.empty() ? "harborlark" : "harborlark " + where;
     CLI::App *at = deepest(app);
-    const bool needs_subcommand = !at->get_subcommands([](CLI::App *) { return true; }).empty() && at->get_subcommands().empty();
+    const bool needs_subcommand =
+        !at->get_subcommands([](CLI::App *) { return true; }).empty() && at->get_subcommands().empty();
     if (needs_subcommand) {
         // The first word that is no option and no subcommand already reached is the one given.
         std::istringstream path(where);
@@ -68,8 +69,9 @@ int main(int argc, char **argv) {
     app.set_version_flag("-V,--version", "harborlark " HL_VERSION);
     app.require_subcommand(1);
     app.option_defaults()->always_capture_default();
-    app.footer("Exit status: 0 success, 1 the operation failed, 2 bad usage (including an input that does not exist).\n"
-               "Examples:\n  harborlark --version\n  harborlark SUBCOMMAND --help");
+    app.footer(
+        "Exit status: 0 success, 1 the operation failed, 2 bad usage (including an input that does not exist).\n"
+        "Examples:\n  harborlark --version\n  harborlark SUBCOMMAND --help");
     int status = hl::cli::EXIT_OK;
     hl::cli::add_commands(app, status);
     // Named before --help is answered, which would otherwise show the top help for a typo.

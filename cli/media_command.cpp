@@ -20,7 +20,8 @@ constexpr UINT SOUND_STOP_PLAYING = 3;  // the sound window's "&Stop Playing"
 bool playing(const MediaInfo &info) {
     if (info.kind == MEDIA_MIDI) return MIDIISPLAYING() != 0;
     const HWND window = FindWindow("HlSoundDLL", "Harborlark Sound");
-    return window && GetMenuState(hl::platform::prepare_system_menu(window), SOUND_STOP_PLAYING, MF_BYCOMMAND) != 0xFFFF;
+    return window &&
+           GetMenuState(hl::platform::prepare_system_menu(window), SOUND_STOP_PLAYING, MF_BYCOMMAND) != 0xFFFF;
 }
 
 constexpr const char *kCommand = "media";
@@ -46,8 +47,9 @@ int render(const std::string &path) {
         return done(EXIT_FAILURE_RESULT);
     }
     tell("playing %s (%s); q stops\n", path.c_str(), info->kind == MEDIA_MIDI ? "MIDI" : "sound");
-    const HWND window = info->kind == MEDIA_MIDI ? FindWindow(hl::midi::PLAYBACK_WINDOW_CLASS, hl::midi::PLAYBACK_WINDOW_CAPTION)
-                                                 : FindWindow("HlSoundDLL", "Harborlark Sound");
+    const HWND window = info->kind == MEDIA_MIDI
+                            ? FindWindow(hl::midi::PLAYBACK_WINDOW_CLASS, hl::midi::PLAYBACK_WINDOW_CAPTION)
+                            : FindWindow("HlSoundDLL", "Harborlark Sound");
     bool aborted = false;
     drive_window(
         window, interrupts, [&](char key) { aborted = aborted || key == 'q'; },

@@ -59,8 +59,8 @@ inline std::string utf8_text(std::string_view bytes) {
         if (valid && length >= 3) {
             const auto second = static_cast<unsigned char>(bytes[i + 1]);
             // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are no UTF-8.
-            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-                (lead == 0xF4 && second >= 0x90))
+            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+                (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
                 valid = false;
         }
         if (valid) {

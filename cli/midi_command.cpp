@@ -78,8 +78,7 @@ void print_text(const nlohmann::ordered_json &info) {
     int index = 0;
     for (const auto &track : info["tracks"]) {
         const int channel = track["channel"].get<int>();
-        const std::string channel_text =
-            channel == -1 ? "none" : channel == -2 ? "mixed" : std::to_string(channel);
+        const std::string channel_text = channel == -1 ? "none" : channel == -2 ? "mixed" : std::to_string(channel);
         std::printf("track %d: \"%s\", channel %s, last tick %u\n", index++, track["name"].get<std::string>().c_str(),
                     channel_text.c_str(), track["last_tick"].get<unsigned>());
         for (const auto &[kind, count] : track["events"].items())

@@ -41,9 +41,11 @@ void show(const Shown &state, uint16_t song, bool paused) {
     const uint32_t ms = MIDITICKS2TIME(song, state.ticks);
     if (!progress_shown()) return;
     std::fprintf(stderr, "\r[%s%s] %6u ticks %3u:%02u.%u  s: %s  m: %s  p: %s  q: Quit   ",
-                state.playing ? "Playing" : paused ? "Paused" : "Stopped", state.muted ? ", muted" : "", state.ticks,
-                ms / 60000, ms / 1000 % 60, ms / 100 % 10, state.playing ? "Stop" : "Start",
-                state.muted ? "Unmute" : "Mute", state.playing ? "Pause" : "Resume");
+                 state.playing ? "Playing"
+                 : paused      ? "Paused"
+                               : "Stopped",
+                 state.muted ? ", muted" : "", state.ticks, ms / 60000, ms / 1000 % 60, ms / 100 % 10,
+                 state.playing ? "Stop" : "Start", state.muted ? "Unmute" : "Mute", state.playing ? "Pause" : "Resume");
 }
 
 constexpr const char *kCommand = "midi play";
@@ -71,7 +73,8 @@ int play(const Options &options) {
         const bool playing = MIDIISPLAYING() != 0;
         if (key == 's') {
             paused = false;
-            SendMessage(window, WM_SYSCOMMAND, playing ? hl::midi::COMMAND_STOP_PLAYING : hl::midi::COMMAND_START_PLAYING, 0);
+            SendMessage(window, WM_SYSCOMMAND,
+                        playing ? hl::midi::COMMAND_STOP_PLAYING : hl::midi::COMMAND_START_PLAYING, 0);
         } else if (key == 'm') {
             SendMessage(window, WM_SYSCOMMAND, hl::midi::COMMAND_MUTE, 0);
         } else if (key == 'p' && playing) {
@@ -90,7 +93,8 @@ int play(const Options &options) {
         if (!(state == shown)) show(shown = state, song, paused);
     };
     // Without a terminal to listen to, the end of the song ends the run.
-    drive_window(window, interrupts, on_key, [&](bool input_ended) { return input_ended && !shown.playing && !paused; }, update);
+    drive_window(
+        window, interrupts, on_key, [&](bool input_ended) { return input_ended && !shown.playing && !paused; }, update);
     if (progress_shown()) std::fputc('\n', stderr);
     if (window && IsWindow(window)) SendMessage(window, WM_CLOSE, 0, 0);
     hl::midi::end_play_now();
@@ -102,8 +106,8 @@ int play(const Options &options) {
 
 void add_midi_play_command(CLI::App &app, int &status) {
     CLI::App *midi = app.get_subcommand("midi");
-    auto *command = midi->add_subcommand(
-        "play", "Play a Standard MIDI File (keys: s start/stop, m mute, p pause/resume, q quit)");
+    auto *command =
+        midi->add_subcommand("play", "Play a Standard MIDI File (keys: s start/stop, m mute, p pause/resume, q quit)");
     auto options = std::make_shared<Options>();
     command->add_option("FILE", options->path, "Standard MIDI File")->required();
     command->add_option("--device", options->device, "MIDI output device (-1: the built-in synthesizer)")

@@ -71,10 +71,11 @@ void tell_settings(int fd, const DecodeSettings &settings) {
              format.channels == 1 ? "" : "s", format.bits_per_sample);
     else
         tell("harborlark mp2wav: converting");
-    tell(" (%s, %s precision, %s); --reduction and --mode change this run, harborlark decode-settings the saved "
-         "settings\n",
-         text_of(kReductions, 3, settings.reduction), text_of(kPrecisions, 4, settings.precision),
-         text_of(kModes, 4, settings.mode));
+    tell(
+        " (%s, %s precision, %s); --reduction and --mode change this run, harborlark decode-settings the saved "
+        "settings\n",
+        text_of(kReductions, 3, settings.reduction), text_of(kPrecisions, 4, settings.precision),
+        text_of(kModes, 4, settings.mode));
 }
 
 // The descriptor as a handle of the file functions.
@@ -122,7 +123,8 @@ int convert(const std::string &input, const std::string &output_name, int reduct
     if (!output) return status;
 
     struct stat info {};
-    const bool seekable_input = !is_standard_stream(input) && ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool seekable_input =
+        !is_standard_stream(input) && ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     int in_fd = open_input(kCommand, input);
     if (in_fd < 0) return EXIT_FAILURE_RESULT;
     if (!seekable_input) {
@@ -182,8 +184,9 @@ void add_mp2wav_command(CLI::App &app, int &status) {
     cmd->add_option("--mode", *mode, "0 stereo, 1 mono, 2 left, 3 right")
         ->check(in_range("--mode", 0, 3))
         ->default_str("the saved setting");
-    cmd->footer("The saved settings are those of harborlark decode-settings; it tells what it converts with.\nExample:\n"
-                "  harborlark mp2wav song.mp2 song.wav --reduction 0");
+    cmd->footer(
+        "The saved settings are those of harborlark decode-settings; it tells what it converts with.\nExample:\n"
+        "  harborlark mp2wav song.mp2 song.wav --reduction 0");
     cmd->callback([input, output, reduction, mode, &status] { status = convert(*input, *output, *reduction, *mode); });
 }
 

@@ -80,7 +80,8 @@ void add_play_command(CLI::App &app, int &status) {
     static int32_t start_ms = 0;
     CLI::App *command = app.add_subcommand("play", "Play a WAV, LBR or MPEG audio (Layer II) file.");
     command->add_option("FILE", file, "File to play")->required();
-    command->add_option("--start", start_ms, "Start position in milliseconds")->check(in_range("--start", 0, INT32_MAX));
+    command->add_option("--start", start_ms, "Start position in milliseconds")
+        ->check(in_range("--start", 0, INT32_MAX));
     command->footer("Example:\n  harborlark play message.lbr --start 1500");
     command->callback([&status] { status = play(file, start_ms); });
 }

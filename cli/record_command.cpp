@@ -29,8 +29,10 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
         if (!open_output(kCommand, out, {}, status)) return status;
     }
     wav = wav || extension_of(out) == "wav";
-    if (wav) warn_if_misnamed(kCommand, out, "wav", "a WAV file");
-    else warn_if_misnamed(kCommand, out, "lbr", "an LBR recording");
+    if (wav)
+        warn_if_misnamed(kCommand, out, "wav", "a WAV file");
+    else
+        warn_if_misnamed(kCommand, out, "lbr", "an LBR recording");
     InterruptToMessage interrupts;
     uint16_t recorder = VIRT_WAV_REC_NEW(0, 0, wav ? RECORDER_WAV : RECORDER_LBR);
     if (recorder == 0) {
@@ -84,7 +86,8 @@ void add_record_command(CLI::App &app, int &status) {
     static bool wav = false;
     const std::map<std::string, int> qualities{{"low", 1}, {"good", 2}, {"very-good", 3}, {"radio", 4}};
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
-    command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")->required();
+    command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
+        ->required();
     command->add_option("--seconds", seconds, "Time limit in seconds")->check(in_range("--seconds", 0.0, 3600.0));
     command->add_option("--quality", quality, "LBR quality: low 8.0, good 9.0, very-good 12.0, radio 16.0 kbit/s")
         ->transform(CLI::Validator(
@@ -92,7 +95,8 @@ void add_record_command(CLI::App &app, int &status) {
                 std::string lower = given;
                 for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 const auto found = qualities.find(lower);
-                if (found == qualities.end()) return std::string("--quality must be one of low, good, very-good or radio");
+                if (found == qualities.end())
+                    return std::string("--quality must be one of low, good, very-good or radio");
                 given = std::to_string(found->second);
                 return std::string();
             },

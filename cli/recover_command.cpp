@@ -71,9 +71,10 @@ void add_recover_command(CLI::App &app, int &status) {
     auto *list_option = cmd->add_flag("--list", *list, "Name the interrupted recordings: when, how long, which format");
     out_option->excludes(all_option)->excludes(list_option);
     all_option->excludes(list_option);
-    cmd->footer("Recordings of programs that still run are never touched.\n"
-                "Examples:\n  harborlark recover --list\n  harborlark recover message.lbr\n"
-                "  harborlark recover --all ~/Recordings");
+    cmd->footer(
+        "Recordings of programs that still run are never touched.\n"
+        "Examples:\n  harborlark recover --list\n  harborlark recover message.lbr\n"
+        "  harborlark recover --all ~/Recordings");
     cmd->callback([=, &status] {
         const auto left = engine::left_recordings();
         if (*list) {

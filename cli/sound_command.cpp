@@ -36,9 +36,11 @@ MenuState read_menu(HWND window) {
 void show(const MenuState &state) {
     if (!progress_shown()) return;
     std::fprintf(stderr, "\r[%s%s]  s: %s  m: %s  q: Close   ", state.playing ? "Playing" : "Stopped",
-                state.muted ? ", muted" : "",
-                state.playing ? "Stop Playing" : state.can_start ? "Start Playing" : "(Start Playing unavailable)",
-                state.muted ? "Unmute" : "Mute");
+                 state.muted ? ", muted" : "",
+                 state.playing     ? "Stop Playing"
+                 : state.can_start ? "Start Playing"
+                                   : "(Start Playing unavailable)",
+                 state.muted ? "Unmute" : "Mute");
 }
 
 int play(const std::string &path) {
@@ -68,8 +70,10 @@ int play(const std::string &path) {
         if (key == 's') {
             // The key does what the menu offers: nothing while Start Playing is grayed.
             const MenuState state = read_menu(window);
-            if (state.playing) SendMessage(window, WM_SYSCOMMAND, STOP_PLAYING, 0);
-            else if (state.can_start) SendMessage(window, WM_SYSCOMMAND, START_PLAYING, 0);
+            if (state.playing)
+                SendMessage(window, WM_SYSCOMMAND, STOP_PLAYING, 0);
+            else if (state.can_start)
+                SendMessage(window, WM_SYSCOMMAND, START_PLAYING, 0);
         } else if (key == 'm') {
             SendMessage(window, WM_SYSCOMMAND, MUTE, 0);
         } else if (key == 'q') {
@@ -81,7 +85,8 @@ int play(const std::string &path) {
         if (!(state == shown)) show(shown = state);
     };
     // Without a terminal to listen to, the sound ends the run.
-    drive_window(window, interrupts, on_key, [&shown](bool input_ended) { return input_ended && !shown.playing; }, update);
+    drive_window(
+        window, interrupts, on_key, [&shown](bool input_ended) { return input_ended && !shown.playing; }, update);
     if (progress_shown()) std::fputc('\n', stderr);
     HLSOUNDDESTROYPDB(info);
     return EXIT_OK;
@@ -90,7 +95,8 @@ int play(const std::string &path) {
 }  // namespace
 
 void add_sound_command(CLI::App &app, int &status) {
-    auto *command = app.add_subcommand("sound", "Play a WAV or LBR file in the sound window (keys: s start/stop, m mute, q close)");
+    auto *command =
+        app.add_subcommand("sound", "Play a WAV or LBR file in the sound window (keys: s start/stop, m mute, q close)");
     auto path = std::make_shared<std::string>();
     command->add_option("FILE", *path, "PCM WAV or LBR file")->required();
     command->footer("Example:\n  harborlark sound message.lbr");

@@ -64,9 +64,12 @@ inline void run_until_stopped(const std::function<void()> &on_interrupt, const s
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         if (msg.message == kSoundStopped) break;
-        if (msg.message == kInterrupted) on_interrupt();
-        else if (msg.message == WM_TIMER && msg.hwnd == 0 && static_cast<UINT>(msg.wParam) == readout) show();
-        else DispatchMessage(&msg);
+        if (msg.message == kInterrupted)
+            on_interrupt();
+        else if (msg.message == WM_TIMER && msg.hwnd == 0 && static_cast<UINT>(msg.wParam) == readout)
+            show();
+        else
+            DispatchMessage(&msg);
     }
     KillTimer(0, readout);
     show();

@@ -69,7 +69,8 @@ inline int open_input(std::string_view command, const std::string &path) {
 
 // True when both names lead to the same file (device and inode).
 inline bool same_file(const std::string &a, const std::string &b) {
-    struct stat x {}, y {};
+    struct stat x {
+    }, y{};
     return !is_standard_stream(a) && !is_standard_stream(b) && ::stat(a.c_str(), &x) == 0 &&
            ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }

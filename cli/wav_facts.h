@@ -46,12 +46,18 @@ inline std::optional<WavFacts> wav_facts(const std::string &path) {
         const char *name;
     };
     static constexpr Encoding kEncodings[] = {
-        {SF_FORMAT_PCM_U8, 8, "8-bit PCM"},     {SF_FORMAT_PCM_16, 16, "16-bit PCM"},
-        {SF_FORMAT_PCM_24, 24, "24-bit PCM"},   {SF_FORMAT_PCM_32, 32, "32-bit PCM"},
-        {SF_FORMAT_FLOAT, 32, "32-bit float"},  {SF_FORMAT_DOUBLE, 64, "64-bit float"},
-        {SF_FORMAT_ULAW, 8, "u-law"},           {SF_FORMAT_ALAW, 8, "A-law"},
-        {SF_FORMAT_IMA_ADPCM, 0, "IMA ADPCM"},  {SF_FORMAT_MS_ADPCM, 0, "Microsoft ADPCM"},
-        {SF_FORMAT_GSM610, 0, "GSM 6.10"},      {SF_FORMAT_G721_32, 0, "G.721 ADPCM"},
+        {SF_FORMAT_PCM_U8, 8, "8-bit PCM"},
+        {SF_FORMAT_PCM_16, 16, "16-bit PCM"},
+        {SF_FORMAT_PCM_24, 24, "24-bit PCM"},
+        {SF_FORMAT_PCM_32, 32, "32-bit PCM"},
+        {SF_FORMAT_FLOAT, 32, "32-bit float"},
+        {SF_FORMAT_DOUBLE, 64, "64-bit float"},
+        {SF_FORMAT_ULAW, 8, "u-law"},
+        {SF_FORMAT_ALAW, 8, "A-law"},
+        {SF_FORMAT_IMA_ADPCM, 0, "IMA ADPCM"},
+        {SF_FORMAT_MS_ADPCM, 0, "Microsoft ADPCM"},
+        {SF_FORMAT_GSM610, 0, "GSM 6.10"},
+        {SF_FORMAT_G721_32, 0, "G.721 ADPCM"},
         {SF_FORMAT_MPEG_LAYER_III, 0, "MPEG Layer III"},
     };
     facts.encoding = "compressed audio";
@@ -72,8 +78,8 @@ inline std::optional<WavFacts> wav_facts(const std::string &path) {
 
 // "24-bit PCM, 2 channels, 44100 Hz (WAVE_FORMAT_EXTENSIBLE)".
 inline std::string describe(const WavFacts &facts) {
-    return facts.encoding + ", " + std::to_string(facts.channels) + " channel" + (facts.channels == 1 ? "" : "s") + ", " +
-           std::to_string(facts.sampling_rate) + " Hz" + (facts.extensible ? " (WAVE_FORMAT_EXTENSIBLE)" : "");
+    return facts.encoding + ", " + std::to_string(facts.channels) + " channel" + (facts.channels == 1 ? "" : "s") +
+           ", " + std::to_string(facts.sampling_rate) + " Hz" + (facts.extensible ? " (WAVE_FORMAT_EXTENSIBLE)" : "");
 }
 
 }  // namespace hl::cli

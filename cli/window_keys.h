@@ -91,8 +91,7 @@ public:
     int read_end() const { return fds_[0]; }
     void drain() const {
         char bytes[64];
-        while (fds_[0] >= 0 && read(fds_[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {
-        }
+        while (fds_[0] >= 0 && read(fds_[0], bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) {}
     }
 
 private:
@@ -118,9 +117,8 @@ inline void drive_window(HWND window, const InterruptsAsInput &interrupts, const
     bool input_open = true;
     update();
     while (IsWindow(window)) {
-        std::array<pollfd, 3> fds{{{input_open ? STDIN_FILENO : -1, POLLIN, 0},
-                                   {wake.read_end(), POLLIN, 0},
-                                   {interrupts.fd(), POLLIN, 0}}};
+        std::array<pollfd, 3> fds{
+            {{input_open ? STDIN_FILENO : -1, POLLIN, 0}, {wake.read_end(), POLLIN, 0}, {interrupts.fd(), POLLIN, 0}}};
         poll(fds.data(), fds.size(), wait_ms());
         if (fds[1].revents & POLLIN) wake.drain();
         char key = 0;

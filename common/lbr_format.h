@@ -15,12 +15,12 @@ extern "C" {
 #define LBR_SAMPLE_RATE 8000
 #define LBR_FRAME_SAMPLES 384 /* 48 ms */
 #define LBR_FRAME_MS 48
-#define LBR_HEADER_BYTES 32        /* the header block a recording file starts with */
-#define LBR_LONG_HEADER_BYTES 255  /* the header block of the 255-byte layout */
-#define LBR_TAG_BLOCK_BYTES 16     /* tag, format, channels, rate, frame length */
-#define LBR_MAX_FRAME_BYTES 255    /* a frame's length byte counts itself */
-#define LBR_TRAILER_BYTES 8        /* the end-of-stream trailer an encoder may append */
-#define LBR_TRAILER_SYNC 0xAA      /* the trailer starts with four of these */
+#define LBR_HEADER_BYTES 32       /* the header block a recording file starts with */
+#define LBR_LONG_HEADER_BYTES 255 /* the header block of the 255-byte layout */
+#define LBR_TAG_BLOCK_BYTES 16    /* tag, format, channels, rate, frame length */
+#define LBR_MAX_FRAME_BYTES 255   /* a frame's length byte counts itself */
+#define LBR_TRAILER_BYTES 8       /* the end-of-stream trailer an encoder may append */
+#define LBR_TRAILER_SYNC 0xAA     /* the trailer starts with four of these */
 #define LBR_TRAILER_SYNC_BYTES 4
 #define LBR_FORMAT_NUMBER 2
 
@@ -65,12 +65,12 @@ typedef struct LbrTripleCode {
 
 static inline const LbrTripleCode *lbr_triple_codes(void) {
     static const LbrTripleCode codes[LBR_TRIPLE_CODES] = {
-        {0x00, 2, {0, 0, 0}},   {0x08, 5, {0, 0, 1}},   {0x09, 5, {1, 0, 0}},    {0x0A, 5, {-1, 0, 0}},
-        {0x0B, 5, {0, -1, 0}},  {0x0C, 5, {0, 0, -1}},  {0x0D, 5, {0, 1, 0}},    {0x0E, 5, {-1, 0, 1}},
-        {0x0F, 5, {1, 0, -1}},  {0x10, 5, {1, -1, 0}},  {0x11, 5, {0, -1, 1}},   {0x12, 5, {0, 1, 1}},
-        {0x13, 5, {-1, -1, 0}}, {0x14, 5, {-1, 1, 0}},  {0x15, 5, {1, 1, 0}},    {0x16, 5, {1, -1, 1}},
-        {0x17, 5, {-1, 1, -1}}, {0x18, 5, {0, 1, -1}},  {0x19, 5, {0, -1, -1}},  {0x1A, 5, {-1, -1, -1}},
-        {0x1B, 5, {1, 1, 1}},   {0x1C, 5, {-1, 0, -1}}, {0x1D, 5, {1, 0, 1}},    {0x3C, 6, {1, 1, -1}},
+        {0x00, 2, {0, 0, 0}},   {0x08, 5, {0, 0, 1}},   {0x09, 5, {1, 0, 0}},   {0x0A, 5, {-1, 0, 0}},
+        {0x0B, 5, {0, -1, 0}},  {0x0C, 5, {0, 0, -1}},  {0x0D, 5, {0, 1, 0}},   {0x0E, 5, {-1, 0, 1}},
+        {0x0F, 5, {1, 0, -1}},  {0x10, 5, {1, -1, 0}},  {0x11, 5, {0, -1, 1}},  {0x12, 5, {0, 1, 1}},
+        {0x13, 5, {-1, -1, 0}}, {0x14, 5, {-1, 1, 0}},  {0x15, 5, {1, 1, 0}},   {0x16, 5, {1, -1, 1}},
+        {0x17, 5, {-1, 1, -1}}, {0x18, 5, {0, 1, -1}},  {0x19, 5, {0, -1, -1}}, {0x1A, 5, {-1, -1, -1}},
+        {0x1B, 5, {1, 1, 1}},   {0x1C, 5, {-1, 0, -1}}, {0x1D, 5, {1, 0, 1}},   {0x3C, 6, {1, 1, -1}},
         {0x3D, 6, {-1, 1, 1}},  {0x3E, 6, {1, -1, -1}}, {0x3F, 6, {-1, -1, 1}},
     };
     return codes;

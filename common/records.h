@@ -16,7 +16,7 @@ enum { FILE_WAV = 0, FILE_MPEG = 1, FILE_LBR = 2 };
 #pragma pack(push, 1)
 /* PCM wave-format record: 16 bytes, little-endian on disk and in memory. */
 typedef struct PcmWaveFormat {
-    uint16_t format_tag;       // 1 = PCM
+    uint16_t format_tag;  // 1 = PCM
     uint16_t channels;
     uint32_t samples_per_sec;
     uint32_t avg_bytes_per_sec;
@@ -53,7 +53,7 @@ typedef struct DecodeSettings {
 } DecodeSettings;
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 
 static_assert(sizeof(PcmWaveFormat) == 16);
 static_assert(offsetof(PcmWaveFormat, channels) == 2);
@@ -73,6 +73,6 @@ static_assert(offsetof(MediaLocator, size) == offsetof(MediaLocator, data) + siz
 static_assert(sizeof(DecodeSettings) == 6);
 static_assert(offsetof(DecodeSettings, precision) == 2);
 static_assert(offsetof(DecodeSettings, mode) == 4);
-#endif  /* __cplusplus */
+#endif /* __cplusplus */
 
-#endif  /* HARBORLARK_COMMON_RECORDS_H */
+#endif /* HARBORLARK_COMMON_RECORDS_H */

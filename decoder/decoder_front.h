@@ -87,7 +87,7 @@ HL_API int16_t WEP(int16_t exit_type);
 // a failed load releases what it took. `first` and `second` may be null;
 // `unused` is ignored.
 HL_API int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
-                      uint16_t offset, int16_t unused);
+                             uint16_t offset, int16_t unused);
 // Starts the loaded playback: 0 (also when it plays already), or
 // SYNC_DEVICE_FAILED when none is loaded or the device refuses a buffer (the
 // playback is then released).

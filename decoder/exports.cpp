@@ -31,8 +31,7 @@ int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) { return hl::dec
 void SETDECODE(DecodeSettings settings) {
     try {
         library_front().set_decode(settings);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 int16_t GETSOUNDCAPS(SoundCaps *caps) {

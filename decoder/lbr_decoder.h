@@ -40,7 +40,7 @@ HL_API void lbr_decoder_reset(LbrDecoder *decoder);
    Returns L, the bytes consumed; 0 when L is 0, available < L or an argument is NULL, in which
    case pcm and the decoder are unchanged. */
 HL_API size_t lbr_decoder_decode(LbrDecoder *decoder, const uint8_t *frame, size_t available,
-                                      int16_t pcm[LBR_FRAME_SAMPLES]);
+                                 int16_t pcm[LBR_FRAME_SAMPLES]);
 
 /* Frees the decoder; NULL is harmless. */
 HL_API void lbr_decoder_destroy(LbrDecoder *decoder);

@@ -49,7 +49,8 @@ RealFft::RealFft() {
 // The even samples form the real part and the odd ones the imaginary part of a 128-point
 // complex FFT (radix 2 on bit-reversed inputs); one split pass then gives the 256-point
 // spectrum. Every stage halves its outputs, so values stay near the input's range.
-HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines], int32_t (&im)[kFftLines]) const {
+HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t (&re)[kFftLines],
+                                         int32_t (&im)[kFftLines]) const {
     // Half-sizes 1..8 pair points that differ in bits 0..3 of their index. With row r = bits
     // 0..3 and lane p = bits 4..6 reversed, they pair whole rows, one twiddle per row, and
     // rows r and r + 1 (r even) start from the eight complex inputs at 8 reverse4(r) and the

@@ -20,7 +20,8 @@ struct DctConstants {
     DctConstants() {
         for (int l = 0, n = 16; l < 5; ++l, n /= 2)
             for (int k = 0; k < n; ++k)
-                level[l][k] = std::llround(std::ldexp(0.5 / std::cos(std::numbers::pi * (2 * k + 1) / (4 * n)), kDctShift));
+                level[l][k] =
+                    std::llround(std::ldexp(0.5 / std::cos(std::numbers::pi * (2 * k + 1) / (4 * n)), kDctShift));
     }
 };
 

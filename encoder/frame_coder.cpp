@@ -31,8 +31,8 @@ constexpr int kBiasHighBands = 1000;
 int top_code(int band) { return (1 << lbr_allocation_bits(band)) - 1; }
 
 struct ClassTables {
-    int64_t threshold[64];              // T(i) = round(2^28 2^(-i/3)), T(63) = -1
-    unsigned __int128 reciprocal[63];   // ceil(2^64 / (2 T(i)))
+    int64_t threshold[64];                  // T(i) = round(2^28 2^(-i/3)), T(63) = -1
+    unsigned __int128 reciprocal[63];       // ceil(2^64 / (2 T(i)))
     uint8_t triple_code[LBR_TRIPLE_CODES];  // the 3-level code by (v0 + 1) + 3 (v1 + 1) + 9 (v2 + 1)
     uint8_t triple_length[LBR_TRIPLE_CODES];
 
@@ -72,7 +72,8 @@ void FrameCoder::configure(int kbps, int sf_spread) {
     coded_bands_ = rate <= 10 ? 21 : std::min(rate + 11, 26);
     sf_spread_ = std::clamp(sf_spread, 0, 31);
     int factor = std::clamp(16 - rate, 0, 8);
-    for (int b = 0; b < kSubbands; ++b) bias_[b] = static_cast<int16_t>(factor * (b < 12 ? kBiasTable[b] : kBiasHighBands) / 8);
+    for (int b = 0; b < kSubbands; ++b)
+        bias_[b] = static_cast<int16_t>(factor * (b < 12 ? kBiasTable[b] : kBiasHighBands) / 8);
     filter_bank_.reset();
     measure_.reset();
 }

@@ -59,8 +59,8 @@ HL_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t 
    frames this encoder has coded (modulo 65536). Returns the bytes written; 0 when refused
    (NULL arguments, frames 0, out_size too small), in which case nothing was coded and the
    encoder is unchanged. */
-HL_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out,
-                                      size_t out_size, int final);
+HL_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out, size_t out_size,
+                                 int final);
 
 /* Frees the encoder; NULL is harmless. */
 HL_API void lbr_encoder_destroy(LbrEncoder *encoder);

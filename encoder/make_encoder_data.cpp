@@ -56,14 +56,11 @@ constexpr double kLineHz = 31.25;
 constexpr double kFullScaleLineEnergy = 4194304.0;  // 2^22
 constexpr double kFullScaleSpl = 96.0;
 
-double bark(double hz) {
-    return 13.0 * std::atan(0.00076 * hz) + 3.5 * std::atan((hz / 7500.0) * (hz / 7500.0));
-}
+double bark(double hz) { return 13.0 * std::atan(0.00076 * hz) + 3.5 * std::atan((hz / 7500.0) * (hz / 7500.0)); }
 
 double quiet_threshold_db(double hz) {
     double khz = hz / 1000.0;
-    return 3.64 * std::pow(khz, -0.8) - 6.5 * std::exp(-0.6 * (khz - 3.3) * (khz - 3.3)) +
-           0.001 * std::pow(khz, 4.0);
+    return 3.64 * std::pow(khz, -0.8) - 6.5 * std::exp(-0.6 * (khz - 3.3) * (khz - 3.3)) + 0.001 * std::pow(khz, 4.0);
 }
 
 double minimum_snr_db(double z) {

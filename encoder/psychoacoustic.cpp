@@ -18,12 +18,12 @@ namespace {
 
 constexpr int kAnalysisStep = 192;
 constexpr int kLines = 128;
-constexpr double kStepsPerDb = 14.222222;  // steps of 0.0703125 dB
-constexpr int32_t kNoiseSnrSteps = 78;     // 5.5 dB
-constexpr int32_t kNoiseSnrScaled = 80099; // 5.5 dB in steps, times 1024
-constexpr int32_t kMaxSnrSteps = 511;      // below 36 dB
+constexpr double kStepsPerDb = 14.222222;   // steps of 0.0703125 dB
+constexpr int32_t kNoiseSnrSteps = 78;      // 5.5 dB
+constexpr int32_t kNoiseSnrScaled = 80099;  // 5.5 dB in steps, times 1024
+constexpr int32_t kMaxSnrSteps = 511;       // below 36 dB
 constexpr uint32_t kSaturated = 0xFFFFFFFFu;
-constexpr int32_t kRatioSteps = 256;       // resolution of the small/large component ratio
+constexpr int32_t kRatioSteps = 256;  // resolution of the small/large component ratio
 
 // Tables that depend on nothing but arithmetic, built once when the library loads.
 struct FixedTables {
@@ -39,13 +39,16 @@ struct FixedTables {
 
     FixedTables() {
         using std::numbers::pi;
-        for (int n = 0; n < kFftSize; ++n) hann[n] = static_cast<int32_t>(std::lround(128 * (1 - std::cos(2 * pi * (n + 0.5) / 256))));
+        for (int n = 0; n < kFftSize; ++n)
+            hann[n] = static_cast<int32_t>(std::lround(128 * (1 - std::cos(2 * pi * (n + 0.5) / 256))));
         for (int i = 0; i < 256; ++i) {
             double t = std::clamp(-0.299 - 0.43 * std::log((i + 0.5) / 512), 0.0, 1.0);
             tonality[i] = static_cast<int32_t>(std::lround(1024 * t));
         }
-        for (int i = 0; i <= kMaxSnrSteps; ++i) attenuation[i] = static_cast<int32_t>(std::lround(8192 * std::pow(10.0, -(i + 0.5) * 0.0703125 / 10)));
-        for (int m = 128; m < 256; ++m) log_mantissa[m - 128] = static_cast<int32_t>(std::floor(1000 * std::log10(m / 256.0)));
+        for (int i = 0; i <= kMaxSnrSteps; ++i)
+            attenuation[i] = static_cast<int32_t>(std::lround(8192 * std::pow(10.0, -(i + 0.5) * 0.0703125 / 10)));
+        for (int m = 128; m < 256; ++m)
+            log_mantissa[m - 128] = static_cast<int32_t>(std::floor(1000 * std::log10(m / 256.0)));
         for (int i = 0; i < 256; ++i) {
             auto c = static_cast<int32_t>(std::lround(16384 * std::cos(2 * pi * i / 256)));
             auto s = static_cast<int32_t>(std::lround(16384 * std::sin(2 * pi * i / 256)));
@@ -166,7 +169,8 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         quiet[k] = read_float(threshold_file, 4 * k);
         if (!std::isfinite(quiet[k]) || quiet[k] < 0) return false;
     }
-    for (int k = 0; k < kFftLines; ++k) quiet_threshold_[k] = static_cast<uint32_t>(std::min(quiet[k] * 16, 4294967295.0));
+    for (int k = 0; k < kFftLines; ++k)
+        quiet_threshold_[k] = static_cast<uint32_t>(std::min(quiet[k] * 16, 4294967295.0));
     for (int b = 0; b < kMeasuredBands; ++b) {
         const double *entries = &quiet[16 * static_cast<size_t>(b)];
         double v = b < 12 ? 16 * *std::min_element(entries, entries + 16) : std::accumulate(entries, entries + 16, 0.0);
@@ -307,9 +311,12 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
         }
         uint64_t product = ecb * static_cast<uint64_t>(kTables.attenuation[snr]);
         uint32_t nb = product >= (uint64_t{1} << 41) ? kSaturated : static_cast<uint32_t>(product >> 9);
-        partition_threshold_[j] = t.single_line_[j] ? nb : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
+        partition_threshold_[j] =
+            t.single_line_[j] ? nb
+                              : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
     }
-    for (int k = 0; k < kBandLines; ++k) line_threshold_[k] = std::max(partition_threshold_[t.line_partition_[k]], t.quiet_threshold_[k]);
+    for (int k = 0; k < kBandLines; ++k)
+        line_threshold_[k] = std::max(partition_threshold_[t.line_partition_[k]], t.quiet_threshold_[k]);
 }
 
 void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBands]) {

@@ -36,7 +36,7 @@ private:
     static constexpr int kSpreadRow = 64;  // kMaxPartitions weights and padding to whole lanes
 
     int partitions_ = 0;
-    std::array<uint8_t, kMaxPartitions> width_{};       // lines of the partition below line 128
+    std::array<uint8_t, kMaxPartitions> width_{};  // lines of the partition below line 128
     // Of width 1 as declared (last lines lowered to 128): a partition of lines 127..128 has
     // one analysed line but spreads its threshold over two.
     std::array<bool, kMaxPartitions> single_line_{};

@@ -16,14 +16,14 @@ extern "C" {
 
 // Parameter types of RecorderParameter::type.
 enum {
-    PARAM_FORMAT = 0,          // pointer to SoundFormat
-    PARAM_LBR_CODING = 1,      // pointer to LbrCoding (LbrRecorder only)
-    PARAM_QUALITY = 2,         // 1..4 in the low 16 bits (LbrRecorder only, write only)
-    PARAM_TIME_LIMIT = 3,      // milliseconds, signed
-    PARAM_NOTIFY_MESSAGE = 4,  // message posted at stop, 0 = none
-    PARAM_PLAY_TIME = 256,     // milliseconds, read only
+    PARAM_FORMAT = 0,            // pointer to SoundFormat
+    PARAM_LBR_CODING = 1,        // pointer to LbrCoding (LbrRecorder only)
+    PARAM_QUALITY = 2,           // 1..4 in the low 16 bits (LbrRecorder only, write only)
+    PARAM_TIME_LIMIT = 3,        // milliseconds, signed
+    PARAM_NOTIFY_MESSAGE = 4,    // message posted at stop, 0 = none
+    PARAM_PLAY_TIME = 256,       // milliseconds, read only
     PARAM_START_POSITION = 257,  // milliseconds, player write only
-    PARAM_STATE = 512,         // the returned status is the state: 1 recording, 2 playing, 4 idle
+    PARAM_STATE = 512,           // the returned status is the state: 1 recording, 2 playing, 4 idle
     // Read only, for level meters: the peak of the sound just recorded (the last full device
     // buffer) or being played (the 100 ms at the output's position), 0..32767 on the 16-bit
     // scale; 0 while idle. Kept apart from the numbers above, which stay as they are.

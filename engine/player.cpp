@@ -13,9 +13,7 @@ WavPlayer::~WavPlayer() { stop(); }
 Status WavPlayer::set_parameter(RecorderParameter *parameter) {
     if (parameter == nullptr) return STATUS_NO_OBJECT;
     switch (parameter->type) {
-    case PARAM_NOTIFY_MESSAGE:
-        notify_message_ = static_cast<uint16_t>(parameter->value);
-        return STATUS_OK;
+    case PARAM_NOTIFY_MESSAGE: notify_message_ = static_cast<uint16_t>(parameter->value); return STATUS_OK;
     case PARAM_START_POSITION:
         if (!loaded()) return STATUS_FAILED;
         if (parameter->value < 0 || static_cast<uint32_t>(parameter->value) > play_time_)
@@ -94,8 +92,7 @@ Status WavPlayer::play() {
         ++buffers_queued_;
     }
     waveOutRestart(output_device_);
-    if (status == STATUS_OK && buffers_queued_ > 0 && !start_timer(PLAYER_CALLBACK_PROC))
-        status = STATUS_NO_TIMER;
+    if (status == STATUS_OK && buffers_queued_ > 0 && !start_timer(PLAYER_CALLBACK_PROC)) status = STATUS_NO_TIMER;
     if (status != STATUS_OK) {
         release_playback();
         return status;
@@ -147,8 +144,7 @@ Status WavPlayer::stop() {
 bool WavPlayer::open_device() {
     uint16_t count = waveOutGetNumDevs();
     for (uint16_t device = 0; device < count; ++device)
-        if (waveOutOpen(&output_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
-            return true;
+        if (waveOutOpen(&output_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) return true;
     output_device_ = 0;
     return false;
 }

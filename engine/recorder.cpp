@@ -82,9 +82,7 @@ Status WavRecorder::set_parameter(RecorderParameter *parameter) {
         time_limit_ = parameter->value;
         update_byte_limit();
         return STATUS_OK;
-    case PARAM_NOTIFY_MESSAGE:
-        notify_message_ = static_cast<uint16_t>(parameter->value);
-        return STATUS_OK;
+    case PARAM_NOTIFY_MESSAGE: notify_message_ = static_cast<uint16_t>(parameter->value); return STATUS_OK;
     default: {
         WavPlayer *player = owned_player();
         return player != nullptr ? player->set_parameter(parameter) : STATUS_INVALID_PARAMETER_TYPE;
@@ -192,8 +190,7 @@ void WavRecorder::on_timer() {
     if (store_lock_) store_lock_->flush_if_due(timeGetTime());
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
-              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_),
-              static_cast<long>(byte_limit_));
+              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
     if (bytes_recorded_ >= byte_limit_) {
         stop_recording_now();
         return;
@@ -224,8 +221,8 @@ void WavRecorder::stop_recording_now() {
     for (int k = 0; k < buffer_count_; ++k) {
         WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
         if (write_status_ != STATUS_OK || !buffer.prepared() || !buffer.done()) continue;
-        write_status_ = write_data(reinterpret_cast<const uint8_t *>(buffer.header.lpData),
-                                   buffer.header.dwBytesRecorded);
+        write_status_ =
+            write_data(reinterpret_cast<const uint8_t *>(buffer.header.lpData), buffer.header.dwBytesRecorded);
     }
     release_buffers();
     Status closed = open_codec(false);
@@ -264,8 +261,7 @@ void WavRecorder::release_buffers() {
 bool WavRecorder::open_device() {
     uint16_t count = waveInGetNumDevs();
     for (uint16_t device = 0; device < count; ++device)
-        if (waveInOpen(&input_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
-            return true;
+        if (waveInOpen(&input_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) return true;
     input_device_ = 0;
     return false;
 }
@@ -401,8 +397,7 @@ Status WavRecorder::open_codec(bool open) {
 }
 
 Status WavRecorder::keep_playable() {
-    if (patch_wav_sizes(store_, riff_size_position_, data_size_position_) != STATUS_OK ||
-        store_.seek(0, SEEK_END) < 0)
+    if (patch_wav_sizes(store_, riff_size_position_, data_size_position_) != STATUS_OK || store_.seek(0, SEEK_END) < 0)
         return STATUS_WRITE_FAILED;
     return STATUS_OK;
 }

@@ -139,8 +139,7 @@ SoundFile open_source_file(const MediaLocator &source) {
     }
 }
 
-Status copy_recording_to_file(const std::string &recording, const std::string &target,
-                              uint32_t *bytes_copied) {
+Status copy_recording_to_file(const std::string &recording, const std::string &target, uint32_t *bytes_copied) {
     std::error_code error;
     auto output = platform::FileReplacement::open(target, error);
     if (!output) return STATUS_OPEN_OUTPUT_FAILED;

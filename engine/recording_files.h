@@ -42,7 +42,7 @@ Status check_riff(SoundFile &file, WavLayout *layout);
 
 struct LbrLayout {
     std::array<uint8_t, kLbrLongHeaderSize> header{};  // as the decoder wants it
-    uint16_t header_length = 0;                         // 32 or 255
+    uint16_t header_length = 0;                        // 32 or 255
     uint32_t frames_start = 0;
 };
 // From the start of the file. 0, STATUS_INVALID_HEADER or STATUS_READ_FAILED.
@@ -74,8 +74,7 @@ SoundFile open_source_file(const MediaLocator &source);
 // Copies a finished recording. The target changes only when the copy is complete (a
 // symlink is written through, the target keeps its mode); a target that cannot be
 // replaced, such as a directory or a file the user may not write, gives 9. 0, 9, 8, 11 or 5.
-Status copy_recording_to_file(const std::string &recording, const std::string &target,
-                              uint32_t *bytes_copied);
+Status copy_recording_to_file(const std::string &recording, const std::string &target, uint32_t *bytes_copied);
 // Copies a finished recording into a locked global memory block the caller frees.
 // 0, 8, 11 or 5; on failure nothing is allocated.
 Status copy_recording_to_memory(const std::string &recording, void **block, uint32_t *size);

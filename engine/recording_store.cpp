@@ -38,13 +38,13 @@ bool make_private_directory(const std::filesystem::path &dir) {
     std::error_code error;
     std::filesystem::create_directories(dir.parent_path(), error);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return (st.st_mode & 07777) == 0700 || ::chmod(dir.c_str(), 0700) == 0;
 }
 
 bool read_all(int fd, std::vector<uint8_t> *bytes) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
     bytes->resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -198,7 +198,7 @@ std::vector<LeftRecording> left_recordings() {
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         std::vector<uint8_t> bytes;
-        struct stat st{};
+        struct stat st {};
         const bool read = read_all(fd, &bytes) && ::fstat(fd, &st) == 0;
         ::close(fd);
         if (!read) continue;

@@ -49,10 +49,10 @@ private:
 // A recording left by a program that is no longer running.
 struct LeftRecording {
     std::filesystem::path path;
-    uint16_t file_type = 0;  // FILE_WAV or FILE_LBR
-    uint16_t kbps = 0;       // LBR only
-    uint32_t play_ms = 0;    // of what can be played
-    std::time_t written = 0; // last write
+    uint16_t file_type = 0;   // FILE_WAV or FILE_LBR
+    uint16_t kbps = 0;        // LBR only
+    uint32_t play_ms = 0;     // of what can be played
+    std::time_t written = 0;  // last write
 };
 
 // Every recording of the folder whose owner is gone, newest first. Files that are neither a

@@ -14,8 +14,7 @@ inline constexpr UINT kPollMs = 55;  // the polling timer of recordings and play
 
 class SoundObject {
 public:
-    SoundObject(HWND notify_window, uint16_t user_value)
-        : notify_window_(notify_window), user_value_(user_value) {}
+    SoundObject(HWND notify_window, uint16_t user_value) : notify_window_(notify_window), user_value_(user_value) {}
     virtual ~SoundObject() = default;
     SoundObject(const SoundObject &) = delete;
     SoundObject &operator=(const SoundObject &) = delete;

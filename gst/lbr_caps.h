@@ -4,7 +4,8 @@
 
 #define HL_LBR_MEDIA_TYPE "audio/x-harborlark-lbr"
 #define HL_LBR_FRAMED_CAPS HL_LBR_MEDIA_TYPE ", framed = (boolean) true, rate = (int) 8000, channels = (int) 1"
-#define HL_LBR_PCM_CAPS "audio/x-raw, format = (string) S16LE, layout = (string) interleaved, rate = (int) 8000, channels = (int) 1"
+#define HL_LBR_PCM_CAPS \
+    "audio/x-raw, format = (string) S16LE, layout = (string) interleaved, rate = (int) 8000, channels = (int) 1"
 
 #include <gst/gst.h>
 

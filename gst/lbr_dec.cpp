@@ -27,8 +27,8 @@ struct HlLbrDecClass {
 
 G_DEFINE_TYPE(HlLbrDec, hl_lbr_dec, GST_TYPE_AUDIO_DECODER)
 
-GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                                                             GST_STATIC_CAPS(HL_LBR_MEDIA_TYPE ", framed = (boolean) true"));
+GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(HL_LBR_MEDIA_TYPE ", framed = (boolean) true"));
 GstStaticPadTemplate src_template =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(HL_LBR_PCM_CAPS));
 

@@ -86,9 +86,10 @@ gboolean open_encoder(HlLbrEnc *self, int kbps, int sf_spread) {
     int error = 0;
     self->encoder = lbr_encoder_create(kbps, sf_spread, dir.c_str(), &error);
     if (self->encoder == nullptr) {
-        GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ,
-                          ("The LBR encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" are missing or damaged."),
-                          ("looked in %s (HARBORLARK_DATA_DIR names the folder that holds them); error %d", dir.c_str(), error));
+        GST_ELEMENT_ERROR(
+            self, RESOURCE, OPEN_READ,
+            ("The LBR encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" are missing or damaged."),
+            ("looked in %s (HARBORLARK_DATA_DIR names the folder that holds them); error %d", dir.c_str(), error));
         return FALSE;
     }
     return TRUE;
@@ -269,8 +270,8 @@ void hl_lbr_enc_class_init(HlLbrEncClass *klass) {
         g_param_spec_int("bitrate", "Bit rate", "Bit rate in kbit/s", 8, 16, kDefaultKbps, flags));
     g_object_class_install_property(
         object_class, PROP_QUALITY,
-        g_param_spec_enum("quality", "Quality", "One of the recorder's qualities; sets the bit rate", quality_get_type(),
-                          QUALITY_VERY_GOOD, flags));
+        g_param_spec_enum("quality", "Quality", "One of the recorder's qualities; sets the bit rate",
+                          quality_get_type(), QUALITY_VERY_GOOD, flags));
     g_object_class_install_property(
         object_class, PROP_SF_SPREAD,
         g_param_spec_int("sf-spread", "Scale-factor spread", "Largest scale-factor distance from the loudest band", 0,

@@ -167,7 +167,8 @@ GstFlowReturn handle_frame(GstBaseParse *parse, GstBaseParseFrame *frame, gint *
 
 // Byte positions are exact where the frame is known and refused elsewhere: an estimate
 // would land inside a frame, where nothing can find the next one.
-gboolean convert(GstBaseParse *parse, GstFormat src_format, gint64 src_value, GstFormat dest_format, gint64 *dest_value) {
+gboolean convert(GstBaseParse *parse, GstFormat src_format, gint64 src_value, GstFormat dest_format,
+                 gint64 *dest_value) {
     const FrameTable &table = *self_of(parse)->frames;
     if (src_format == GST_FORMAT_TIME && dest_format == GST_FORMAT_BYTES && src_value >= 0) {
         auto offset = table.offset_of(static_cast<uint64_t>(src_value) / kFrameDuration);

@@ -24,7 +24,8 @@ void find_lbr(GstTypeFind *find, gpointer) {
 
 gboolean register_lbr_typefind(GstPlugin *plugin) {
     GstCaps *caps = gst_caps_new_empty_simple(HL_LBR_MEDIA_TYPE);
-    gboolean registered = gst_type_find_register(plugin, "harborlark-lbr", GST_RANK_PRIMARY, find_lbr, "lbr", caps, nullptr, nullptr);
+    gboolean registered =
+        gst_type_find_register(plugin, "harborlark-lbr", GST_RANK_PRIMARY, find_lbr, "lbr", caps, nullptr, nullptr);
     gst_caps_unref(caps);
     return registered;
 }

@@ -126,7 +126,7 @@ HL_API int32_t TRUESPEECH_TERM(int32_t state);
 HL_API int32_t TRUESPEECH_DECOD(int32_t state, void *coded_block, void *output);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 #endif
 
 #endif /* HARBORLARK_MEDIA_HLMEDIA_H */

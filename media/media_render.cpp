@@ -52,13 +52,9 @@ uint16_t HLMEDIALOAD(MediaInfo *info, const void *data, uint32_t size, uint32_t 
     }
     if (!info->sound && !(info->sound = HLSOUNDCREATEPDB(info->parent))) return HLMEDIA_FAILED;
     switch (HLSOUNDLOAD(info->sound, data, size, flags)) {
-    case HLSOUND_DONE:
-        info->kind = MEDIA_SOUND;
-        return HLMEDIA_DONE;
-    case HLSOUND_BUSY:
-        return HLMEDIA_DONE;
-    case HLSOUND_KEPT:
-        return HLMEDIA_FAILED;
+    case HLSOUND_DONE: info->kind = MEDIA_SOUND; return HLMEDIA_DONE;
+    case HLSOUND_BUSY: return HLMEDIA_DONE;
+    case HLSOUND_KEPT: return HLMEDIA_FAILED;
     default:
         info->kind = MEDIA_NOTHING;
         HLSOUNDDESTROYPDB(info->sound);

@@ -3,8 +3,8 @@
 #include "media/hlmedia.h"
 #include "media/recorder_interface_list.h"
 
-using hl::media::RecordingInfo;
 using hl::media::recording_list;
+using hl::media::RecordingInfo;
 
 namespace {
 

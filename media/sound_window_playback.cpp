@@ -23,8 +23,7 @@ enum class Queued { yes, no_data, failed };
 // Fills p with up to room bytes to play: the count, 0 at the end, -1 on a read error.
 int32_t fill(SoundInfo &info, char *p, uint32_t room) {
     const SoundSource &source = info.source;
-    const int64_t remaining =
-        int64_t{source.data_position} + source.data_size - int64_t{info.read_position};
+    const int64_t remaining = int64_t{source.data_position} + source.data_size - int64_t{info.read_position};
     if (remaining <= 0) return 0;
     if (source.format_code == FORMAT_PCM_WAV) {
         const LONG wanted = static_cast<LONG>(std::min<int64_t>(remaining, room));
@@ -83,17 +82,16 @@ bool read_output_format(SoundInfo &info, PcmWaveFormat &format) {
                mmioRead(source.file, &format, sizeof format) == sizeof format;
     } else {
         uint8_t head[LBR_PROBE_BYTES];
-        read = mmioSeek(source.file, 0, SEEK_SET) == 0 &&
-               mmioRead(source.file, head, sizeof head) == sizeof head &&
+        read = mmioSeek(source.file, 0, SEEK_SET) == 0 && mmioRead(source.file, head, sizeof head) == sizeof head &&
                qsadlbr::PREPSYNCSOUND(head, sizeof head, &format, SOUND_SETTINGS) > 0;
     }
     if (mmioSeek(source.file, static_cast<LONG>(source.data_position), SEEK_SET) < 0) return false;
     if (!read) return false;
-    hl::trace("format = %d\nsampling frequency = %ld,\nAvgBytesSec %ld,\nbits per sample = %d\n"
-              "channels = %d\nnBlockAlign = %d\n",
-              format.format_tag, static_cast<long>(format.samples_per_sec),
-              static_cast<long>(format.avg_bytes_per_sec), format.bits_per_sample, format.channels,
-              format.block_align);
+    hl::trace(
+        "format = %d\nsampling frequency = %ld,\nAvgBytesSec %ld,\nbits per sample = %d\n"
+        "channels = %d\nnBlockAlign = %d\n",
+        format.format_tag, static_cast<long>(format.samples_per_sec), static_cast<long>(format.avg_bytes_per_sec),
+        format.bits_per_sample, format.channels, format.block_align);
     return true;
 }
 
@@ -154,8 +152,8 @@ uint16_t continue_playback(SoundInfo &info, const void *returned) {
     waveOutUnprepareHeader(playback.device, &header, sizeof header);
     // Taken back: a header left idle must not look done to the next timer tick.
     header.dwFlags &= ~WHDR_DONE;
-    hl::trace("(%ld) whdr outstanding = %d, data size = %ld\n", static_cast<long>(timeGetTime()),
-              playback.outstanding, static_cast<long>(info.source.data_size));
+    hl::trace("(%ld) whdr outstanding = %d, data size = %ld\n", static_cast<long>(timeGetTime()), playback.outstanding,
+              static_cast<long>(info.source.data_size));
     if (playback.outstanding <= 0) return finish_playback(info);
     return queue(info, index) == Queued::failed ? HLSOUND_FAILED : HLSOUND_DONE;
 }

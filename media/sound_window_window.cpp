@@ -11,7 +11,7 @@ namespace {
 
 constexpr UINT SOUND_ICON = 103;
 constexpr UINT WINDOW_COLOUR_BRUSH = 5 + 1;  // the window colour, as a class brush
-constexpr int INFO_SLOT = 0;                   // extra bytes: the SoundInfo pointer
+constexpr int INFO_SLOT = 0;                 // extra bytes: the SoundInfo pointer
 
 const struct ClassRegistration {
     ClassRegistration() {
@@ -86,14 +86,9 @@ LRESULT system_command(SoundInfo &info, HWND window, WPARAM command, LPARAM lpar
     case COMMAND_START_PLAYING:
         if (!info.has(SOUND_PLAYING)) HLSOUNDRENDER(&info);
         return 0;
-    case COMMAND_STOP_PLAYING:
-        HLSOUNDSTOP(&info);
-        return 0;
-    case COMMAND_MUTE:
-        toggle_mute(info, window);
-        return 0;
-    default:
-        return DefWindowProc(window, WM_SYSCOMMAND, command, lparam);
+    case COMMAND_STOP_PLAYING: HLSOUNDSTOP(&info); return 0;
+    case COMMAND_MUTE: toggle_mute(info, window); return 0;
+    default: return DefWindowProc(window, WM_SYSCOMMAND, command, lparam);
     }
 }
 
@@ -101,9 +96,9 @@ LRESULT system_command(SoundInfo &info, HWND window, WPARAM command, LPARAM lpar
 
 bool create_sound_window(SoundInfo &info) {
     const auto instance = static_cast<HINSTANCE>(GetWindowLong(info.parent, GWL_HINSTANCE));
-    const HWND window = CreateWindow(SOUND_WINDOW_CLASS, SOUND_WINDOW_CAPTION, WS_OVERLAPPEDWINDOW | WS_MINIMIZE,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, info.parent, 0,
-                                     instance, nullptr);
+    const HWND window =
+        CreateWindow(SOUND_WINDOW_CLASS, SOUND_WINDOW_CAPTION, WS_OVERLAPPEDWINDOW | WS_MINIMIZE, CW_USEDEFAULT,
+                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, info.parent, 0, instance, nullptr);
     if (!window) return false;
     SetWindowLong(window, INFO_SLOT, reinterpret_cast<LONG_PTR>(&info));
     prepare_system_menu(window);
@@ -129,16 +124,14 @@ extern "C" LRESULT HLSOUNDWNDPROC(HWND window, UINT message, WPARAM wparam, LPAR
         SetWindowLong(window, INFO_SLOT, 0);
         info->window = 0;
         return 0;
-    case WM_QUERYOPEN:
-        return 0;  // stays an icon
+    case WM_QUERYOPEN: return 0;  // stays an icon
     case WM_SHOWWINDOW:
         if (wparam && lparam == SW_PARENTOPENING) {
             ShowWindow(window, SW_SHOWMINNOACTIVE);
             return 0;
         }
         break;
-    case WM_SYSCOMMAND:
-        return system_command(*info, window, wparam, lparam);
+    case WM_SYSCOMMAND: return system_command(*info, window, wparam, lparam);
     case WM_TIMER:
         if (info->playback) poll_playback(*info);
         return 0;
@@ -151,8 +144,7 @@ extern "C" LRESULT HLSOUNDWNDPROC(HWND window, UINT message, WPARAM wparam, LPAR
             continue_playback(*info, reinterpret_cast<const void *>(lparam));
         }
         return 0;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProc(window, message, wparam, lparam);
 }

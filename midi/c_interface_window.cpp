@@ -106,8 +106,7 @@ extern "C" LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARA
         state.muted = false;
         set_play_muted(false);
         return 0;
-    case WM_QUERYOPEN:
-        return 0;  // stays an icon
+    case WM_QUERYOPEN: return 0;  // stays an icon
     case WM_SHOWWINDOW:
         if (wparam && lparam == SW_PARENTOPENING) {
             ShowWindow(window, SW_SHOWMINNOACTIVE);
@@ -116,17 +115,10 @@ extern "C" LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARA
         break;
     case WM_SYSCOMMAND:
         switch (wparam) {
-        case COMMAND_START_PLAYING:
-            MIDIPLAY(state.current, window, 0, 0, 0xFFFFFFFF, 0);
-            return 0;
-        case COMMAND_STOP_PLAYING:
-            MIDISTOPPLAY();
-            return 0;
-        case COMMAND_MUTE:
-            toggle_mute();
-            return 0;
-        default:
-            break;
+        case COMMAND_START_PLAYING: MIDIPLAY(state.current, window, 0, 0, 0xFFFFFFFF, 0); return 0;
+        case COMMAND_STOP_PLAYING: MIDISTOPPLAY(); return 0;
+        case COMMAND_MUTE: toggle_mute(); return 0;
+        default: break;
         }
         break;
     case WM_TIMER:
@@ -143,8 +135,7 @@ extern "C" LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARA
         // However the window goes (closed, or with its owner), it is forgotten.
         state.window = 0;
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProc(window, message, wparam, lparam);
 }

@@ -45,8 +45,7 @@ void CMIDIEVENT::CHANGELONGDATA(const uint8_t *data, uint32_t length) {
     if (!LONGDATA) return;
     try {
         LONGDATA->DATA.assign(data, data + length);
-    } catch (const std::bad_alloc &) {
-    }
+    } catch (const std::bad_alloc &) {}
 }
 
 void CMIDIEVENT::REMOVEFROMLIST() {

@@ -41,7 +41,7 @@ uint32_t CMIDIEVENT::GETLENGTH() const { return NOTEOFF ? NOTEOFF->GETTIME() - G
 
 void CMIDIEVENT::GETSTATUSNAME(char *buffer, uint16_t size) const {
     if (ISLONG() || STATUS() >= 0xF0 || !buffer || size == 0) return;
-    static const char *const names[] = {"NoteOff",   "NoteOn",          "Pressure", "Parameter",
+    static const char *const names[] = {"NoteOff", "NoteOn",          "Pressure", "Parameter",
                                         "Program", "Channelpressure", "PitchBend"};
     const char *name = ISNOTEOFF() ? "NoteOff" : names[(KIND() >> 4) - 8];
     std::size_t n = std::min<std::size_t>(std::strlen(name), size - 1u);

@@ -338,8 +338,10 @@ void Engine::tick() {
             CMIDITRACK &track = *event.TRACK;
             const uint8_t channel = track.CHANNEL >= 0 && track.CHANNEL <= 15 ? static_cast<uint8_t>(track.CHANNEL)
                                                                               : (event.STATUS() & 0x0F);
-            if (event.ISNOTEON()) velocities_[channel] = event.MESSAGE[2];
-            else if (event.ISNOTEOFF()) velocities_[channel] = 0;
+            if (event.ISNOTEON())
+                velocities_[channel] = event.MESSAGE[2];
+            else if (event.ISNOTEOFF())
+                velocities_[channel] = 0;
             if (event.ISCONTROLLER(7)) track.CURRENTVOLUME = event.MESSAGE[2];
             if (track.AUDIBLE) midiOutShortMsg(track.OUTPUT, message_for_track(event, track.CHANNEL));
             advance(cursor);

@@ -78,8 +78,8 @@ private:
         return true;
     }
     void report_progress() {
-        const auto percent = static_cast<uint16_t>(
-            std::min<uint64_t>(100, static_cast<uint64_t>(bytes_read_) * 100 / file_size_));
+        const auto percent =
+            static_cast<uint16_t>(std::min<uint64_t>(100, static_cast<uint64_t>(bytes_read_) * 100 / file_size_));
         if (percent == last_percent_) return;
         last_percent_ = percent;
         progress_routine(percent);
@@ -110,8 +110,7 @@ bool SmfReader::read_header() {
     if (!number(value, 2)) return false;
     song_.DIVISION = static_cast<uint16_t>(value);
     uint8_t skipped;
-    while (chunk_left_ != 0 && byte(skipped)) {
-    }
+    while (chunk_left_ != 0 && byte(skipped)) {}
     return true;
 }
 
@@ -183,15 +182,13 @@ bool SmfReader::read_event(CMIDITRACK &track, uint8_t &running) {
         store_meta(track, type);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 void SmfReader::store_meta(CMIDITRACK &track, uint8_t type) {
     if (type == 0x2F) return;  // end of track: written anew on saving
-    CMIDIEVENT *event =
-        track.ADDLONGEVENT32(tick_, type, long_data_.data(), static_cast<uint32_t>(long_data_.size()));
+    CMIDIEVENT *event = track.ADDLONGEVENT32(tick_, type, long_data_.data(), static_cast<uint32_t>(long_data_.size()));
     if (type == 0x51 && event) song_.ADDTEMPO(event);
     // A time signature shorter than its four fields is kept but not applied.
     if (type == 0x58 && long_data_.size() >= 4) {
@@ -270,8 +267,7 @@ int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
             mmioClose(file, 0);
             return 0;
         }
-        while (reader.read_track(error)) {
-        }
+        while (reader.read_track(error)) {}
     } catch (const std::bad_alloc &) {
         error = true;
     }

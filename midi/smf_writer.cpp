@@ -34,7 +34,8 @@ public:
     // The chunk with its length (the bytes after the length field) patched in.
     const std::vector<uint8_t> &finished() {
         const auto length = static_cast<uint32_t>(bytes_.size() - 8);
-        for (int i = 0; i < 4; ++i) bytes_[4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes_[4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
         return bytes_;
     }
 

@@ -34,8 +34,7 @@ struct HL_API LongData {
 
 // An event is its own list node, so it leaves and rejoins its track's list in
 // constant time. safe_link makes "in the list" a question the node can answer.
-using EventHook =
-    boost::intrusive::list_member_hook<boost::intrusive::link_mode<boost::intrusive::safe_link>>;
+using EventHook = boost::intrusive::list_member_hook<boost::intrusive::link_mode<boost::intrusive::safe_link>>;
 
 class HL_API CMIDIEVENT {
 public:
@@ -45,12 +44,12 @@ public:
     CMIDIEVENT &operator=(const CMIDIEVENT &) = delete;
 
     uint32_t TICKS = 0;
-    uint8_t MESSAGE[4] = {0, 0, 0, 0};  // short event: status, data 1, data 2, 0
+    uint8_t MESSAGE[4] = {0, 0, 0, 0};   // short event: status, data 1, data 2, 0
     std::unique_ptr<LongData> LONGDATA;  // long event only
     CMIDITRACK *TRACK;
-    EventHook NODE;                      // linked while the event is in its track's list
-    CMIDIEVENT *NOTEOFF = nullptr;       // on a note-on: its paired note-off
-    uint8_t LENGTH = 0;                  // short event: 2 or 3 message bytes; 0: long event
+    EventHook NODE;                 // linked while the event is in its track's list
+    CMIDIEVENT *NOTEOFF = nullptr;  // on a note-on: its paired note-off
+    uint8_t LENGTH = 0;             // short event: 2 or 3 message bytes; 0: long event
 
     // Kinds. Only short events are notes, controllers or programs.
     bool ISLONG() const { return LENGTH == 0; }
@@ -90,8 +89,8 @@ private:
     uint16_t UNDOREFS = 0;         // undo entries that name this event
 };
 
-using EventList = boost::intrusive::list<
-    CMIDIEVENT, boost::intrusive::member_hook<CMIDIEVENT, EventHook, &CMIDIEVENT::NODE>>;
+using EventList =
+    boost::intrusive::list<CMIDIEVENT, boost::intrusive::member_hook<CMIDIEVENT, EventHook, &CMIDIEVENT::NODE>>;
 
 class HL_API CMIDITRACK {
 public:
@@ -106,18 +105,18 @@ public:
     uint32_t FILTERSTART = 0, FILTEREND = 0;
     CMIDIEVENT *LISTCURSOR = nullptr;
     CMIDIFILE *SONG;
-    int16_t CHANNEL = -1;   // -1 no note-on yet, 0..15, -2 mixed
-    int16_t DEVICE = -1;    // -1: the MIDI mapper
-    uint16_t OUTPUT = 0;    // open output while the song plays
+    int16_t CHANNEL = -1;  // -1 no note-on yet, 0..15, -2 mixed
+    int16_t DEVICE = -1;   // -1: the MIDI mapper
+    uint16_t OUTPUT = 0;   // open output while the song plays
     uint16_t VOLUME = 127;
     uint16_t SOLO = 0;
     uint16_t MUTE = 0;
     uint16_t CURRENTVOLUME = 127;
-    CMIDIEVENT *TEXTEVENT = nullptr, *NAMEEVENT = nullptr, *PROGRAMEVENT = nullptr,
-               *VOLUMEEVENT = nullptr, *BANKINFOEVENT = nullptr;
+    CMIDIEVENT *TEXTEVENT = nullptr, *NAMEEVENT = nullptr, *PROGRAMEVENT = nullptr, *VOLUMEEVENT = nullptr,
+               *BANKINFOEVENT = nullptr;
 
-    CMIDIEVENT *ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1,
-                              uint16_t data2, uint16_t data_bytes);
+    CMIDIEVENT *ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1, uint16_t data2,
+                              uint16_t data_bytes);
     CMIDIEVENT *ADDLONGEVENT(uint32_t ticks, uint8_t type, const uint8_t *data, uint16_t length);
     // As ADDLONGEVENT, for data of any length the file may carry.
     CMIDIEVENT *ADDLONGEVENT32(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length);
@@ -166,8 +165,7 @@ private:
     // Clears every link of this track to an event that is being destroyed.
     void forget_event(const CMIDIEVENT *event);
     void note_list_changed();
-    CMIDIEVENT *add_long(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length,
-                         bool read_properties);
+    CMIDIEVENT *add_long(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length, bool read_properties);
     hl::midi::PairingIndex &pairing();
     void write_bank_info();
     void read_bank_info(const CMIDIEVENT &event);
@@ -243,8 +241,7 @@ public:
     // Playback (one song at a time for the library). Ticks of 0xFFFFFFFF as the
     // right mark: none. The notify window gets WM_TIMER with wParam 0 (position),
     // 1 (ended) or 2 (paused).
-    int16_t PLAYSONG(uint16_t notify_window, uint32_t start, uint32_t left_mark, uint32_t right_mark,
-                     uint16_t repeat);
+    int16_t PLAYSONG(uint16_t notify_window, uint32_t start, uint32_t left_mark, uint32_t right_mark, uint16_t repeat);
     int16_t ISPLAYING() const;
     uint32_t GETSONGPOINTER() const;
     uint32_t MIDIGETLASTPOS() const;
@@ -266,8 +263,7 @@ private:
     void apply(hl::midi::UndoRecord &record);
     // Releases a record's references; returns the events it owned, to be
     // destroyed once no entry of the record names them.
-    static std::vector<CMIDIEVENT *> release_record(hl::midi::UndoRecord &record,
-                                                    std::vector<CMIDIEVENT *> owned);
+    static std::vector<CMIDIEVENT *> release_record(hl::midi::UndoRecord &record, std::vector<CMIDIEVENT *> owned);
 
     std::list<std::unique_ptr<CMIDITRACK>> TRACKS;
     std::vector<std::unique_ptr<hl::midi::UndoRecord>> UNDOHISTORY;

@@ -18,8 +18,7 @@ void CMIDIFILE::GETTIMESTRING(uint32_t value, char *buffer, uint16_t size) const
     if (!buffer || size == 0) return;
     buffer[0] = '\0';
     if (TIMEFORMAT == 0) {
-        std::snprintf(buffer, size, "%02u.%02u.%02u", (value / 60000) % 60, (value / 1000) % 60,
-                      (value % 1000) / 10);
+        std::snprintf(buffer, size, "%02u.%02u.%02u", (value / 60000) % 60, (value / 1000) % 60, (value % 1000) / 10);
     } else if (TIMEFORMAT == 1) {
         const uint32_t d = DIVISION, n = static_cast<uint16_t>(BEATSPERBAR);
         const uint32_t group = d * n * n, bar = d * n, quarter = d;

@@ -78,8 +78,8 @@ bool CMIDITRACK::pair_note_off(CMIDIEVENT *note_off) {
     return true;
 }
 
-CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1,
-                                      uint16_t data2, uint16_t data_bytes) {
+CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1, uint16_t data2,
+                                      uint16_t data_bytes) {
     const hl::midi::EditLock edit;
     auto *event = new (std::nothrow) CMIDIEVENT(this);
     if (!event) return nullptr;
@@ -151,9 +151,15 @@ CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *da
         const std::size_t text_length = length ? strnlen(text, length) : 0;
         auto set_text = [&](std::string &field) { field.assign(text, text_length); };
         switch (type) {
-        case 1: set_text(TEXT); TEXTEVENT = event; break;
+        case 1:
+            set_text(TEXT);
+            TEXTEVENT = event;
+            break;
         case 2: set_text(COPYRIGHT); break;
-        case 3: set_text(NAME); NAMEEVENT = event; break;
+        case 3:
+            set_text(NAME);
+            NAMEEVENT = event;
+            break;
         case 4: set_text(INSTRUMENT); break;
         case 5: set_text(LYRIC); break;
         case 13: read_bank_info(*event); break;

@@ -14,7 +14,7 @@ using hl::midi::playback_engine;
 
 namespace {
 
-constexpr int BANK_INFO_SIZE = 170;       // the text and its terminating zero
+constexpr int BANK_INFO_SIZE = 170;                // the text and its terminating zero
 constexpr std::size_t BANK_INFO_READ_LIMIT = 120;  // longer texts are linked, not read
 
 // The product name the platform reports for an output device, or "".
@@ -161,8 +161,8 @@ int16_t CMIDITRACK::GETSELECTEDBANK(char *name, uint16_t *number) const {
 
 void CMIDITRACK::write_bank_info() {
     char text[BANK_INFO_SIZE];
-    const int written = std::snprintf(text, sizeof text, "%s,%s,%u", device_name(DEVICE).c_str(),
-                                      BANKNAME.c_str(), static_cast<unsigned>(BANKNUMBER));
+    const int written = std::snprintf(text, sizeof text, "%s,%s,%u", device_name(DEVICE).c_str(), BANKNAME.c_str(),
+                                      static_cast<unsigned>(BANKNUMBER));
     const auto length = static_cast<uint32_t>(std::min(written, BANK_INFO_SIZE - 1));
     const auto *bytes = reinterpret_cast<const uint8_t *>(text);
     // The text comes from this track's own fields: it is not read back.
@@ -182,8 +182,7 @@ void CMIDITRACK::read_bank_info(const CMIDIEVENT &event) {
     if (first != std::string::npos) {
         const std::size_t second = text.find(',', first + 1);
         BANKNAME = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-        if (second != std::string::npos)
-            BANKNUMBER = static_cast<uint16_t>(std::atol(text.c_str() + second + 1));
+        if (second != std::string::npos) BANKNUMBER = static_cast<uint16_t>(std::atol(text.c_str() + second + 1));
     }
     const std::string device = text.substr(0, first);
     const uint16_t devices = midiOutGetNumDevs();

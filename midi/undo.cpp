@@ -24,14 +24,12 @@ void copy_menu_text(char *buffer, uint16_t size, const char *text) {
     if (buffer && size) std::strncpy(buffer, text, size);
 }
 
-void menu_text(char *buffer, uint16_t size, const char *verb, const char *shortcut,
-               const UndoRecord *record) {
+void menu_text(char *buffer, uint16_t size, const char *verb, const char *shortcut, const UndoRecord *record) {
     char text[MENU_TEXT_SIZE];
     std::snprintf(text, sizeof text, "&%s\t%s", verb, shortcut);
     copy_menu_text(buffer, size, text);
     if (!record) return;
-    std::snprintf(text, sizeof text, "&%s (%.*s)\t%s", verb, DESCRIPTION_MAX, record->DESCRIPTION.c_str(),
-                  shortcut);
+    std::snprintf(text, sizeof text, "&%s (%.*s)\t%s", verb, DESCRIPTION_MAX, record->DESCRIPTION.c_str(), shortcut);
     copy_menu_text(buffer, size, text);
 }
 
@@ -58,8 +56,7 @@ void CMIDIFILE::record_addition(CMIDIEVENT *event) {
     try {
         PENDINGUNDO->ENTRIES.push_back({nullptr, event, event->TRACK});
         event->UNDOREFS++;
-    } catch (const std::bad_alloc &) {
-    }
+    } catch (const std::bad_alloc &) {}
 }
 
 bool CMIDIFILE::record_deletion(CMIDIEVENT *event) {
@@ -175,8 +172,7 @@ int16_t CMIDIFILE::REDO() {
 }
 
 int16_t CMIDIFILE::CANUNDO(char *buffer, uint16_t size) const {
-    const UndoRecord *record =
-        UNDOPOSITION >= 0 ? UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)].get() : nullptr;
+    const UndoRecord *record = UNDOPOSITION >= 0 ? UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)].get() : nullptr;
     menu_text(buffer, size, "Undo", "Ctrl+Z", record);
     return record ? 1 : 0;
 }

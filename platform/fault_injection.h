@@ -39,9 +39,9 @@ HL_API void reset();
 
 // What the layer holds open, so a test or soak run can tell a leak.
 struct resource_counts {
-    std::size_t files;         // HFILE handles
-    std::size_t mmio_files;    // HMMIO handles
-    std::size_t global_blocks; // HGLOBAL blocks
+    std::size_t files;          // HFILE handles
+    std::size_t mmio_files;     // HMMIO handles
+    std::size_t global_blocks;  // HGLOBAL blocks
     bool operator==(const resource_counts &) const = default;
 };
 HL_API resource_counts count_resources();

@@ -37,9 +37,9 @@ enum : UINT {
 inline constexpr int OFS_MAXPATHNAME = 4096;
 
 struct OFSTRUCT {
-    BYTE cBytes;       // size of the record's head, set by OpenFile
+    BYTE cBytes;  // size of the record's head, set by OpenFile
     BYTE fFixedDisk;
-    UINT nErrCode;     // errno of the failure, 0 on success
+    UINT nErrCode;  // errno of the failure, 0 on success
     BYTE reserved[4];
     char szPathName[OFS_MAXPATHNAME];  // full path of the file found
 };
@@ -51,7 +51,7 @@ struct OFSTRUCT {
 // HFILE_ERROR on failure.
 HL_API HFILE OpenFile(const char *name, OFSTRUCT *info, UINT style);
 
-HL_API HFILE _lopen(const char *path, int mode);      // OF_READ/OF_WRITE/OF_READWRITE
+HL_API HFILE _lopen(const char *path, int mode);        // OF_READ/OF_WRITE/OF_READWRITE
 HL_API HFILE _lcreat(const char *path, int attribute);  // create or truncate, read-write
 // Bytes transferred, fewer only at the end of the file for reads; -1 on error.
 HL_API LONG _lread(HFILE file, void *buffer, DWORD count);
@@ -66,8 +66,7 @@ HL_API HFILE _lclose(HFILE file);
 // unique 0: a number is chosen and the file is created exclusively, empty,
 // mode 0600. unique non-zero: only the name is formed. Returns the number used,
 // or 0 on failure (also when the name does not fit into size bytes with its NUL).
-HL_API UINT GetTempFileName(BYTE drive, const char *prefix, UINT unique, char *name,
-                            DWORD size);
+HL_API UINT GetTempFileName(BYTE drive, const char *prefix, UINT unique, char *name, DWORD size);
 
 }  // extern "C"
 
@@ -81,7 +80,7 @@ namespace hl::platform {
 HL_API std::optional<std::filesystem::path> find_data_file(const std::string &name);
 
 // The entry of dir whose name equals name ignoring case (an exact match wins).
-HL_API std::optional<std::filesystem::path> find_in_directory(
-    const std::filesystem::path &dir, const std::string &name);
+HL_API std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path &dir,
+                                                              const std::string &name);
 
 }  // namespace hl::platform

@@ -45,54 +45,24 @@ typedef struct MSG {
 } MSG;
 
 // Messages.
-HL_ENUM(UINT) {
-    WM_NULL = 0x0000,
-    WM_CREATE = 0x0001,
-    WM_DESTROY = 0x0002,
-    WM_MOVE = 0x0003,
-    WM_SIZE = 0x0005,
-    WM_ACTIVATE = 0x0006,
-    WM_SETFOCUS = 0x0007,
-    WM_KILLFOCUS = 0x0008,
-    WM_ENABLE = 0x000A,
-    WM_SETTEXT = 0x000C,
-    WM_GETTEXT = 0x000D,
-    WM_PAINT = 0x000F,
-    WM_CLOSE = 0x0010,
-    WM_QUERYENDSESSION = 0x0011,
-    WM_QUIT = 0x0012,
-    WM_QUERYOPEN = 0x0013,
-    WM_ERASEBKGND = 0x0014,
-    WM_ENDSESSION = 0x0016,
-    WM_SHOWWINDOW = 0x0018,
-    WM_CTLCOLOR = 0x0019,
-    WM_ACTIVATEAPP = 0x001C,
-    WM_GETMINMAXINFO = 0x0024,
-    WM_NCCREATE = 0x0081,
-    WM_NCDESTROY = 0x0082,
-    WM_KEYDOWN = 0x0100,
-    WM_KEYUP = 0x0101,
-    WM_CHAR = 0x0102,
-    WM_INITDIALOG = 0x0110,
-    WM_COMMAND = 0x0111,
-    WM_SYSCOMMAND = 0x0112,
-    WM_TIMER = 0x0113,
-    WM_HSCROLL = 0x0114,
-    WM_VSCROLL = 0x0115,
-    WM_INITMENU = 0x0116,
-    WM_INITMENUPOPUP = 0x0117,
-    WM_MENUSELECT = 0x011F,
-    WM_LBUTTONDOWN = 0x0201,
-    WM_LBUTTONUP = 0x0202,
-    WM_DROPFILES = 0x0233,
-    WM_USER = 0x0400,
+HL_ENUM(UINT){
+    WM_NULL = 0x0000,        WM_CREATE = 0x0001,          WM_DESTROY = 0x0002,       WM_MOVE = 0x0003,
+    WM_SIZE = 0x0005,        WM_ACTIVATE = 0x0006,        WM_SETFOCUS = 0x0007,      WM_KILLFOCUS = 0x0008,
+    WM_ENABLE = 0x000A,      WM_SETTEXT = 0x000C,         WM_GETTEXT = 0x000D,       WM_PAINT = 0x000F,
+    WM_CLOSE = 0x0010,       WM_QUERYENDSESSION = 0x0011, WM_QUIT = 0x0012,          WM_QUERYOPEN = 0x0013,
+    WM_ERASEBKGND = 0x0014,  WM_ENDSESSION = 0x0016,      WM_SHOWWINDOW = 0x0018,    WM_CTLCOLOR = 0x0019,
+    WM_ACTIVATEAPP = 0x001C, WM_GETMINMAXINFO = 0x0024,   WM_NCCREATE = 0x0081,      WM_NCDESTROY = 0x0082,
+    WM_KEYDOWN = 0x0100,     WM_KEYUP = 0x0101,           WM_CHAR = 0x0102,          WM_INITDIALOG = 0x0110,
+    WM_COMMAND = 0x0111,     WM_SYSCOMMAND = 0x0112,      WM_TIMER = 0x0113,         WM_HSCROLL = 0x0114,
+    WM_VSCROLL = 0x0115,     WM_INITMENU = 0x0116,        WM_INITMENUPOPUP = 0x0117, WM_MENUSELECT = 0x011F,
+    WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,       WM_DROPFILES = 0x0233,     WM_USER = 0x0400,
 };
 
 // Window styles. WS_POPUP does not fit a C enumerator, so C has it as a macro.
 #ifndef __cplusplus
 #define WS_POPUP ((DWORD)0x80000000)
 #endif
-HL_ENUM(DWORD) {
+HL_ENUM(DWORD){
     WS_OVERLAPPED = 0x00000000,
 #ifdef __cplusplus
     WS_POPUP = 0x80000000,
@@ -113,24 +83,15 @@ HL_ENUM(DWORD) {
     WS_THICKFRAME = 0x00040000,
     WS_MINIMIZEBOX = 0x00020000,
     WS_MAXIMIZEBOX = 0x00010000,
-    WS_OVERLAPPEDWINDOW =
-        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+    WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
     WS_ICONIC = WS_MINIMIZE,
 };
 
 // Class styles.
-HL_ENUM(UINT) {
-    CS_VREDRAW = 0x0001,
-    CS_HREDRAW = 0x0002,
-    CS_DBLCLKS = 0x0008,
-    CS_OWNDC = 0x0020,
-    CS_CLASSDC = 0x0040,
-    CS_PARENTDC = 0x0080,
-    CS_NOCLOSE = 0x0200,
-    CS_SAVEBITS = 0x0800,
-    CS_BYTEALIGNCLIENT = 0x1000,
-    CS_BYTEALIGNWINDOW = 0x2000,
-    CS_GLOBALCLASS = 0x4000,
+HL_ENUM(UINT){
+    CS_VREDRAW = 0x0001,         CS_HREDRAW = 0x0002,         CS_DBLCLKS = 0x0008,     CS_OWNDC = 0x0020,
+    CS_CLASSDC = 0x0040,         CS_PARENTDC = 0x0080,        CS_NOCLOSE = 0x0200,     CS_SAVEBITS = 0x0800,
+    CS_BYTEALIGNCLIENT = 0x1000, CS_BYTEALIGNWINDOW = 0x2000, CS_GLOBALCLASS = 0x4000,
 };
 
 #ifdef __cplusplus
@@ -140,62 +101,32 @@ inline constexpr int16_t CW_USEDEFAULT = INT16_MIN;
 #endif
 
 // Show commands, and the status values of WM_SHOWWINDOW's long parameter.
-HL_ENUM(int) {
-    SW_HIDE = 0,
-    SW_SHOWNORMAL = 1,
-    SW_NORMAL = 1,
-    SW_SHOWMINIMIZED = 2,
-    SW_SHOWMAXIMIZED = 3,
-    SW_MAXIMIZE = 3,
-    SW_SHOWNOACTIVATE = 4,
-    SW_SHOW = 5,
-    SW_MINIMIZE = 6,
-    SW_SHOWMINNOACTIVE = 7,
-    SW_SHOWNA = 8,
-    SW_RESTORE = 9,
-    SW_PARENTCLOSING = 1,
-    SW_PARENTOPENING = 3,
+HL_ENUM(int){
+    SW_HIDE = 0,     SW_SHOWNORMAL = 1,     SW_NORMAL = 1,        SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
+    SW_MAXIMIZE = 3, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,          SW_MINIMIZE = 6,      SW_SHOWMINNOACTIVE = 7,
+    SW_SHOWNA = 8,   SW_RESTORE = 9,        SW_PARENTCLOSING = 1, SW_PARENTOPENING = 3,
 };
 
 // Window data indexes of GetWindowLong/SetWindowLong besides the extra bytes.
-HL_ENUM(int) {
-    GWL_WNDPROC = -4,
-    GWL_HINSTANCE = -6,
-    GWL_HWNDPARENT = -8,
-    GWL_ID = -12,
-    GWL_STYLE = -16,
+HL_ENUM(int){
+    GWL_WNDPROC = -4, GWL_HINSTANCE = -6, GWL_HWNDPARENT = -8, GWL_ID = -12, GWL_STYLE = -16,
 };
 
 // System commands (WM_SYSCOMMAND word parameter).
-HL_ENUM(UINT) {
-    SC_SIZE = 0xF000,
-    SC_MOVE = 0xF010,
-    SC_MINIMIZE = 0xF020,
-    SC_MAXIMIZE = 0xF030,
-    SC_NEXTWINDOW = 0xF040,
-    SC_PREVWINDOW = 0xF050,
-    SC_CLOSE = 0xF060,
-    SC_RESTORE = 0xF120,
-    SC_TASKLIST = 0xF130,
-    SC_ICON = SC_MINIMIZE,
-    SC_ZOOM = SC_MAXIMIZE,
+HL_ENUM(UINT){
+    SC_SIZE = 0xF000,       SC_MOVE = 0xF010,       SC_MINIMIZE = 0xF020,  SC_MAXIMIZE = 0xF030,
+    SC_NEXTWINDOW = 0xF040, SC_PREVWINDOW = 0xF050, SC_CLOSE = 0xF060,     SC_RESTORE = 0xF120,
+    SC_TASKLIST = 0xF130,   SC_ICON = SC_MINIMIZE,  SC_ZOOM = SC_MAXIMIZE,
 };
 
 // Menu item flags.
-HL_ENUM(UINT) {
-    MF_BYCOMMAND = 0x0000,
-    MF_BYPOSITION = 0x0400,
-    MF_STRING = 0x0000,
-    MF_ENABLED = 0x0000,
-    MF_GRAYED = 0x0001,
-    MF_DISABLED = 0x0002,
-    MF_UNCHECKED = 0x0000,
-    MF_CHECKED = 0x0008,
-    MF_SEPARATOR = 0x0800,
+HL_ENUM(UINT){
+    MF_BYCOMMAND = 0x0000, MF_BYPOSITION = 0x0400, MF_STRING = 0x0000,  MF_ENABLED = 0x0000,   MF_GRAYED = 0x0001,
+    MF_DISABLED = 0x0002,  MF_UNCHECKED = 0x0000,  MF_CHECKED = 0x0008, MF_SEPARATOR = 0x0800,
 };
 
 // Message box styles and answers.
-HL_ENUM(UINT) {
+HL_ENUM(UINT){
     MB_OK = 0x0000,
     MB_OKCANCEL = 0x0001,
     MB_ABORTRETRYIGNORE = 0x0002,
@@ -220,18 +151,18 @@ HL_ENUM(UINT) {
     MB_SYSTEMMODAL = 0x1000,
     MB_TASKMODAL = 0x2000,
 };
-HL_ENUM(int) { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+HL_ENUM(int){IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7};
 
 // PeekMessage options.
-HL_ENUM(UINT) { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002 };
+HL_ENUM(UINT){PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001, PM_NOYIELD = 0x0002};
 
 typedef struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;
     int cbClsExtra;
-    int cbWndExtra;       // extra window bytes, in 4-byte slots of GetWindowLong
+    int cbWndExtra;  // extra window bytes, in 4-byte slots of GetWindowLong
     HINSTANCE hInstance;
-    UINT hIcon;           // icon resource number, 0 for none
+    UINT hIcon;  // icon resource number, 0 for none
     UINT hCursor;
     UINT hbrBackground;
     const char *lpszMenuName;
@@ -261,9 +192,8 @@ HL_API BOOL GetClassInfo(HINSTANCE instance, const char *class_name, WNDCLASS *o
 // Sends WM_CREATE (long parameter: the CREATESTRUCT); a result of -1
 // destroys the window and gives 0. parent is the owner of a top-level window and the parent of a
 // WS_CHILD one. WS_MINIMIZE starts the window minimized, WS_VISIBLE shown.
-HL_API HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x,
-                         int16_t y, int16_t width, int16_t height, HWND parent, HMENU menu,
-                         HINSTANCE instance, void *param);
+HL_API HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x, int16_t y, int16_t width,
+                         int16_t height, HWND parent, HMENU menu, HINSTANCE instance, void *param);
 // Destroys the owned and child windows first, kills the window's timers, sends
 // WM_DESTROY and WM_NCDESTROY. FALSE for an unknown window.
 HL_API BOOL DestroyWindow(HWND window);
@@ -281,7 +211,7 @@ HL_API BOOL IsZoomed(HWND window);
 HL_API BOOL BringWindowToTop(HWND window);  // makes it the active window
 HL_API HWND SetActiveWindow(HWND window);   // returns the one active before
 HL_API HWND GetActiveWindow(void);
-HL_API HWND GetParent(HWND window);         // parent, or owner of a top-level window
+HL_API HWND GetParent(HWND window);  // parent, or owner of a top-level window
 
 // Extra bytes are read and written in 4-byte slots at offsets 0, 4, ... below
 // cbWndExtra, each slot holding a 32-bit value or a pointer. Negative indexes
@@ -316,7 +246,7 @@ HL_API BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT id, const char *t
 // -1 when the item does not exist.
 HL_API int EnableMenuItem(HMENU menu, UINT item, UINT flags);
 HL_API int CheckMenuItem(HMENU menu, UINT item, UINT flags);
-HL_API int GetMenuItemCount(HMENU menu);           // -1 for an unknown menu
+HL_API int GetMenuItemCount(HMENU menu);              // -1 for an unknown menu
 HL_API UINT GetMenuItemID(HMENU menu, int position);  // 0xFFFF when none
 HL_API int GetMenuString(HMENU menu, UINT item, char *buffer, int size, UINT flags);
 HL_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFF when none
@@ -332,8 +262,7 @@ HL_API LRESULT SendMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // WM_QUERYOPEN and WM_QUERYENDSESSION answer TRUE; WM_GETTEXT/WM_SETTEXT use
 // the caption; everything else gives 0.
 HL_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-HL_API LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
-                              LPARAM lparam);
+HL_API LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Waits for the next message: posted messages first, then due timers as
 // WM_TIMER. Filters: window 0 takes any; first = last = 0 any message.
@@ -398,8 +327,7 @@ HL_API std::vector<HWND> top_level_windows();
 // and sends the chosen command as WM_SYSCOMMAND.
 HL_API HMENU prepare_system_menu(HWND window);
 
-using message_box_hook = std::function<int(HWND owner, const std::string &text,
-                                           const std::string &caption, UINT type)>;
+using message_box_hook = std::function<int(HWND owner, const std::string &text, const std::string &caption, UINT type)>;
 HL_API void set_message_box_hook(message_box_hook hook);
 
 }  // namespace hl::platform

@@ -25,14 +25,14 @@ enum : DWORD {
     MMIO_READ = 0x00000000,
     MMIO_WRITE = 0x00000001,
     MMIO_READWRITE = 0x00000002,
-    MMIO_CREATE = 0x00001000,     // create or truncate
-    MMIO_ALLOCBUF = 0x00010000,   // buffering is always on; accepted
-    MMIO_FINDCHUNK = 0x0010,      // mmioDescend: the next chunk with the given id
-    MMIO_FINDRIFF = 0x0020,       // mmioDescend: the next "RIFF" chunk with the given form type
-    MMIO_FINDLIST = 0x0040,       // mmioDescend: the next "LIST" chunk with the given list type
-    MMIO_CREATERIFF = 0x0020,     // mmioCreateChunk
-    MMIO_CREATELIST = 0x0040,     // mmioCreateChunk
-    MMIO_DIRTY = 0x10000000,      // chunk record flag: size to be patched on ascend
+    MMIO_CREATE = 0x00001000,    // create or truncate
+    MMIO_ALLOCBUF = 0x00010000,  // buffering is always on; accepted
+    MMIO_FINDCHUNK = 0x0010,     // mmioDescend: the next chunk with the given id
+    MMIO_FINDRIFF = 0x0020,      // mmioDescend: the next "RIFF" chunk with the given form type
+    MMIO_FINDLIST = 0x0040,      // mmioDescend: the next "LIST" chunk with the given list type
+    MMIO_CREATERIFF = 0x0020,    // mmioCreateChunk
+    MMIO_CREATELIST = 0x0040,    // mmioCreateChunk
+    MMIO_DIRTY = 0x10000000,     // chunk record flag: size to be patched on ascend
 };
 
 // Results of the operations that return a code; 0 is success (MMSYSERR_NOERROR
@@ -66,12 +66,12 @@ struct MMCKINFO {
 struct MMIOINFO {
     DWORD dwFlags;
     FOURCC fccIOProc;
-    void *pIOProc;     // custom procedures are not supported: must be null
-    UINT wErrorRet;    // out: the MMIOERR_* code of a failed open
+    void *pIOProc;   // custom procedures are not supported: must be null
+    UINT wErrorRet;  // out: the MMIOERR_* code of a failed open
     LONG cchBuffer;
     char *pchBuffer;
     DWORD adwInfo[3];
-    HMMIO hmmio;       // out: the handle of a successful open
+    HMMIO hmmio;  // out: the handle of a successful open
 };
 
 // Named file modes: MMIO_READ; MMIO_WRITE or MMIO_READWRITE (the file must

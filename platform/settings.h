@@ -16,22 +16,19 @@ extern "C" {
 // The key's value as a decimal number (leading digits of the value, with an
 // optional sign); the default when the key is missing, has no digits or does
 // not fit 16 bits.
-HL_API int16_t GetPrivateProfileInt(const char *section, const char *key, int16_t fallback,
-                                    const char *file);
+HL_API int16_t GetPrivateProfileInt(const char *section, const char *key, int16_t fallback, const char *file);
 
 // Copies the value (or fallback, or "" when fallback is null) into buffer, cut
 // to size - 1 characters and NUL-terminated; returns the characters copied. A
 // null key copies the section's keys instead, each NUL-terminated, with a
 // final extra NUL.
-HL_API DWORD GetPrivateProfileString(const char *section, const char *key,
-                                     const char *fallback, char *buffer, DWORD size,
-                                     const char *file);
+HL_API DWORD GetPrivateProfileString(const char *section, const char *key, const char *fallback, char *buffer,
+                                     DWORD size, const char *file);
 
 // Sets key=value in section, adding the section or key as needed. A null value
 // removes the key, a null key the whole section. FALSE when the file cannot be
 // written (the old file is then untouched).
-HL_API BOOL WritePrivateProfileString(const char *section, const char *key,
-                                      const char *value, const char *file);
+HL_API BOOL WritePrivateProfileString(const char *section, const char *key, const char *value, const char *file);
 
 }  // extern "C"
 

@@ -63,7 +63,7 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MA
 #else
 #define HFILE_ERROR ((HFILE)-1)
 
-#define LOWORD(v) ((WORD)((DWORD)(v) & 0xFFFF))
+#define LOWORD(v) ((WORD)((DWORD)(v)&0xFFFF))
 #define HIWORD(v) ((WORD)((DWORD)(v) >> 16))
 #define MAKELONG(low, high) ((DWORD)(WORD)(low) | ((DWORD)(WORD)(high) << 16))
 #define MAKELPARAM(low, high) ((LPARAM)MAKELONG(low, high))

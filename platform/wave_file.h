@@ -8,10 +8,10 @@
 namespace hl::platform {
 
 struct WaveLayout {
-    PcmWaveFormat format{};    // the first 16 bytes of the "fmt " chunk
-    DWORD format_position = 0; // file position of the "fmt " data
-    DWORD data_position = 0;   // of the first sample byte
-    DWORD data_size = 0;       // the sample bytes present
+    PcmWaveFormat format{};     // the first 16 bytes of the "fmt " chunk
+    DWORD format_position = 0;  // file position of the "fmt " data
+    DWORD data_position = 0;    // of the first sample byte
+    DWORD data_size = 0;        // the sample bytes present
 };
 
 enum class WaveCheck { wave, not_wave, read_failed };

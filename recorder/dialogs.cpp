@@ -34,10 +34,7 @@ void prepare(QDialog *dialog, const QString &title, int w, int h)
 }
 
 // Dialogs do not resize: their size is the larger of their own and what the contents need.
-void fix_size(QDialog *dialog)
-{
-    dialog->setFixedSize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
-}
+void fix_size(QDialog *dialog) { dialog->setFixedSize(dialog->sizeHint().expandedTo(dialog->minimumSize())); }
 
 QPushButton *answer_button(QDialog *dialog, const QString &text, int result)
 {

@@ -47,10 +47,10 @@ private:
 
 bool same_file(const QString &a, const QString &b)
 {
-    struct stat sa{}, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 class WaitCursor {
@@ -278,8 +278,8 @@ bool CHlrecDoc::export_to(const QString &path, const ExportFormat &format)
         if (sound && !output) {
             error = failure.message();
         } else if (sound) {
-            error = write_pcm(output->fd(), format, sound->samples.data(), sound->frames(), sound->rate,
-                              sound->channels);
+            error =
+                write_pcm(output->fd(), format, sound->samples.data(), sound->frames(), sound->rate, sound->channels);
             if (error.empty() && !output->commit(failure))
                 error = failure.message();
         }
@@ -362,10 +362,7 @@ void CHlrecDoc::new_document()
     set_path_name(QString());
 }
 
-QString CHlrecDoc::title() const
-{
-    return path_name_.isEmpty() ? DOC_NAME : QFileInfo(path_name_).fileName();
-}
+QString CHlrecDoc::title() const { return path_name_.isEmpty() ? DOC_NAME : QFileInfo(path_name_).fileName(); }
 
 void CHlrecDoc::set_path_name(const QString &path)
 {

@@ -17,7 +17,7 @@ class QWidget;
 namespace hl::engine {
 class RecordingLock;
 struct LeftRecording;
-}
+}  // namespace hl::engine
 
 namespace hlrec {
 

@@ -31,7 +31,8 @@ std::unique_ptr<QFileDialog> make_dialog(QWidget *parent, const QString &title)
 
 QString export_filter(const ExportFormat &format)
 {
-    return QStringLiteral("%1 (*.%2)").arg(QString::fromStdString(format.name), QString::fromStdString(format.extension));
+    return QStringLiteral("%1 (*.%2)")
+        .arg(QString::fromStdString(format.name), QString::fromStdString(format.extension));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ struct Choice {
     int command;
     int value;
 };
-constexpr std::array<Choice, 4> TIME_LIMITS{{{CMD_LIMIT_20, 20}, {CMD_LIMIT_30, 30}, {CMD_LIMIT_45, 45}, {CMD_LIMIT_60, 60}}};
+constexpr std::array<Choice, 4> TIME_LIMITS{
+    {{CMD_LIMIT_20, 20}, {CMD_LIMIT_30, 30}, {CMD_LIMIT_45, 45}, {CMD_LIMIT_60, 60}}};
 constexpr std::array<Choice, 4> QUALITIES{
     {{CMD_QUALITY_LOW, 1}, {CMD_QUALITY_GOOD, 2}, {CMD_QUALITY_VERY_GOOD, 3}, {CMD_QUALITY_RADIO, 4}}};
 
@@ -181,8 +182,8 @@ void CMainFrame::fill_recent_menu()
     const QStringList &paths = recent_.paths();
     for (int i = 0; i < std::max<int>(1, static_cast<int>(paths.size())); ++i) {
         const int id = RECENT_FIRST + i;
-        const QString text = paths.isEmpty() ? QStringLiteral("Recent File")
-                                             : recent_.menu_text(i, recent_menu_->fontMetrics());
+        const QString text =
+            paths.isEmpty() ? QStringLiteral("Recent File") : recent_.menu_text(i, recent_menu_->fontMetrics());
         auto *action = new QAction(text, recent_menu_);
         action->setStatusTip(command_prompt(CMD_RECENT_FILE));
         action->setWhatsThis(command_prompt(CMD_RECENT_FILE));
@@ -200,8 +201,9 @@ void CMainFrame::build_status_bar()
     pane0_ = new QLabel(IDLE_TEXT, this);
     pane0_->setMinimumWidth(100);
     pane0_->setAccessibleName(QStringLiteral("Status"));
-    pane0_->setWhatsThis(QStringLiteral("Status: what the recorder is doing, or what the menu item under the "
-                                        "mouse does."));
+    pane0_->setWhatsThis(
+        QStringLiteral("Status: what the recorder is doing, or what the menu item under the "
+                       "mouse does."));
     pane1_ = new QLabel(this);
     pane1_->setAccessibleName(QStringLiteral("Time limit or play time"));
     pane1_->setWhatsThis(QStringLiteral("The time limit while recording, else the length of the sound."));
@@ -310,9 +312,9 @@ bool CMainFrame::save_modified()
 {
     if (!document_.is_modified())
         return true;
-    const auto answer = QMessageBox::question(this, APP_TITLE,
-                                              QStringLiteral("Save changes to %1?").arg(document_.title()),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::question(this, APP_TITLE, QStringLiteral("Save changes to %1?").arg(document_.title()),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
     return answer == QMessageBox::No || save();
@@ -353,8 +355,9 @@ bool CMainFrame::offer_recovery()
     const std::vector<hl::engine::LeftRecording> left = hl::engine::left_recordings();
     if (left.empty())
         return false;
-    const auto answer = QMessageBox::question(this, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(this, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes && document_.open_recovered(left.front());
 }
 

@@ -44,14 +44,10 @@ std::string write_pcm(int fd, const ExportFormat &format, const int16_t *samples
     const hl::soundfile::Format written{format.extension.c_str(), format.name.c_str(), format.sf_format};
     hl::soundfile::Writer writer;
     switch (writer.open(fd, written, rate, channels)) {
-    case hl::soundfile::OpenResult::ok:
-        break;
-    case hl::soundfile::OpenResult::cannot_resample:
-        return "the sound could not be resampled";
-    case hl::soundfile::OpenResult::cannot_hold:
-        return format.name + " cannot hold this sound";
-    case hl::soundfile::OpenResult::cannot_open:
-        return writer.error();
+    case hl::soundfile::OpenResult::ok: break;
+    case hl::soundfile::OpenResult::cannot_resample: return "the sound could not be resampled";
+    case hl::soundfile::OpenResult::cannot_hold: return format.name + " cannot hold this sound";
+    case hl::soundfile::OpenResult::cannot_open: return writer.error();
     }
     // In pieces, so that resampling needs no second copy of the whole sound.
     constexpr std::size_t PIECE = 65536;

@@ -73,10 +73,13 @@ PlatformHost::~PlatformHost()
 void PlatformHost::wake()
 {
     if (!wake_queued_.exchange(true))
-        QMetaObject::invokeMethod(this, [this] {
-            wake_queued_ = false;
-            pump();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                wake_queued_ = false;
+                pump();
+            },
+            Qt::QueuedConnection);
 }
 
 void PlatformHost::pump()

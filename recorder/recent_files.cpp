@@ -40,7 +40,8 @@ void RecentFiles::remove(const QString &path)
 QString RecentFiles::menu_text(int index, const QFontMetrics &metrics) const
 {
     // Long paths keep their start and their file name; "&" is doubled to show as itself.
-    const QString shown = metrics.elidedText(paths_.value(index), Qt::ElideMiddle, DISPLAY_CHARACTERS * metrics.averageCharWidth());
+    const QString shown =
+        metrics.elidedText(paths_.value(index), Qt::ElideMiddle, DISPLAY_CHARACTERS * metrics.averageCharWidth());
     return QStringLiteral("&%1 %2").arg(index + 1).arg(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 

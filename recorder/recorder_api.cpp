@@ -8,10 +8,7 @@ namespace {
 
 class MediaRecorderApi final : public RecorderApi {
 public:
-    uint16_t create(uint16_t window, uint16_t id, uint16_t mode) override
-    {
-        return HLRECCREATEPDB(window, id, mode);
-    }
+    uint16_t create(uint16_t window, uint16_t id, uint16_t mode) override { return HLRECCREATEPDB(window, id, mode); }
     uint16_t destroy(uint16_t window, uint16_t id) override { return HLRECDESTROYPDB(window, id); }
     uint16_t set_parameter(uint16_t window, uint16_t id, RecorderParameter *parameter) override
     {
@@ -23,14 +20,8 @@ public:
     }
     uint16_t record(uint16_t window, uint16_t id, uint16_t on) override { return HLRECRECORD(window, id, on); }
     uint16_t play(uint16_t window, uint16_t id, uint16_t on) override { return HLRECPLAY(window, id, on); }
-    uint16_t load(uint16_t window, uint16_t id, MediaLocator *source) override
-    {
-        return HLRECLOAD(window, id, source);
-    }
-    uint16_t save(uint16_t window, uint16_t id, MediaLocator *target) override
-    {
-        return HLRECSAVE(window, id, target);
-    }
+    uint16_t load(uint16_t window, uint16_t id, MediaLocator *source) override { return HLRECLOAD(window, id, source); }
+    uint16_t save(uint16_t window, uint16_t id, MediaLocator *target) override { return HLRECSAVE(window, id, target); }
     uint16_t is_busy(uint16_t window, uint16_t id) override { return HLRECISBUSY(window, id); }
 };
 

@@ -17,8 +17,8 @@ bool peer_is_this_user(const QLocalSocket &socket)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                        &size) == 0 &&
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) ==
+               0 &&
            credentials.uid == ::getuid();
 }
 

@@ -7,8 +7,7 @@ namespace hlrec {
 Action next_action(ViewState state, Event event)
 {
     switch (event) {
-    case Event::Opened:
-        return Action::FinishToReady;
+    case Event::Opened: return Action::FinishToReady;
     case Event::Record:
         switch (state) {
         case ViewState::Empty:
@@ -33,10 +32,8 @@ Action next_action(ViewState state, Event event)
         case ViewState::Ready: return Action::Nothing;
         }
         break;
-    case Event::RecordingEnded:
-        return state == ViewState::Recording ? Action::FinishToReady : Action::StopTimerRefresh;
-    case Event::PlaybackEnded:
-        return state == ViewState::Playing ? Action::FinishToReady : Action::Refresh;
+    case Event::RecordingEnded: return state == ViewState::Recording ? Action::FinishToReady : Action::StopTimerRefresh;
+    case Event::PlaybackEnded: return state == ViewState::Playing ? Action::FinishToReady : Action::Refresh;
     }
     return Action::Nothing;
 }

@@ -13,12 +13,12 @@ enum class Event { Record, Play, Stop, RecordingEnded, PlaybackEnded, Opened };
 enum class Action {
     Nothing,
     Refresh,
-    StartRecording,   // new document, recorder calls; Recording on success
-    StartPlayback,    // Playing on success
-    StopRecording,    // ask the recorder; its end message changes the state
+    StartRecording,  // new document, recorder calls; Recording on success
+    StartPlayback,   // Playing on success
+    StopRecording,   // ask the recorder; its end message changes the state
     StopPlayback,
     StopTimerRefresh,
-    FinishToReady,    // stop the timer, Ready, refresh
+    FinishToReady,  // stop the timer, Ready, refresh
 };
 
 Action next_action(ViewState state, Event event);

@@ -11,10 +11,7 @@ namespace {
 constexpr int BORDER_HEIGHT = 1;
 }
 
-TimeGauge::TimeGauge(QWidget *parent) : QWidget(parent)
-{
-    setAccessibleName(QStringLiteral("Time bar"));
-}
+TimeGauge::TimeGauge(QWidget *parent) : QWidget(parent) { setAccessibleName(QStringLiteral("Time bar")); }
 
 bool TimeGauge::set_range(int32_t range)
 {

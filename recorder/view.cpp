@@ -42,7 +42,10 @@ void give_key(BitmapButton *button, const QKeySequence &key)
     button->setToolTip(QStringLiteral("%1 (%2)").arg(button->text(), key.toString(QKeySequence::NativeText)));
 }
 
-QRect from_edges(int left, int top, int right, int bottom) { return {QPoint(left, top), QPoint(right - 1, bottom - 1)}; }
+QRect from_edges(int left, int top, int right, int bottom)
+{
+    return {QPoint(left, top), QPoint(right - 1, bottom - 1)};
+}
 
 }  // namespace
 
@@ -60,7 +63,8 @@ CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), 
     give_key(record_, QKeySequence(Qt::CTRL | Qt::Key_R));
     give_key(play_, QKeySequence(Qt::CTRL | Qt::Key_P));
     give_key(stop_, QKeySequence(Qt::Key_Escape));
-    open_->setToolTip(QStringLiteral("File Open (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    open_->setToolTip(
+        QStringLiteral("File Open (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
 
     connect(record_, &QAbstractButton::clicked, this, &CHlrecView::on_record);
     connect(play_, &QAbstractButton::clicked, this, &CHlrecView::on_play);
@@ -134,11 +138,8 @@ LRESULT CHlrecView::window_procedure(HWND window, UINT message, WPARAM wparam, L
 LRESULT CHlrecView::on_message(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
-    case WM_RECORDER_DONE:
-        on_done(wparam);
-        return 0;
-    case WM_RECORDER_PING:
-        return 1;
+    case WM_RECORDER_DONE: on_done(wparam); return 0;
+    case WM_RECORDER_PING: return 1;
     case WM_RECORDER_START_AT: {
         const auto value = static_cast<DWORD>(lparam);
         document_.set_start_position(HIWORD(value), LOWORD(value));
@@ -148,8 +149,7 @@ LRESULT CHlrecView::on_message(UINT message, WPARAM wparam, LPARAM lparam)
         if (wparam == VIEW_TIMER)
             on_timer();
         return 0;
-    default:
-        return DefWindowProc(window_, message, wparam, lparam);
+    default: return DefWindowProc(window_, message, wparam, lparam);
     }
 }
 
@@ -171,23 +171,12 @@ void CHlrecView::on_stop() { handle(Event::Stop); }
 void CHlrecView::handle(Event event)
 {
     switch (next_action(state_, event)) {
-    case Action::Nothing:
-        break;
-    case Action::Refresh:
-        refresh();
-        break;
-    case Action::StartRecording:
-        start_recording();
-        break;
-    case Action::StartPlayback:
-        start_playback();
-        break;
-    case Action::StopRecording:
-        document_.record(false);
-        break;
-    case Action::StopPlayback:
-        document_.play(false);
-        break;
+    case Action::Nothing: break;
+    case Action::Refresh: refresh(); break;
+    case Action::StartRecording: start_recording(); break;
+    case Action::StartPlayback: start_playback(); break;
+    case Action::StopRecording: document_.record(false); break;
+    case Action::StopPlayback: document_.play(false); break;
     case Action::StopTimerRefresh:
         stop_timer();
         refresh();

@@ -107,7 +107,8 @@ bool Writer::resample(const int16_t *samples, std::size_t frames) {
     const std::size_t room = resampled_.size() / channels_;
     std::size_t produced = 0;
     do {
-        if (const soxr_error_t failure = soxr_process(resampler_, samples, frames, nullptr, resampled_.data(), room, &produced)) {
+        if (const soxr_error_t failure =
+                soxr_process(resampler_, samples, frames, nullptr, resampled_.data(), room, &produced)) {
             error_ = failure;
             return false;
         }

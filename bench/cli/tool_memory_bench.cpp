@@ -23,7 +23,8 @@ const fs::path &scratch() {
     static const fs::path dir = [] {
         fs::path d = fs::temp_directory_path() / ("hl-tool-memory-" + std::to_string(::getpid()));
         fs::create_directories(d);
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("hl-tool-memory-" + std::to_string(::getpid()))); });
+        std::atexit(
+            [] { fs::remove_all(fs::temp_directory_path() / ("hl-tool-memory-" + std::to_string(::getpid()))); });
         return d;
     }();
     return dir;

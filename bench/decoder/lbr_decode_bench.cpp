@@ -31,16 +31,20 @@ std::vector<std::vector<uint8_t>> make_stream() {
         };
         int allocation[26] = {};
         for (int b = 1; b <= 25; ++b) {
-            allocation[b] = b <= 6 ? 1 + static_cast<int>(rng() % 4) : (b <= 17 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 2));
+            allocation[b] = b <= 6 ? 1 + static_cast<int>(rng() % 4)
+                                   : (b <= 17 ? static_cast<int>(rng() % 3) : static_cast<int>(rng() % 2));
             put(static_cast<uint32_t>(allocation[b]), b <= 6 ? 3 : 2);
         }
         put(4, 5);
-        for (int b = 1; b <= 25; ++b) if (allocation[b]) put(rng() % 8, 5);
+        for (int b = 1; b <= 25; ++b)
+            if (allocation[b]) put(rng() % 8, 5);
         static constexpr int kBits[5] = {0, 5, 7, 9, 10};
         for (int g = 0; g < 4; ++g) {
             for (int b = 1; b <= 25; ++b) {
-                if (allocation[b] == 1) put(0b01101, 5);
-                else if (allocation[b]) put(rng(), kBits[allocation[b]]);
+                if (allocation[b] == 1)
+                    put(0b01101, 5);
+                else if (allocation[b])
+                    put(rng(), kBits[allocation[b]]);
             }
         }
         bytes[0] = static_cast<uint8_t>(bytes.size());

@@ -35,7 +35,8 @@ void encode(benchmark::State &state) {
     }
     uint8_t out[21 * 256];
     for (auto _ : state) {
-        for (int f = 0; f < kFrames; f += 21) benchmark::DoNotOptimize(LBRENCODE(signal().data() + f * kFrame, out, 21, 0));
+        for (int f = 0; f < kFrames; f += 21)
+            benchmark::DoNotOptimize(LBRENCODE(signal().data() + f * kFrame, out, 21, 0));
     }
     LBRENCCLOSE();
     report(state);

@@ -24,7 +24,8 @@ inline std::vector<int16_t> speech_like(size_t samples) {
         source += 0.05 * noise(rng);
         double sample = 0;
         for (int f = 0; f < 2; ++f) {
-            double centre = (f == 0 ? 600 : 1700) + (f == 0 ? 200 : 500) * std::sin(2 * std::numbers::pi * (0.9 + f) * t);
+            double centre =
+                (f == 0 ? 600 : 1700) + (f == 0 ? 200 : 500) * std::sin(2 * std::numbers::pi * (0.9 + f) * t);
             double r = 0.97;
             double a1 = 2 * r * std::cos(2 * std::numbers::pi * centre / 8000);
             double y = source + a1 * y1[f] - r * r * y2[f];

@@ -29,8 +29,7 @@ void use_virtual_device() {
 
 void drain_messages() {
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {}
 }
 
 void set(uint16_t handle, uint16_t type, int32_t value) {

@@ -68,6 +68,10 @@ void BM_LoadOneLongTrack(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
     state.counters["events"] = static_cast<double>(events);
 }
-BENCHMARK(BM_LoadOneLongTrack)->RangeMultiplier(4)->Range(1 << 18, 1 << 22)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadOneLongTrack)
+    ->RangeMultiplier(4)
+    ->Range(1 << 18, 1 << 22)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

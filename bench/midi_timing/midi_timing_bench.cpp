@@ -65,7 +65,9 @@ void midi_playback_lateness(benchmark::State &state) {
             return;
         }
         std::ranges::sort(late_ms);
-        const auto at = [&](double q) { return late_ms[static_cast<size_t>(q * static_cast<double>(late_ms.size() - 1))]; };
+        const auto at = [&](double q) {
+            return late_ms[static_cast<size_t>(q * static_cast<double>(late_ms.size() - 1))];
+        };
         state.counters["median_ms"] = at(0.5);
         state.counters["p99_ms"] = at(0.99);
         state.counters["max_ms"] = late_ms.back();

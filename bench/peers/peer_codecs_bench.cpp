@@ -22,8 +22,7 @@ using Packets = std::vector<std::vector<unsigned char>>;
 void report(benchmark::State &state, size_t encoded_bytes = 0) {
     state.counters["x_realtime"] =
         benchmark::Counter(hl::bench::clip_seconds(), benchmark::Counter::kIsIterationInvariantRate);
-    if (encoded_bytes)
-        state.counters["kbps"] = encoded_bytes * 8.0 / hl::bench::clip_seconds() / 1000.0;
+    if (encoded_bytes) state.counters["kbps"] = encoded_bytes * 8.0 / hl::bench::clip_seconds() / 1000.0;
 }
 
 size_t frames() { return hl::bench::speech_clip().size() / kFrame; }
@@ -57,8 +56,8 @@ struct Opus {
         std::unique_ptr<OpusDecoder, void (*)(OpusDecoder *)> dec(opus_decoder_create(8000, 1, &err),
                                                                   opus_decoder_destroy);
         for (size_t i = 0; i < in.size(); ++i)
-            if (opus_decode(dec.get(), in[i].data(), static_cast<opus_int32>(in[i].size()), pcm + i * kFrame,
-                            kFrame, 0) < 0)
+            if (opus_decode(dec.get(), in[i].data(), static_cast<opus_int32>(in[i].size()), pcm + i * kFrame, kFrame,
+                            0) < 0)
                 throw std::runtime_error("opus decode");
     }
 };
@@ -88,8 +87,7 @@ struct Speex {
         SpeexBits bits;
         speex_bits_init(&bits);
         for (size_t i = 0; i < in.size(); ++i) {
-            speex_bits_read_from(&bits, reinterpret_cast<const char *>(in[i].data()),
-                                 static_cast<int>(in[i].size()));
+            speex_bits_read_from(&bits, reinterpret_cast<const char *>(in[i].data()), static_cast<int>(in[i].size()));
             speex_decode_int(st, &bits, pcm + i * kFrame);
         }
         speex_bits_destroy(&bits);

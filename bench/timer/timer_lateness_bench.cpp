@@ -48,7 +48,9 @@ void periodic_timer_lateness(benchmark::State &state) {
             return;
         }
         std::ranges::sort(late_us);
-        const auto at = [&](double q) { return late_us[static_cast<size_t>(q * static_cast<double>(late_us.size() - 1))]; };
+        const auto at = [&](double q) {
+            return late_us[static_cast<size_t>(q * static_cast<double>(late_us.size() - 1))];
+        };
         state.counters["ticks"] = static_cast<double>(late_us.size());
         state.counters["median_us"] = at(0.5);
         state.counters["p99_us"] = at(0.99);

@@ -5,10 +5,10 @@
 namespace hl::decoder {
 namespace {
 
-constexpr uint32_t kSixteenBit = WAVE_FORMAT_1M16 | WAVE_FORMAT_1S16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_2S16 |
-                                 WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
-constexpr uint32_t kEightBit = WAVE_FORMAT_1M08 | WAVE_FORMAT_1S08 | WAVE_FORMAT_2M08 | WAVE_FORMAT_2S08 |
-                               WAVE_FORMAT_4M08 | WAVE_FORMAT_4S08;
+constexpr uint32_t kSixteenBit =
+    WAVE_FORMAT_1M16 | WAVE_FORMAT_1S16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_2S16 | WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16;
+constexpr uint32_t kEightBit =
+    WAVE_FORMAT_1M08 | WAVE_FORMAT_1S08 | WAVE_FORMAT_2M08 | WAVE_FORMAT_2S08 | WAVE_FORMAT_4M08 | WAVE_FORMAT_4S08;
 
 uint16_t highest_rate(uint32_t formats, uint32_t at_44100, uint32_t at_22050) {
     if (formats & at_44100) return 44100;

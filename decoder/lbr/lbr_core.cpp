@@ -21,10 +21,8 @@ inline Triple read_triple(BitReader &bits, QuantClass quant) {
         bits.skip(entry.length);
         return entry.values;
     }
-    case QuantClass::L5:
-        return kFiveLevelGroups[bits.read(lbr_group_bits(static_cast<int>(quant)))];
-    case QuantClass::L9:
-        return kNineLevelGroups[bits.read(lbr_group_bits(static_cast<int>(quant)))];
+    case QuantClass::L5: return kFiveLevelGroups[bits.read(lbr_group_bits(static_cast<int>(quant)))];
+    case QuantClass::L9: return kNineLevelGroups[bits.read(lbr_group_bits(static_cast<int>(quant)))];
     default: {
         // Plain codes: n = 3, 4, 5 or 6 bits per sample, offset 2^(n-1) - 1.
         const int n = lbr_plain_bits(static_cast<int>(quant));

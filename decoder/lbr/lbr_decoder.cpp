@@ -16,8 +16,7 @@ void lbr_decoder_reset(LbrDecoder *decoder) {
     if (decoder != nullptr) decoder->core.reset();
 }
 
-size_t lbr_decoder_decode(LbrDecoder *decoder, const uint8_t *frame, size_t available,
-                          int16_t pcm[LBR_FRAME_SAMPLES]) {
+size_t lbr_decoder_decode(LbrDecoder *decoder, const uint8_t *frame, size_t available, int16_t pcm[LBR_FRAME_SAMPLES]) {
     if (decoder == nullptr || frame == nullptr || pcm == nullptr || available == 0) return 0;
     const size_t length = frame[0];
     if (length == 0 || available < length) return 0;

@@ -33,7 +33,7 @@ int32_t LbrPlayerScan::stream_bit_rate(const decoder::DecoderFront &front) const
 }
 
 std::optional<decoder::FrameStart> LbrPlayerScan::find_first_frame(decoder::StreamWindow &window,
-                                                                    int32_t start_ms) const {
+                                                                   int32_t start_ms) const {
     if (start_ms == 0) return decoder::FrameStart{0, kLongestFrame};
     for (uint32_t scanned = 0; scanned < decoder::StreamWindow::kBlockBytes; ++scanned) {
         if (window.remaining() < kTrailerBytes) return std::nullopt;

@@ -12,8 +12,7 @@ public:
     // A playback from the start prepares the stream; a later start goes on
     // with the stream prepared last and looks for an end-of-stream trailer.
     bool prepares_at(int32_t start_ms) const override { return start_ms == 0; }
-    std::optional<decoder::FrameStart> find_first_frame(decoder::StreamWindow &window,
-                                                        int32_t start_ms) const override;
+    std::optional<decoder::FrameStart> find_first_frame(decoder::StreamWindow &window, int32_t start_ms) const override;
     // Every LBR frame consumes at least its length byte.
     bool resync(decoder::StreamWindow &window) const override;
 };

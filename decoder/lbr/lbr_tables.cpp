@@ -26,8 +26,7 @@ constexpr std::array<Triple, Size> make_groups() {
     constexpr int offset = (Levels - 1) / 2;
     for (size_t g = 0; g < Size; ++g) {
         const int k = static_cast<int>(g) % cube;
-        table[g] = {{static_cast<int8_t>(k % Levels - offset),
-                     static_cast<int8_t>((k / Levels) % Levels - offset),
+        table[g] = {{static_cast<int8_t>(k % Levels - offset), static_cast<int8_t>((k / Levels) % Levels - offset),
                      static_cast<int8_t>(k / (Levels * Levels) - offset)}};
     }
     return table;

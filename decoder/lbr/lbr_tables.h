@@ -27,7 +27,14 @@ struct ClassInfo {
 };
 
 inline constexpr std::array<ClassInfo, 8> kClassInfo = {{
-    {0, 0}, {21845, 0}, {13107, 0}, {18725, 1}, {14564, 1}, {17476, 2}, {16913, 3}, {16644, 4},
+    {0, 0},
+    {21845, 0},
+    {13107, 0},
+    {18725, 1},
+    {14564, 1},
+    {17476, 2},
+    {16913, 3},
+    {16644, 4},
 }};
 
 // The allocation code selects the class directly in every group (groups 2..4

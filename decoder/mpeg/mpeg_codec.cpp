@@ -21,8 +21,7 @@ decoder::OutputFormat MpegCodec::output_format(const FrameHeaderInfo &header, co
 }
 
 int16_t MpegCodec::frame_output_bytes(const decoder::OutputFormat &format, const DecodeSettings &settings) const {
-    return static_cast<int16_t>((kSamplesPerFrame >> settings.reduction) * format.channels *
-                                format.bytes_per_sample);
+    return static_cast<int16_t>((kSamplesPerFrame >> settings.reduction) * format.channels * format.bytes_per_sample);
 }
 
 bool MpegCodec::init(const FrameHeaderInfo &header, int frame_length, const DecodeSettings &settings,

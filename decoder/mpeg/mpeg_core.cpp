@@ -78,7 +78,8 @@ bool MpegCore::init(const FrameHeaderInfo &header, int frame_length, const Decod
 bool MpegCore::configure(const FrameHeaderInfo &header, const DecodeSettings &settings,
                          const decoder::OutputFormat &format) {
     const uint32_t full_rate = decoder::output_rate(header.id, header.sampling_index, decoder::REDUCTION_FULL);
-    const bool exact_division = format.rate == decoder::output_rate(header.id, header.sampling_index, settings.reduction);
+    const bool exact_division =
+        format.rate == decoder::output_rate(header.id, header.sampling_index, settings.reduction);
     // Whole frames are fed one at a time: no read-ahead, no resync.
     const long mode_flags = mix_ ? long{MPG123_FORCE_STEREO} : channel_flags(settings.mode);
     const long flags = MPG123_NO_READAHEAD | MPG123_NO_RESYNC | MPG123_QUIET | mode_flags;

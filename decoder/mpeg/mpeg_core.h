@@ -42,8 +42,7 @@ public:
     uint32_t decode(const uint8_t *frame, void *output);
 
 private:
-    bool configure(const FrameHeaderInfo &header, const DecodeSettings &settings,
-                   const decoder::OutputFormat &format);
+    bool configure(const FrameHeaderInfo &header, const DecodeSettings &settings, const decoder::OutputFormat &format);
     bool feed(const uint8_t *frame, int length, const FrameHeaderInfo &header);
     bool restart_feed();
     // Mixing, resampling and 8-bit conversion of what mpg123 gave.
@@ -55,8 +54,8 @@ private:
     int16_t id_ = 0;
     int16_t sampling_index_ = 0;
     int free_format_length_ = 0;
-    bool mix_ = false;             // stereo from mpg123, one channel out
-    bool eight_bit_ = false;       // 16-bit from mpg123, 8-bit out
+    bool mix_ = false;        // stereo from mpg123, one channel out
+    bool eight_bit_ = false;  // 16-bit from mpg123, 8-bit out
     int16_t output_channels_ = 2;
     std::vector<int16_t> staging_;
     // The resampler's output not yet handed out, and one frame's share of it.

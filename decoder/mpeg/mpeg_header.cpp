@@ -10,9 +10,7 @@ namespace {
 constexpr int kFreeFormatSearchStart = 24;
 constexpr int kFreeFormatSearchEnd = 2000;
 
-bool same_sync(const uint8_t *data, int offset) {
-    return data[offset] == data[0] && data[offset + 1] == data[1];
-}
+bool same_sync(const uint8_t *data, int offset) { return data[offset] == data[0] && data[offset + 1] == data[1]; }
 
 // Counts the frames of length `candidate` that follow from offset 0; negative
 // when the chain breaks before it leaves the examined bytes.

@@ -81,7 +81,9 @@ int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
     });
 }
 
-HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) { hl::decoder::set_message_box_hook(hook, context); }
+HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) {
+    hl::decoder::set_message_box_hook(hook, context);
+}
 
 HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
     guarded<int>(0, [&] {
@@ -120,8 +122,8 @@ void set_decode_progress(hl::decoder::DecodeProgress progress) {
 
 extern "C" {
 
-HL_API int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first,
-                             int32_t **second, uint16_t offset, int16_t unused) {
+HL_API int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
+                             uint16_t offset, int16_t unused) {
     return HL_DECODER_NAMESPACE::LOADSYNCSOUND(name, start_ms, duration_ms, first, second, offset, unused);
 }
 HL_API int16_t PLAYSYNCSOUND(void) { return HL_DECODER_NAMESPACE::PLAYSYNCSOUND(); }

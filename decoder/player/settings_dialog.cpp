@@ -23,9 +23,12 @@ BOOL SettingsDialog::procedure(UINT message, WPARAM wparam) {
     case WM_INITDIALOG: open(); return TRUE;
     case WM_COMMAND:
         if (ended_) return TRUE;
-        if (wparam == IDOK) accept();
-        else if (wparam == IDCANCEL) end(0);
-        else choose(static_cast<int16_t>(wparam));
+        if (wparam == IDOK)
+            accept();
+        else if (wparam == IDCANCEL)
+            end(0);
+        else
+            choose(static_cast<int16_t>(wparam));
         return TRUE;
     case WM_CLOSE: end(0); return TRUE;
     default: return FALSE;
@@ -73,7 +76,8 @@ std::vector<DialogButton> SettingsDialog::buttons() const {
         buttons.push_back({static_cast<int16_t>(ITEM_FULL + i), kReductionTexts[i], 0, settings_.reduction == i,
                            i != REDUCTION_FULL || full_enabled_});
     for (int16_t i = 0; i < 4; ++i)
-        buttons.push_back({static_cast<int16_t>(ITEM_INTEGER + i), kPrecisionTexts[i], 1, settings_.precision == i, true});
+        buttons.push_back(
+            {static_cast<int16_t>(ITEM_INTEGER + i), kPrecisionTexts[i], 1, settings_.precision == i, true});
     for (int16_t i = 0; i < 4; ++i)
         buttons.push_back({static_cast<int16_t>(ITEM_STEREO + i), kModeTexts[i], 2, settings_.mode == i, true});
     return buttons;

@@ -53,11 +53,14 @@ int32_t stream_duration_ms(uint32_t bytes, int32_t bit_rate) {
 }
 
 SyncPlayer::SyncPlayer(DecoderFront &front, const PlayerScan &scan, BitstreamBuffer &memory)
-    : front_(front), scan_(scan), memory_(memory), block_size_(front.device().bytes_per_sample == 1 ? 8192 : 16384),
+    : front_(front),
+      scan_(scan),
+      memory_(memory),
+      block_size_(front.device().bytes_per_sample == 1 ? 8192 : 16384),
       pcm_(kMaxFramePcmBytes) {}
 
-int32_t SyncPlayer::load(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first,
-                         int32_t **second, uint16_t offset) {
+int32_t SyncPlayer::load(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
+                         uint16_t offset) {
     if (duration_ms == 0) return query(name, first, second);
     if (active_) return 0;
     position_ = {};
@@ -142,7 +145,8 @@ int32_t SyncPlayer::open_source(const char *name, int32_t start_ms, int32_t dura
     if (!stream_block_.allocate(StreamWindow::kBlockBytes)) return SYNC_NO_MEMORY;
     uint32_t start_offset = 0;
     if (start_ms != 0 && duration_ms > 0)
-        start_offset = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(start_ms) * size_ / uint64_t(duration_ms), size_));
+        start_offset =
+            static_cast<uint32_t>(std::min<uint64_t>(uint64_t(start_ms) * size_ / uint64_t(duration_ms), size_));
     const LONG start = static_cast<LONG>(span->start + start_offset);
     if (_llseek(file_, start, 0) != start) return SYNC_CANNOT_OPEN;
     size_ -= start_offset;
@@ -152,8 +156,8 @@ int32_t SyncPlayer::open_source(const char *name, int32_t start_ms, int32_t dura
 
 int32_t SyncPlayer::prepare_stream() {
     const uint32_t shown = std::min(kPrepareBytes, window_.remaining());
-    const int16_t result = front_.prepare(window_.view(kPrepareBytes), static_cast<int16_t>(shown), &format_,
-                                          front_.player_settings());
+    const int16_t result =
+        front_.prepare(window_.view(kPrepareBytes), static_cast<int16_t>(shown), &format_, front_.player_settings());
     if (result <= 0) return SYNC_NOT_PREPARED;
     frame_bytes_ = static_cast<uint32_t>(result);
     prepared_ = true;

@@ -32,8 +32,8 @@ using Bytes = std::vector<uint8_t>;
 
 void write(const fs::path &path, const Bytes &bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes read(const fs::path &path) {
@@ -120,8 +120,8 @@ Bytes stereo_tone_wav() {
 Bytes twolame(const std::string &program, const fs::path &scratch, int kbps) {
     const fs::path in = scratch / "tone.wav", out = scratch / ("tone" + std::to_string(kbps) + ".mp2");
     write(in, stereo_tone_wav());
-    const std::string command = program + " --quiet -b " + std::to_string(kbps) + " '" + in.string() + "' '" +
-                                out.string() + "'";
+    const std::string command =
+        program + " --quiet -b " + std::to_string(kbps) + " '" + in.string() + "' '" + out.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     return read(out);
 }
@@ -171,9 +171,13 @@ int main(int argc, char **argv) {
     }
 
     const std::vector<std::pair<std::string, Bytes>> sounds{
-        {"recorded.wav", wav},       {"recorded8.lbr", lbr8},          {"recorded16.lbr", lbr16},
-        {"zul.lbr", zul_layout(lbr8)}, {"long_header.lbr", long_layout(lbr8)},
-        {"streaming_zero.wav", overstated_wav(wav, 0)}, {"streaming_max.wav", overstated_wav(wav, 0xFFFFFFFF)},
+        {"recorded.wav", wav},
+        {"recorded8.lbr", lbr8},
+        {"recorded16.lbr", lbr16},
+        {"zul.lbr", zul_layout(lbr8)},
+        {"long_header.lbr", long_layout(lbr8)},
+        {"streaming_zero.wav", overstated_wav(wav, 0)},
+        {"streaming_max.wav", overstated_wav(wav, 0xFFFFFFFF)},
         {"cut.wav", overstated_wav(wav, static_cast<uint32_t>(wav.size() - 8), wav.size() / 2 + 1)}};
     // The player target's first byte is its start position.
     for (const auto &[name, bytes] : sounds) {

@@ -24,8 +24,7 @@ void run_for(uint32_t ms) {
 
 void end_input() {
     MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {}
     vw::configure(vw::Config{});
 }
 

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)ready;
     SoundInfo *info = HLSOUNDCREATEPDB(0);
     if (info == nullptr) return 0;
-    if (HLSOUNDLOAD(info, data, static_cast<uint32_t>(size), HLSOUND_MEMORY_IMAGE) == 0 &&
-        HLSOUNDRENDER(info) == 0)
+    if (HLSOUNDLOAD(info, data, static_cast<uint32_t>(size), HLSOUND_MEMORY_IMAGE) == 0 && HLSOUNDRENDER(info) == 0)
         hl::fuzz::run_for(3000);
     HLSOUNDDESTROYPDB(info);
     hl::fuzz::end_input();

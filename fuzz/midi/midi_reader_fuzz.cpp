@@ -20,8 +20,7 @@ void exercise(CMIDIFILE &song) {
     song.TIME2TICKS(song.TICKS2TIME(length));
     for (uint16_t i = 0; CMIDITRACK *track = song.GETTRACK(i); ++i) {
         if (track->SETNOTESFILTER(0, length))
-            while (track->LISTNOTES()) {
-            }
+            while (track->LISTNOTES()) {}
     }
     song.DELETEHOLE(length / 4, length / 2);
 }

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const ScratchDirectory scratch;
     static const std::string path = (scratch.path / "QMSOUND.INI").string();
     const char *file = path.c_str();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     for (const char *key : {"nr", "nt", "nc"}) GetPrivateProfileInt("Decode", key, -1, file);
     char text[64];
     GetPrivateProfileString("Decode", "nr", "none", text, sizeof text, file);

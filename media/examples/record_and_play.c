@@ -70,10 +70,9 @@ static int record_play_save_load(HWND window, char *path) {
     if (!check("notify message", set_parameter(window, PARAM_NOTIFY_MESSAGE, NOTIFY)) ||
         !check("time limit 1 s", set_parameter(window, PARAM_TIME_LIMIT, 1000)) ||
         !check("quality Good", set_parameter(window, PARAM_QUALITY, 2)) ||
-        !check("record", HLRECRECORD(window, ENTRY_ID, 1)) ||
-        !expect_busy("recording", window, HLREC_RECORDING) || !wait_for_stop(window, RECORDING_ENDED) ||
-        !check("play", HLRECPLAY(window, ENTRY_ID, 1)) || !expect_busy("playing", window, HLREC_PLAYING) ||
-        !wait_for_stop(window, PLAYBACK_ENDED))
+        !check("record", HLRECRECORD(window, ENTRY_ID, 1)) || !expect_busy("recording", window, HLREC_RECORDING) ||
+        !wait_for_stop(window, RECORDING_ENDED) || !check("play", HLRECPLAY(window, ENTRY_ID, 1)) ||
+        !expect_busy("playing", window, HLREC_PLAYING) || !wait_for_stop(window, PLAYBACK_ENDED))
         return 0;
 
     memset(&locator, 0, sizeof locator);

@@ -25,11 +25,11 @@ struct Config {
 
 struct Event {
     enum class Kind { open, short_message, reset, cache_patches, close } kind;
-    uint16_t device;           // the device number the handle was opened with (0xFFFF: mapper)
-    uint32_t time_ms;          // timeGetTime() when it arrived
-    uint32_t message = 0;      // short_message: the packed message
-    uint16_t bank = 0;         // cache_patches
-    uint16_t flags = 0;        // cache_patches
+    uint16_t device;                // the device number the handle was opened with (0xFFFF: mapper)
+    uint32_t time_ms;               // timeGetTime() when it arrived
+    uint32_t message = 0;           // short_message: the packed message
+    uint16_t bank = 0;              // cache_patches
+    uint16_t flags = 0;             // cache_patches
     std::vector<uint16_t> patches;  // cache_patches: the 128 channel masks
     bool operator==(const Event &) const = default;
 };

@@ -39,24 +39,17 @@ std::shared_ptr<OpenMidi> find(uint16_t handle) {
 int data_bytes(uint8_t status) {
     switch (status & 0xF0) {
     case 0xC0:
-    case 0xD0:
-        return 1;
-    case 0xF0:
-        break;
-    default:
-        return 2;
+    case 0xD0: return 1;
+    case 0xF0: break;
+    default: return 2;
     }
     switch (status) {
     case 0xF1:
-    case 0xF3:
-        return 1;
-    case 0xF2:
-        return 2;
+    case 0xF3: return 1;
+    case 0xF2: return 2;
     case 0xF0:
-    case 0xF7:
-        return -1;
-    default:
-        return 0;
+    case 0xF7: return -1;
+    default: return 0;
     }
 }
 
@@ -69,8 +62,10 @@ MidiBackend &from_environment() {
     const char *name = std::getenv("HARBORLARK_MIDI");
     if (name != nullptr && std::strcmp(name, "capture") == 0) return capture_midi_backend();
     if (name != nullptr && *name != '\0' && std::strcmp(name, "system") != 0)
-        std::fprintf(stderr, "harborlark: HARBORLARK_MIDI=%s names no MIDI backend (system, capture); "
-                             "using system\n", name);
+        std::fprintf(stderr,
+                     "harborlark: HARBORLARK_MIDI=%s names no MIDI backend (system, capture); "
+                     "using system\n",
+                     name);
     return system_midi_backend();
 }
 
@@ -118,7 +113,8 @@ MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size) {
     return guarded([&] {
         if (caps == nullptr) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
         MidiBackend &backend = midi_backend();
-        if (device != MIDI_MAPPER && device >= backend.output_count()) return static_cast<MMRESULT>(MMSYSERR_BADDEVICEID);
+        if (device != MIDI_MAPPER && device >= backend.output_count())
+            return static_cast<MMRESULT>(MMSYSERR_BADDEVICEID);
         MIDIOUTCAPS full{};
         if (MMRESULT result = backend.output_caps(device, full)) return result;
         std::memcpy(caps, &full, std::min<size_t>(size, sizeof full));
@@ -132,7 +128,8 @@ MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_
         *handle = 0;
         if (callback != nullptr) return static_cast<MMRESULT>(MMSYSERR_NOTSUPPORTED);
         MidiBackend &backend = midi_backend();
-        if (device != MIDI_MAPPER && device >= backend.output_count()) return static_cast<MMRESULT>(MMSYSERR_BADDEVICEID);
+        if (device != MIDI_MAPPER && device >= backend.output_count())
+            return static_cast<MMRESULT>(MMSYSERR_BADDEVICEID);
         auto open = std::make_shared<OpenMidi>();
         if (MMRESULT result = backend.open(device, open->port)) return result;
         std::lock_guard lock(table_mutex);

@@ -49,8 +49,7 @@ struct MIDIOUTCAPS {
 HL_API uint16_t midiOutGetNumDevs(void);
 HL_API MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size);
 // No callbacks are offered: callback must be null.
-HL_API MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_t instance,
-                     uint32_t flags);
+HL_API MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_t instance, uint32_t flags);
 // Status in the low byte, then data 1, data 2.
 HL_API MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
 // Turns every note off on every channel.

@@ -25,10 +25,10 @@ struct TimerEvent {
     LPTIMECALLBACK callback;
     uintptr_t user;
     bool periodic;
-    bool manual;              // rides on the platform clock
-    steady::time_point due;   // system clock
-    uint32_t due_ms = 0;      // manual clock
-    uint32_t scheduled = 0;   // manual clock: the clock callback's id
+    bool manual;             // rides on the platform clock
+    steady::time_point due;  // system clock
+    uint32_t due_ms = 0;     // manual clock
+    uint32_t scheduled = 0;  // manual clock: the clock callback's id
 };
 
 class Timers {

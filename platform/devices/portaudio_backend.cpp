@@ -23,30 +23,24 @@
 namespace hl::devices {
 namespace {
 
-PaSampleFormat sample_format(const PcmWaveFormat &format) {
-    return format.bits_per_sample == 8 ? paUInt8 : paInt16;
-}
+PaSampleFormat sample_format(const PcmWaveFormat &format) { return format.bits_per_sample == 8 ? paUInt8 : paInt16; }
 
 MMRESULT from_pa(PaError error) {
     switch (error) {
-    case paNoError:
-        return MMSYSERR_NOERROR;
+    case paNoError: return MMSYSERR_NOERROR;
     case paInvalidSampleRate:
     case paSampleFormatNotSupported:
-    case paInvalidChannelCount:
-        return WAVERR_BADFORMAT;
-    case paDeviceUnavailable:
-        return MMSYSERR_ALLOCATED;
-    case paInsufficientMemory:
-        return MMSYSERR_NOMEM;
-    default:
-        return MMSYSERR_ERROR;
+    case paInvalidChannelCount: return WAVERR_BADFORMAT;
+    case paDeviceUnavailable: return MMSYSERR_ALLOCATED;
+    case paInsufficientMemory: return MMSYSERR_NOMEM;
+    default: return MMSYSERR_ERROR;
     }
 }
 
 PaStreamParameters parameters(PaDeviceIndex device, const PcmWaveFormat &format, Direction direction) {
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
-    const double latency = direction == Direction::output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
+    const double latency =
+        direction == Direction::output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
     return PaStreamParameters{device, format.channels, sample_format(format), latency, nullptr};
 }
 

@@ -14,9 +14,7 @@ namespace {
 // FluidSynth's default gain (0.2) is too quiet next to other sound.
 constexpr double synth_gain = 0.8;
 
-void log_to_trace(int level, const char *message, void *) {
-    trace("fluidsynth (%d): %s\n", level, message);
-}
+void log_to_trace(int level, const char *message, void *) { trace("fluidsynth (%d): %s\n", level, message); }
 
 class Synth {
 public:

@@ -32,8 +32,13 @@ class Clocked : public std::enable_shared_from_this<Clocked> {
 public:
     Clocked(VirtualBackend &backend, uint16_t device, const PcmWaveFormat &format, OutputQueue *output,
             InputQueue *input, std::shared_ptr<const virtual_wave::Source> source)
-        : backend_(backend), device_(device), format_(format), output_(output), input_(input),
-          reader_(std::move(source), format), anchor_ms_(timeGetTime()) {}
+        : backend_(backend),
+          device_(device),
+          format_(format),
+          output_(output),
+          input_(input),
+          reader_(std::move(source), format),
+          anchor_ms_(timeGetTime()) {}
 
     // Plays or records what the time since the last update is worth, then asks
     // the clock to come back when the current buffer will be done.
@@ -148,7 +153,8 @@ public:
 
     void keep_played(uint16_t device, const uint8_t *data, size_t size) {
         std::lock_guard lock(mutex_);
-        if (device < outputs_.size()) outputs_[device].played.bytes.insert(outputs_[device].played.bytes.end(), data, data + size);
+        if (device < outputs_.size())
+            outputs_[device].played.bytes.insert(outputs_[device].played.bytes.end(), data, data + size);
     }
 
     virtual_wave::Played played(uint16_t device) {
@@ -194,13 +200,13 @@ private:
         std::strncpy(caps.szPname, d.name.c_str(), sizeof caps.szPname - 1);
         caps.dwFormats = format_mask([&](const PcmWaveFormat &f) { return accepts(d, f); });
         caps.wChannels = 2;
-        if (!d.accepts.empty())
-            caps.wChannels = std::ranges::max(d.accepts, {}, &Format::channels).channels;
+        if (!d.accepts.empty()) caps.wChannels = std::ranges::max(d.accepts, {}, &Format::channels).channels;
     }
 
     static bool accepts(const virtual_wave::Device &d, const PcmWaveFormat &f) {
         if (d.accepts.empty()) return true;
-        return std::ranges::find(d.accepts, Format{f.samples_per_sec, f.channels, f.bits_per_sample}) != d.accepts.end();
+        return std::ranges::find(d.accepts, Format{f.samples_per_sec, f.channels, f.bits_per_sample}) !=
+               d.accepts.end();
     }
 
     MMRESULT check_open(Direction direction, uint16_t device, const PcmWaveFormat &format) {
@@ -233,7 +239,8 @@ private:
             if (MMRESULT result = check_open(direction, device, format)) return result;
             std::shared_ptr<const virtual_wave::Source> source;
             if (input != nullptr && !(source = source_locked())) return MMSYSERR_NODRIVER;
-            if (output != nullptr) outputs_[device].played = virtual_wave::Played{format, std::move(outputs_[device].played.bytes)};
+            if (output != nullptr)
+                outputs_[device].played = virtual_wave::Played{format, std::move(outputs_[device].played.bytes)};
             clocked = std::make_shared<Clocked>(*this, device, format, output, input, std::move(source));
             std::erase_if(open_, [](const std::weak_ptr<Clocked> &w) { return w.expired(); });
             open_.push_back(clocked);

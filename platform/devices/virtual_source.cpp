@@ -57,14 +57,12 @@ Source wav_file(const std::string &path) {
 int16_t SourceReader::sample(uint64_t frame, uint16_t channel) const {
     const virtual_wave::Source &s = *source_;
     switch (s.kind) {
-    case virtual_wave::Source::Kind::silence:
-        return 0;
+    case virtual_wave::Source::Kind::silence: return 0;
     case virtual_wave::Source::Kind::tone:
         return static_cast<int16_t>(
             std::lround(16384.0 * std::sin(2 * std::numbers::pi * s.tone_hz * static_cast<double>(frame) /
                                            format_.samples_per_sec)));
-    case virtual_wave::Source::Kind::pcm:
-        break;
+    case virtual_wave::Source::Kind::pcm: break;
     }
     // The file's own rate, by taking the nearest earlier sample.
     const PcmWaveFormat &in = s.format;

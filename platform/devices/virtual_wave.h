@@ -38,8 +38,8 @@ struct Config {
 struct Source {
     enum class Kind { silence, tone, pcm } kind = Kind::silence;
     double tone_hz = 0;
-    PcmWaveFormat format{};        // of pcm
-    std::vector<uint8_t> pcm;      // played once, then silence
+    PcmWaveFormat format{};    // of pcm
+    std::vector<uint8_t> pcm;  // played once, then silence
 };
 HL_API Source silence();
 HL_API Source tone(double hz);  // a sine at half of full scale

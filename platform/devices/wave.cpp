@@ -242,14 +242,14 @@ MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR *header, uint16_t size) {
     });
 }
 
-#define HL_OUTPUT_OP(name, call)                                        \
-    MMRESULT name(HWAVEOUT handle) {                                    \
-        return guarded([&] {                                            \
-            return on_output(handle, [](OutputQueue &queue) {           \
-                queue.call();                                           \
-                return static_cast<MMRESULT>(MMSYSERR_NOERROR);         \
-            });                                                         \
-        });                                                             \
+#define HL_OUTPUT_OP(name, call)                                \
+    MMRESULT name(HWAVEOUT handle) {                            \
+        return guarded([&] {                                    \
+            return on_output(handle, [](OutputQueue &queue) {   \
+                queue.call();                                   \
+                return static_cast<MMRESULT>(MMSYSERR_NOERROR); \
+            });                                                 \
+        });                                                     \
     }
 
 HL_OUTPUT_OP(waveOutPause, pause)
@@ -269,9 +269,7 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, MMTIME *time, uint16_t size) {
         case TIME_MS:
             time->u.ms = static_cast<uint32_t>(bytes * 1000 / (uint64_t{f.samples_per_sec} * f.block_align));
             break;
-        case TIME_SAMPLES:
-            time->u.sample = static_cast<uint32_t>(bytes / f.block_align);
-            break;
+        case TIME_SAMPLES: time->u.sample = static_cast<uint32_t>(bytes / f.block_align); break;
         default:  // formats a wave device does not keep are given in bytes
             time->wType = TIME_BYTES;
             time->u.cb = static_cast<uint32_t>(bytes);

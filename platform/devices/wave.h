@@ -135,13 +135,12 @@ enum : uint16_t {
 
 // Called on the device's thread; param1 is the WAVEHDR* of WOM_DONE/WIM_DATA.
 // It may note times or post messages, but must not call the wave functions.
-typedef void (*WAVECALLBACK)(uint16_t handle, uint16_t message, uintptr_t instance,
-                             uintptr_t param1, uintptr_t param2);
+typedef void (*WAVECALLBACK)(uint16_t handle, uint16_t message, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 
 HL_API uint16_t waveInGetNumDevs(void);
 HL_API MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t size);
-HL_API MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format,
-                    WAVECALLBACK callback, uintptr_t instance, uint32_t flags);
+HL_API MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
+                           uintptr_t instance, uint32_t flags);
 HL_API MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
 HL_API MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR *header, uint16_t size);
 HL_API MMRESULT waveInStart(HWAVEIN handle);
@@ -151,8 +150,8 @@ HL_API MMRESULT waveInClose(HWAVEIN handle);
 
 HL_API uint16_t waveOutGetNumDevs(void);
 HL_API MMRESULT waveOutGetDevCaps(uint16_t device, WAVEOUTCAPS *caps, uint16_t size);
-HL_API MMRESULT waveOutOpen(HWAVEOUT *handle, uint16_t device, const PcmWaveFormat *format,
-                     WAVECALLBACK callback, uintptr_t instance, uint32_t flags);
+HL_API MMRESULT waveOutOpen(HWAVEOUT *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
+                            uintptr_t instance, uint32_t flags);
 HL_API MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
 HL_API MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR *header, uint16_t size);
 HL_API MMRESULT waveOutPause(HWAVEOUT handle);

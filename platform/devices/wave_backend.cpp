@@ -13,8 +13,10 @@ WaveBackend &from_environment() {
     const char *name = std::getenv("HARBORLARK_AUDIO");
     if (name != nullptr && std::strcmp(name, "virtual") == 0) return virtual_backend();
     if (name != nullptr && *name != '\0' && std::strcmp(name, "portaudio") != 0)
-        std::fprintf(stderr, "harborlark: HARBORLARK_AUDIO=%s names no wave backend (portaudio, virtual); "
-                             "using portaudio\n", name);
+        std::fprintf(stderr,
+                     "harborlark: HARBORLARK_AUDIO=%s names no wave backend (portaudio, virtual); "
+                     "using portaudio\n",
+                     name);
     return portaudio_backend();
 }
 

@@ -10,8 +10,7 @@ void set_header_flags(WAVEHDR *header, uint32_t set, uint32_t clear) {
     std::atomic_ref<uint32_t> flags(header->dwFlags);
     uint32_t old = flags.load(std::memory_order_relaxed);
     while (!flags.compare_exchange_weak(old, (old & ~clear) | set, std::memory_order_release,
-                                        std::memory_order_relaxed)) {
-    }
+                                        std::memory_order_relaxed)) {}
 }
 
 uint32_t header_flags(WAVEHDR *header) {

@@ -25,9 +25,7 @@ struct fault_state {
     std::optional<uint64_t> read_budget;
     std::optional<uint32_t> alloc_budget;
 
-    void rearm() {
-        armed.store(writes != write_fault::none || read_budget || alloc_budget, std::memory_order_relaxed);
-    }
+    void rearm() { armed.store(writes != write_fault::none || read_budget || alloc_budget, std::memory_order_relaxed); }
 };
 
 fault_state &state() {
@@ -112,9 +110,7 @@ void fail_alloc_after(uint32_t count) {
     s.rearm();
 }
 
-resource_counts count_resources() {
-    return {detail::open_files(), detail::open_mmio_files(), detail::global_blocks()};
-}
+resource_counts count_resources() { return {detail::open_files(), detail::open_mmio_files(), detail::global_blocks()}; }
 
 void reset() {
     auto &s = detail::state();

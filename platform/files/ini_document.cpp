@@ -49,7 +49,8 @@ std::optional<entry> key_line(const std::string &raw) {
     if (equals == std::string::npos) return std::nullopt;
     entry e{trim(std::string_view(line).substr(0, equals)), trim(std::string_view(line).substr(equals + 1))};
     if (e.key.empty()) return std::nullopt;
-    if (e.value.size() >= 2 && e.value.front() == '"' && e.value.back() == '"') e.value = e.value.substr(1, e.value.size() - 2);
+    if (e.value.size() >= 2 && e.value.front() == '"' && e.value.back() == '"')
+        e.value = e.value.substr(1, e.value.size() - 2);
     return e;
 }
 
@@ -158,7 +159,8 @@ void ini_document::remove_key(const std::string &section, const std::string &key
 void ini_document::remove_section(const std::string &section) {
     const auto s = find_section(section);
     if (!s) return;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s->header), lines_.begin() + static_cast<std::ptrdiff_t>(s->end));
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s->header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(s->end));
 }
 
 }  // namespace hl::platform::detail

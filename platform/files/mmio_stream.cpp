@@ -26,7 +26,8 @@ public:
         auto *p = static_cast<char *>(buffer);
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t n = ::pread(fd_, p + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+            const ssize_t n =
+                ::pread(fd_, p + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return -1;
             if (n == 0) break;
@@ -44,7 +45,8 @@ public:
         const auto *p = static_cast<const char *>(buffer);
         std::size_t done = 0;
         while (done < fault.bytes) {
-            const ssize_t n = ::pwrite(fd_, p + done, fault.bytes - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+            const ssize_t n =
+                ::pwrite(fd_, p + done, fault.bytes - done, static_cast<off_t>(position) + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<std::size_t>(n);

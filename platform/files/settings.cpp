@@ -32,7 +32,8 @@ std::filesystem::path config_home() {
 // Text that would split into more lines, or be read back as something else,
 // cannot be stored.
 bool storable(std::string_view text, std::string_view forbidden) {
-    return text.find_first_of("\r\n") == std::string_view::npos && text.find_first_of(forbidden) == std::string_view::npos;
+    return text.find_first_of("\r\n") == std::string_view::npos &&
+           text.find_first_of(forbidden) == std::string_view::npos;
 }
 
 bool storable_name(std::string_view name, std::string_view forbidden) {
@@ -94,8 +95,8 @@ int16_t GetPrivateProfileInt(const char *section, const char *key, int16_t fallb
     });
 }
 
-DWORD GetPrivateProfileString(const char *section, const char *key, const char *fallback, char *buffer,
-                              DWORD size, const char *file) {
+DWORD GetPrivateProfileString(const char *section, const char *key, const char *fallback, char *buffer, DWORD size,
+                              const char *file) {
     if (buffer == nullptr || size == 0) return 0;
     buffer[0] = '\0';
     const std::string otherwise = fallback != nullptr ? fallback : "";

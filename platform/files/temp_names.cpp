@@ -63,5 +63,6 @@ UINT make_temp_name(const char *prefix_text, UINT unique, char *name, DWORD size
 }  // namespace hl::platform
 
 extern "C" UINT GetTempFileName(BYTE, const char *prefix, UINT unique, char *name, DWORD size) {
-    return hl::platform::detail::guarded<UINT>(0, [&] { return hl::platform::make_temp_name(prefix, unique, name, size); });
+    return hl::platform::detail::guarded<UINT>(
+        0, [&] { return hl::platform::make_temp_name(prefix, unique, name, size); });
 }

@@ -40,8 +40,7 @@ WaveCheck read_wave_layout(HMMIO file, WaveLayout &layout) {
     found.data_position = chunk.dwDataOffset;
     found.data_size = chunk.cksize;
     const DWORD form_end = riff.dwDataOffset + riff.cksize;
-    if (found.data_size == 0 && found.data_position < form_end &&
-        !chunk_follows(file, found.data_position, form_end))
+    if (found.data_size == 0 && found.data_position < form_end && !chunk_follows(file, found.data_position, form_end))
         found.data_size = form_end - found.data_position;
     // Data that runs to the end of the form may have been cut inside a sample frame.
     const DWORD align = found.format.block_align;

@@ -83,7 +83,7 @@ bool take_locked(loop_state &s, MSG *msg, HWND window, UINT first, UINT last, bo
     const uint64_t now = detail::clock_now();
     auto timer = due_timer(s, now, window);
     if (timer == s.timers.end()) return false;
-    *msg = MSG{timer->window, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure),
+    *msg = MSG{timer->window,           WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure),
                static_cast<DWORD>(now), {}};
     if (remove) reschedule(*timer, now);
     return true;
@@ -290,9 +290,8 @@ UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure) {
         if (window == 0 && (id == 0 || std::none_of(s.timers.begin(), s.timers.end(), same))) {
             do ++s.next_loop_timer_id;
             while (s.next_loop_timer_id == 0 ||
-                   std::any_of(s.timers.begin(), s.timers.end(), [&](const window_timer &t) {
-                       return t.window == 0 && t.id == s.next_loop_timer_id;
-                   }));
+                   std::any_of(s.timers.begin(), s.timers.end(),
+                               [&](const window_timer &t) { return t.window == 0 && t.id == s.next_loop_timer_id; }));
             id = s.next_loop_timer_id;
         }
         std::erase_if(s.timers, same);

@@ -36,10 +36,14 @@ menu_state &menus() {
 
 menu default_system_menu() {
     return {
-        {MF_STRING, SC_RESTORE, "&Restore"},   {MF_STRING, SC_MOVE, "&Move"},
-        {MF_STRING, SC_SIZE, "&Size"},         {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
-        {MF_STRING, SC_MAXIMIZE, "Ma&ximize"}, {MF_SEPARATOR, 0, ""},
-        {MF_STRING, SC_CLOSE, "&Close"},       {MF_SEPARATOR, 0, ""},
+        {MF_STRING, SC_RESTORE, "&Restore"},
+        {MF_STRING, SC_MOVE, "&Move"},
+        {MF_STRING, SC_SIZE, "&Size"},
+        {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
+        {MF_STRING, SC_MAXIMIZE, "Ma&ximize"},
+        {MF_SEPARATOR, 0, ""},
+        {MF_STRING, SC_CLOSE, "&Close"},
+        {MF_SEPARATOR, 0, ""},
         {MF_STRING, SC_TASKLIST, "S&witch To..."},
     };
 }

@@ -215,8 +215,8 @@ BOOL GetClassInfo(HINSTANCE, const char *class_name, WNDCLASS *out) {
     });
 }
 
-HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x, int16_t y,
-                  int16_t width, int16_t height, HWND parent, HMENU menu, HINSTANCE instance, void *param) {
+HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x, int16_t y, int16_t width,
+                  int16_t height, HWND parent, HMENU menu, HINSTANCE instance, void *param) {
     if (class_name == nullptr) return 0;
     const HWND handle = detail::guarded<HWND>(0, [&]() -> HWND {
         window_state &s = windows();
@@ -298,7 +298,8 @@ BOOL ShowWindow(HWND handle, int command) {
     if (was_visible != show.visible) SendMessage(handle, WM_SHOWWINDOW, show.visible ? TRUE : FALSE, 0);
     const DWORD after = placement_style(place, show.visible ? before | WS_VISIBLE : before & ~WS_VISIBLE);
     const bool applied = with_window<bool>(handle, false, [&](window &w) {
-        w.style = (w.style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE)) | (after & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE));
+        w.style =
+            (w.style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE)) | (after & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE));
         return true;
     });
     if (!applied) return was_visible ? TRUE : FALSE;

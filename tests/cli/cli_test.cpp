@@ -29,7 +29,8 @@ struct Outcome {
 
 // Runs the tool with the given arguments (shell words), stdout captured, stderr dropped.
 Outcome run(const std::string &args) {
-    const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture '" HL_CLI "' " + args + " 2>/dev/null";
+    const std::string command =
+        "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture '" HL_CLI "' " + args + " 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     std::string out;
     std::array<char, 4096> buffer{};
@@ -44,13 +45,14 @@ std::filesystem::path scratch(const std::string &name) {
 }
 
 TEST(Cli, EverySubcommandHelpShowsAnExample) {
-    for (const char *sub : {"encode", "decode", "info", "record", "play", "sound", "mp2wav", "decode-settings", "devices", "media", "midi",
-                            "midi info", "midi resave", "midi play", "recover"}) {
+    for (const char *sub : {"encode", "decode", "info", "record", "play", "sound", "mp2wav", "decode-settings",
+                            "devices", "media", "midi", "midi info", "midi resave", "midi play", "recover"}) {
         const Outcome help = run(std::string(sub) + " --help");
         EXPECT_EQ(help.status, 0) << sub;
         const size_t example = help.out.find("\nExample");
         ASSERT_NE(example, std::string::npos) << sub << ":\n" << help.out;
-        EXPECT_NE(help.out.find("harborlark " + std::string(sub), example), std::string::npos) << sub << ":\n" << help.out;
+        EXPECT_NE(help.out.find("harborlark " + std::string(sub), example), std::string::npos) << sub << ":\n"
+                                                                                               << help.out;
     }
 }
 
@@ -149,12 +151,13 @@ TEST(Cli, ReadmeAndCompletionListEverySubcommand) {
     EXPECT_EQ(table, tool);
 
     // The zsh completion's reader of --help offers every top-level subcommand.
-    const std::string zsh = "bash -c \"source <(sed -n '/^_harborlark_help_entries()/,/^}/p' '" HL_SOURCE_DIR
-                            "/packaging/harborlark.zsh-completion'); _harborlark_help_entries Subcommands '" HL_CLI
-                            "' | cut -d: -f1\"";
+    const std::string zsh =
+        "bash -c \"source <(sed -n '/^_harborlark_help_entries()/,/^}/p' '" HL_SOURCE_DIR
+        "/packaging/harborlark.zsh-completion'); _harborlark_help_entries Subcommands '" HL_CLI "' | cut -d: -f1\"";
     FILE *pipe = popen(zsh.c_str(), "r");
     std::set<std::string> offered;
-    for (char line[256]; std::fgets(line, sizeof line, pipe);) offered.insert(std::string(line, std::strcspn(line, "\n")));
+    for (char line[256]; std::fgets(line, sizeof line, pipe);)
+        offered.insert(std::string(line, std::strcspn(line, "\n")));
     pclose(pipe);
     EXPECT_EQ(offered, help_subcommands(run("--help").out, ""));
 }

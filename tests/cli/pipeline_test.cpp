@@ -41,8 +41,9 @@ class Pipeline : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.shell("sox -n -r 8000 -c 1 -b 16 tone.wav synth 2 sine 440 vol 0.5"));
-        ASSERT_TRUE(folder_.shell("sox -n -r 32000 -c 2 -b 16 stereo.wav synth 1 sine 440 vol 0.5 && "
-                                  "twolame stereo.wav song.mp2 >/dev/null 2>&1"));
+        ASSERT_TRUE(
+            folder_.shell("sox -n -r 32000 -c 2 -b 16 stereo.wav synth 1 sine 440 vol 0.5 && "
+                          "twolame stereo.wav song.mp2 >/dev/null 2>&1"));
         ASSERT_EQ(folder_.run("encode -q tone.wav tone.lbr").status, 0);
         fs::create_directory(folder_.path("adir"));
     }
@@ -76,14 +77,16 @@ TEST_F(Pipeline, OneExitStatusContractAcrossSubcommands) {
         }
     }
     EXPECT_NE(folder_.run("no-such-command").err.find("unknown subcommand \"no-such-command\""), std::string::npos);
-    EXPECT_NE(folder_.run("record x.lbr --quality best").err.find("--quality must be one of low, good, very-good or radio"),
-              std::string::npos);
+    EXPECT_NE(
+        folder_.run("record x.lbr --quality best").err.find("--quality must be one of low, good, very-good or radio"),
+        std::string::npos);
     EXPECT_NE(folder_.run("info adir").err.find("harborlark info: "), std::string::npos);
 }
 
 TEST_F(Pipeline, AFailedRunLeavesTheNamedFileAsItWas) {
     std::ofstream(folder_.path("junk.lbr")) << "not a recording";
-    for (const std::string args : {"decode junk.lbr keep.wav", "encode junk.lbr keep.wav", "mp2wav junk.lbr keep.wav"}) {
+    for (const std::string args :
+         {"decode junk.lbr keep.wav", "encode junk.lbr keep.wav", "mp2wav junk.lbr keep.wav"}) {
         std::ofstream(folder_.path("keep.wav")) << "precious";
         EXPECT_EQ(folder_.run(args).status, 1) << args;
         EXPECT_EQ(ToolFolder::read(folder_.path("keep.wav")), "precious") << args;
@@ -93,7 +96,8 @@ TEST_F(Pipeline, AFailedRunLeavesTheNamedFileAsItWas) {
                                    "encode tone.wav /dev/full", "mp2wav song.mp2 /dev/full"}) {
         const Result r = folder_.run(args);
         EXPECT_EQ(r.status, 1) << args;
-        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+            << args << ": " << r.err;
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
     // An output that is the input is refused before anything is written.
@@ -103,7 +107,8 @@ TEST_F(Pipeline, AFailedRunLeavesTheNamedFileAsItWas) {
     EXPECT_EQ(same.status, 2) << same.err;
     EXPECT_EQ(ToolFolder::read(folder_.path("tone.lbr")), recording);
     // Nothing is left beside the targets.
-    for (const auto &entry : fs::directory_iterator(folder_.dir())) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    for (const auto &entry : fs::directory_iterator(folder_.dir()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     // A recording that could never be saved is refused before it starts.
     const Result record = folder_.run("record nodir/x.lbr --seconds 60");
     EXPECT_EQ(record.status, 1);
@@ -138,9 +143,9 @@ TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
     EXPECT_EQ(converted.out, ToolFolder::read(folder_.path("song.wav")));
 
     // From a pipe, tags around the frames are passed over as from a file, and are no lost frames.
-    ASSERT_TRUE(folder_.shell("(printf 'ID3\\003\\000\\000\\000\\000\\000\\020'; head -c 16 /dev/zero; cat song.mp2; "
-                              "printf TAG; head -c 125 /dev/zero) | HARBORLARK_AUDIO=virtual '" HL_CLI
-                              "' decode - piped.wav 2> piped.err"));
+    ASSERT_TRUE(folder_.shell(
+        "(printf 'ID3\\003\\000\\000\\000\\000\\000\\020'; head -c 16 /dev/zero; cat song.mp2; "
+        "printf TAG; head -c 125 /dev/zero) | HARBORLARK_AUDIO=virtual '" HL_CLI "' decode - piped.wav 2> piped.err"));
     ASSERT_EQ(folder_.run("decode -q song.mp2 bare.wav").status, 0);
     EXPECT_EQ(ToolFolder::read(folder_.path("piped.wav")), ToolFolder::read(folder_.path("bare.wav")));
     EXPECT_EQ(ToolFolder::read(folder_.path("piped.err")).find("skipped"), std::string::npos)
@@ -226,8 +231,9 @@ TEST_F(Pipeline, NamesSayWhatTheyHold) {
 }
 
 TEST_F(Pipeline, SeveralInputsEncodeInParallelAsTheyWouldOneByOne) {
-    ASSERT_TRUE(folder_.shell("sox -n -r 16000 -c 2 -b 16 two.wav synth 1.5 sine 300 vol 0.4 && "
-                              "sox -n -r 8000 -c 1 -b 16 three.wav synth 0.7 sine 900 vol 0.3"));
+    ASSERT_TRUE(
+        folder_.shell("sox -n -r 16000 -c 2 -b 16 two.wav synth 1.5 sine 300 vol 0.4 && "
+                      "sox -n -r 8000 -c 1 -b 16 three.wav synth 0.7 sine 900 vol 0.3"));
     fs::create_directory(folder_.path("out"));
     const Result parallel = folder_.run("encode -q -j 3 -o out tone.wav two.wav three.wav");
     ASSERT_EQ(parallel.status, 0) << parallel.err;
@@ -240,13 +246,14 @@ TEST_F(Pipeline, SeveralInputsEncodeInParallelAsTheyWouldOneByOne) {
 }
 
 TEST_F(Pipeline, TextsFromFilesPrintAsUtf8) {
-    ASSERT_TRUE(folder_.shell("/usr/bin/python3 -c \"import mido\n"
-                              "f = mido.MidiFile(type=1, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
-                              "t.append(mido.MetaMessage('track_name', name='Caf\\xe9 \\xa9 Gr\\xfc\\xdfe \\xe5'))\n"
-                              "t.append(mido.MetaMessage('copyright', text='\\xa9 J\\xfcrgen'))\n"
-                              "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
-                              "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
-                              "f.save('latin1.mid')\""));
+    ASSERT_TRUE(
+        folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                      "f = mido.MidiFile(type=1, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                      "t.append(mido.MetaMessage('track_name', name='Caf\\xe9 \\xa9 Gr\\xfc\\xdfe \\xe5'))\n"
+                      "t.append(mido.MetaMessage('copyright', text='\\xa9 J\\xfcrgen'))\n"
+                      "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
+                      "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
+                      "f.save('latin1.mid')\""));
     ASSERT_NE(ToolFolder::read(folder_.path("latin1.mid")).find("Caf\xe9"), std::string::npos);  // Latin-1 bytes
     const Result json = folder_.run("midi info latin1.mid --json");
     ASSERT_EQ(json.status, 0) << json.err;
@@ -258,16 +265,17 @@ TEST_F(Pipeline, TextsFromFilesPrintAsUtf8) {
 }
 
 TEST_F(Pipeline, CapturedMidiCanBeCheckedFromOutside) {
-    ASSERT_TRUE(folder_.shell("/usr/bin/python3 -c \"import mido\n"
-                              "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
-                              "t.append(mido.MetaMessage('set_tempo', tempo=500000))\n"
-                              "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
-                              "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
-                              "t.append(mido.Message('note_on', note=64, velocity=90, time=0))\n"
-                              "t.append(mido.Message('note_off', note=64, velocity=0, time=96))\n"
-                              "f.save('two.mid')\""));
+    ASSERT_TRUE(
+        folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                      "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                      "t.append(mido.MetaMessage('set_tempo', tempo=500000))\n"
+                      "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
+                      "t.append(mido.Message('note_off', note=60, velocity=0, time=96))\n"
+                      "t.append(mido.Message('note_on', note=64, velocity=90, time=0))\n"
+                      "t.append(mido.Message('note_off', note=64, velocity=0, time=96))\n"
+                      "f.save('two.mid')\""));
     const Result r = folder_.run("midi play -q two.mid --device 0 </dev/null",
-                              "HARBORLARK_MIDI_CAPTURE_FILE='" + folder_.path("capture.txt") + "'");
+                                 "HARBORLARK_MIDI_CAPTURE_FILE='" + folder_.path("capture.txt") + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(ToolFolder::read(folder_.path("capture.txt")));
     long first_on = -1, second_on = -1, last_time = -1;
@@ -304,24 +312,27 @@ namespace hl::cli::test {
 namespace {
 
 TEST_F(Pipeline, CtrlCStopsCleanlyAndGivesTheTerminalBack) {
-    ASSERT_TRUE(folder_.shell("/usr/bin/python3 -c \"import mido\n"
-                              "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
-                              "for i in range(60): t.extend([mido.Message('note_on', note=60, time=0), "
-                              "mido.Message('note_off', note=60, time=96)])\n"
-                              "f.save('long.mid')\" && sox -n -r 8000 -c 1 -b 16 long.wav synth 30 sine 440 vol 0.3"));
+    ASSERT_TRUE(
+        folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                      "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                      "for i in range(60): t.extend([mido.Message('note_on', note=60, time=0), "
+                      "mido.Message('note_off', note=60, time=96)])\n"
+                      "f.save('long.mid')\" && sox -n -r 8000 -c 1 -b 16 long.wav synth 30 sine 440 vol 0.3"));
     for (const std::string args : {"midi play long.mid --device 0", "sound long.wav", "media long.mid"}) {
         const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture /usr/bin/python3 '" HL_SOURCE_DIR
-                                    "/tests/cli/interrupt_in_terminal.py' '" HL_CLI "' " + args;
+                                    "/tests/cli/interrupt_in_terminal.py' '" HL_CLI "' " +
+                                    args;
         EXPECT_TRUE(folder_.shell(command)) << args;
     }
 }
 
 TEST(ManPage, NamesEveryEnvironmentVariableTheSourcesRead) {
     const std::string man = ToolFolder::read(HL_SOURCE_DIR "/packaging/man/harborlark.1");
-    FILE *grep = popen("grep -rhoE 'HARBORLARK_[A-Z_]+' '" HL_SOURCE_DIR "/platform' '" HL_SOURCE_DIR "/engine' '"
-                       HL_SOURCE_DIR "/media' '" HL_SOURCE_DIR "/midi' '" HL_SOURCE_DIR "/decoder' '" HL_SOURCE_DIR
-                       "/encoder' '" HL_SOURCE_DIR "/cli' --include='*.cpp' --include='*.h' | sort -u",
-                       "r");
+    FILE *grep =
+        popen("grep -rhoE 'HARBORLARK_[A-Z_]+' '" HL_SOURCE_DIR "/platform' '" HL_SOURCE_DIR "/engine' '" HL_SOURCE_DIR
+              "/media' '" HL_SOURCE_DIR "/midi' '" HL_SOURCE_DIR "/decoder' '" HL_SOURCE_DIR "/encoder' '" HL_SOURCE_DIR
+              "/cli' --include='*.cpp' --include='*.h' | sort -u",
+              "r");
     int checked = 0;
     for (char line[128]; std::fgets(line, sizeof line, grep);) {
         std::string name(line, std::strcspn(line, "\n"));

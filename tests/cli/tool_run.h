@@ -29,8 +29,8 @@ public:
     Result run(const std::string &args, const std::string &env = "") const {
         const std::string err = path(".stderr");
         const std::string command = "cd '" + dir().string() + "' && HOME='" + dir().string() + "' XDG_CONFIG_HOME='" +
-                                    dir().string() + "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " + env + " '" +
-                                    HL_CLI "' " + args + " 2>'" + err + "'";
+                                    dir().string() + "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " + env +
+                                    " '" + HL_CLI "' " + args + " 2>'" + err + "'";
         FILE *pipe = popen(command.c_str(), "r");
         std::string out;
         std::array<char, 4096> buffer{};

@@ -8,10 +8,8 @@
 TEST(StatusText, QuotesEachCodeAndHasNoneForUnusedCodes) {
     EXPECT_STREQ(hl::status_text(STATUS_OK), "Operation Completed Successfully");
     EXPECT_STREQ(hl::status_text(STATUS_FAILED), "");
-    EXPECT_STREQ(hl::status_text(STATUS_SOUND_CARD_FAILED),
-                 "The Sound Card Could'nt be Opened for Recording/Playing");
-    EXPECT_STREQ(hl::status_text(STATUS_READ_ONLY_PARAMETER),
-                 "Parameter Type is Read-Only. Can't use set_parameter");
+    EXPECT_STREQ(hl::status_text(STATUS_SOUND_CARD_FAILED), "The Sound Card Could'nt be Opened for Recording/Playing");
+    EXPECT_STREQ(hl::status_text(STATUS_READ_ONLY_PARAMETER), "Parameter Type is Read-Only. Can't use set_parameter");
     EXPECT_EQ(hl::status_text(3), nullptr);
     EXPECT_EQ(hl::status_text(22), nullptr);
     EXPECT_EQ(hl::status_text(STATUS_NO_OBJECT), nullptr);

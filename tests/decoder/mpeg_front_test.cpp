@@ -93,8 +93,8 @@ TEST(MpegFrontTest, OnlyLayerIIIsSetUp) {
 }
 
 // The stream through the front, frame by frame as the players walk it.
-std::vector<uint8_t> decode_through(DecoderFront &front, const std::vector<uint8_t> &stream,
-                                    DecodeSettings settings, PcmWaveFormat &format) {
+std::vector<uint8_t> decode_through(DecoderFront &front, const std::vector<uint8_t> &stream, DecodeSettings settings,
+                                    PcmWaveFormat &format) {
     std::vector<uint8_t> header(stream.begin(), stream.begin() + std::min<size_t>(stream.size(), 4000));
     if (front.prepare(header.data(), static_cast<int16_t>(header.size()), &format, settings) <= 0) return {};
     std::vector<uint8_t> pcm;
@@ -111,8 +111,7 @@ std::vector<uint8_t> decode_through(DecoderFront &front, const std::vector<uint8
     return pcm;
 }
 
-std::vector<uint8_t> front_decode(const std::vector<uint8_t> &stream, DecodeSettings settings,
-                                  PcmWaveFormat &format) {
+std::vector<uint8_t> front_decode(const std::vector<uint8_t> &stream, DecodeSettings settings, PcmWaveFormat &format) {
     mpeg::MpegCodec codec;
     DecoderFront front(codec, full_device());
     return decode_through(front, stream, settings, format);
@@ -142,25 +141,25 @@ TEST_P(MpegStreamTest, DecodesLikeLibmpg123) {
     EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), ours.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, MpegStreamTest,
-    ::testing::Values(StreamCase{{44100, 2, 192}, {0, 2, 0}, {44100, 2, 0}},
-                      StreamCase{{32000, 2, 128}, {0, 2, 0}, {32000, 2, 0}},
-                      // 48000 Hz plays at the announced 44100 Hz, resampled.
-                      StreamCase{{48000, 2, 192}, {0, 2, 0}, {44100, 2, 0, 44100}},
-                      StreamCase{{48000, 2, 192}, {1, 2, 0}, {22050, 2, 0, 22050}},
-                      StreamCase{{22050, 2, 64}, {0, 2, 0}, {22050, 2, 0}},
-                      StreamCase{{24000, 1, 48}, {0, 2, 0}, {24000, 1, 0}},
-                      StreamCase{{16000, 2, 64}, {0, 2, 0}, {16000, 2, 0}},
-                      // Reduction as down-sampling, and the channel modes: Mono
-                      // mixes both channels (mpg123 alone gives Layer II's left).
-                      StreamCase{{44100, 2, 192}, {1, 2, 0}, {22050, 2, 1}},
-                      StreamCase{{44100, 2, 192}, {2, 2, 1}, {11025, 1, 2, 0, 0, true}},
-                      StreamCase{{32000, 2, 128, false, 'j'}, {0, 2, 1}, {32000, 1, 0, 0, 0, true}},
-                      StreamCase{{32000, 2, 128}, {0, 0, 2}, {32000, 1, 0, 0, MPG123_MONO_LEFT}},
-                      StreamCase{{32000, 2, 128}, {0, 3, 3}, {32000, 1, 0, 0, MPG123_MONO_RIGHT}},
-                      // Free format: the frame length comes from the chain of syncs.
-                      StreamCase{{32000, 1, 32, true}, {0, 2, 0}, {32000, 1, 0}}));
+INSTANTIATE_TEST_SUITE_P(Rates, MpegStreamTest,
+                         ::testing::Values(StreamCase{{44100, 2, 192}, {0, 2, 0}, {44100, 2, 0}},
+                                           StreamCase{{32000, 2, 128}, {0, 2, 0}, {32000, 2, 0}},
+                                           // 48000 Hz plays at the announced 44100 Hz, resampled.
+                                           StreamCase{{48000, 2, 192}, {0, 2, 0}, {44100, 2, 0, 44100}},
+                                           StreamCase{{48000, 2, 192}, {1, 2, 0}, {22050, 2, 0, 22050}},
+                                           StreamCase{{22050, 2, 64}, {0, 2, 0}, {22050, 2, 0}},
+                                           StreamCase{{24000, 1, 48}, {0, 2, 0}, {24000, 1, 0}},
+                                           StreamCase{{16000, 2, 64}, {0, 2, 0}, {16000, 2, 0}},
+                                           // Reduction as down-sampling, and the channel modes: Mono
+                                           // mixes both channels (mpg123 alone gives Layer II's left).
+                                           StreamCase{{44100, 2, 192}, {1, 2, 0}, {22050, 2, 1}},
+                                           StreamCase{{44100, 2, 192}, {2, 2, 1}, {11025, 1, 2, 0, 0, true}},
+                                           StreamCase{
+                                               {32000, 2, 128, false, 'j'}, {0, 2, 1}, {32000, 1, 0, 0, 0, true}},
+                                           StreamCase{{32000, 2, 128}, {0, 0, 2}, {32000, 1, 0, 0, MPG123_MONO_LEFT}},
+                                           StreamCase{{32000, 2, 128}, {0, 3, 3}, {32000, 1, 0, 0, MPG123_MONO_RIGHT}},
+                                           // Free format: the frame length comes from the chain of syncs.
+                                           StreamCase{{32000, 1, 32, true}, {0, 2, 0}, {32000, 1, 0}}));
 
 std::vector<double> samples_of(const std::vector<uint8_t> &pcm) {
     std::vector<double> out(pcm.size() / 2);
@@ -236,9 +235,9 @@ TEST(MpegReductionTest, EveryReducedRateMatchesALowPassedFullRateDecode) {
         ASSERT_EQ(+format.samples_per_sec, c.announced);
         ASSERT_EQ(+format.channels, c.shape.channels);
         EXPECT_TRUE(front_decode(stream, {c.reduction, 2, 0}, format) == ours) << "the same samples every time";
-        const std::vector<double> reference = low_pass_and_decimate(
-            samples_of(mpeg::test::reference_decode(stream, {c.shape.rate, c.shape.channels, 0})), c.shape.channels,
-            1 << c.reduction);
+        const std::vector<double> reference =
+            low_pass_and_decimate(samples_of(mpeg::test::reference_decode(stream, {c.shape.rate, c.shape.channels, 0})),
+                                  c.shape.channels, 1 << c.reduction);
         // Two seconds of audio, less what the filters hold back.
         EXPECT_GT(ours.size() / 2, reference.size() - reference.size() / 20);
         const double snr = best_snr(samples_of(ours), reference, c.shape.channels);

@@ -81,9 +81,9 @@ TEST(HeadInfoTest, FillsTheFieldsOfASyncedHeader) {
     ASSERT_EQ(decoder::get_head_info(&info, bytes), 1);
     EXPECT_EQ(info.valid, 0x0FFF);
     const int16_t fields[12] = {1, 2, 0, 9, 2, 1, 1, 1, 2, 1, 1, 1};
-    const int16_t got[12] = {info.id,   info.layer,          info.protection, info.bitrate_index,
-                             info.sampling_index, info.padding, info.private_bit, info.mode,
-                             info.mode_extension, info.copyright, info.original, info.emphasis};
+    const int16_t got[12] = {info.id,       info.layer,       info.protection, info.bitrate_index,  info.sampling_index,
+                             info.padding,  info.private_bit, info.mode,       info.mode_extension, info.copyright,
+                             info.original, info.emphasis};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(got[i], fields[i]) << "field " << i + 1;
 
     const uint8_t lbr[4] = {'Q', 'U', 'O', 'R'};

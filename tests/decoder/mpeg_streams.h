@@ -35,7 +35,8 @@ inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
     const hl::testing::ScratchDir scratch("hl-mp2");
     const fs::path &dir = scratch.path();
     const std::string name = std::to_string(shape.rate) + "-" + std::to_string(shape.channels) + "-" +
-                             std::to_string(shape.kbps) + (shape.free_format ? "-free" : "") + (shape.mode ? std::string("-") + shape.mode : "");
+                             std::to_string(shape.kbps) + (shape.free_format ? "-free" : "") +
+                             (shape.mode ? std::string("-") + shape.mode : "");
     const fs::path raw = dir / (name + ".raw"), mp2 = dir / (name + ".mp2");
     {
         std::ofstream out(raw, std::ios::binary);
@@ -47,8 +48,11 @@ inline std::vector<uint8_t> encode_stream(const StreamShape &shape) {
             }
         }
     }
-    const std::string command = std::string(HL_TWOLAME) + " --quiet -r -s " + std::to_string(shape.rate) +
-                                " -N " + std::to_string(shape.channels) + " -m " + (shape.mode ? std::string(1, shape.mode) : shape.channels == 2 ? "s" : "m") +
+    const std::string command = std::string(HL_TWOLAME) + " --quiet -r -s " + std::to_string(shape.rate) + " -N " +
+                                std::to_string(shape.channels) + " -m " +
+                                (shape.mode            ? std::string(1, shape.mode)
+                                 : shape.channels == 2 ? "s"
+                                                       : "m") +
                                 " -b " + std::to_string(shape.kbps) + (shape.free_format ? " --freeformat " : " ") +
                                 raw.string() + " " + mp2.string();
     if (std::system(command.c_str()) != 0) throw std::runtime_error("twolame failed: " + command);

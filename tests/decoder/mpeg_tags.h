@@ -107,19 +107,23 @@ inline std::vector<TaggedCase> tagged_cases() {
             {"ID3v2 larger than the junk window", id3v2(false, 70000), {}},
             {"ID3v1", {}, id3v1()},
             {"APE", {}, ape()},
-            {"APE and ID3v1", {}, [] {
+            {"APE and ID3v1",
+             {},
+             [] {
                  TagBytes b = ape();
                  const TagBytes v1 = id3v1();
                  b.insert(b.end(), v1.begin(), v1.end());
                  return b;
              }()},
             {"junk", junk(), {}},
-            {"ID3v2, junk and ID3v1", [] {
+            {"ID3v2, junk and ID3v1",
+             [] {
                  TagBytes b = id3v2(true);
                  const TagBytes j = junk();
                  b.insert(b.end(), j.begin(), j.end());
                  return b;
-             }(), id3v1()}};
+             }(),
+             id3v1()}};
 }
 
 inline TagBytes dressed(const TaggedCase &c, const TagBytes &stream) {

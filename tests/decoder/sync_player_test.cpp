@@ -135,8 +135,7 @@ TEST_F(SyncPlayerTest, QueryTellsTheDurationFromTheBitRate) {
     // Each library knows only its own kind, and free format tells no bit rate.
     EXPECT_EQ(qsadmpg::LOADSYNCSOUND(write("q2.lbr", lbr).c_str(), 0, 0, &duration, &other, 0, 0), SYNC_NO_BIT_RATE);
     mpeg[2] = 0x00;
-    EXPECT_EQ(qsadmpg::LOADSYNCSOUND(write("free.mp2", mpeg).c_str(), 0, 0, &duration, &other, 0, 0),
-              SYNC_NO_BIT_RATE);
+    EXPECT_EQ(qsadmpg::LOADSYNCSOUND(write("free.mp2", mpeg).c_str(), 0, 0, &duration, &other, 0, 0), SYNC_NO_BIT_RATE);
     EXPECT_EQ(qsadlbr::LOADSYNCSOUND(write("text.lbr", Bytes(300, 'x')).c_str(), 0, 0, &duration, &other, 0, 0),
               SYNC_NO_BIT_RATE);
     EXPECT_TRUE(boxes_.empty());
@@ -194,7 +193,7 @@ TEST_F(SyncPlayerTest, AnLbrFileLongerThanTheBlockPlaysToItsEnd) {
     // Four buffers of 21 frames (16128 bytes of PCM); the header block is the first.
     EXPECT_EQ(ahead, 32 + 83 * 54);
     ASSERT_NE(duration, nullptr);
-    EXPECT_EQ(*duration, 62428);  // 70232 bytes at 9000 bit/s
+    EXPECT_EQ(*duration, 62428);                                                           // 70232 bytes at 9000 bit/s
     EXPECT_EQ(qsadlbr::LOADSYNCSOUND(name.c_str(), 0, 1000, &duration, &start, 0, 0), 0);  // already loaded
     EXPECT_EQ(qsadlbr::LOADSYNCSOUND(name.c_str(), 0, 0, &duration, &start, 0, 0), SYNC_PLAYBACK_ACTIVE);
     EXPECT_EQ(qsadlbr::STARVEDWAVEBUFFERS(), 1);
@@ -308,7 +307,8 @@ TEST_F(SyncPlayerTest, VolumeLevelsComeFromTheTable) {
         int16_t level;
         uint32_t volume;
     };
-    for (const Case c : {Case{20, 0xFFFFFFFF}, Case{-5, 0}, Case{7, 0x77777777}, Case{-1, 0x77777777}, Case{15, 0xFFFFFFFF}}) {
+    for (const Case c :
+         {Case{20, 0xFFFFFFFF}, Case{-5, 0}, Case{7, 0x77777777}, Case{-1, 0x77777777}, Case{15, 0xFFFFFFFF}}) {
         EXPECT_EQ(qsadlbr::SETVOLUME(c.level), 1) << c.level;
         EXPECT_EQ(vw::volume(0), c.volume) << c.level;
     }
@@ -348,9 +348,9 @@ TEST_F(SyncPlayerTest, SettingsDialogKeepsQuickOffTheFullRate) {
     EXPECT_TRUE(button(seen[0], ITEM_HALF).checked);
     EXPECT_FALSE(button(seen[0], ITEM_FULL).enabled);
     EXPECT_TRUE(button(seen[1], ITEM_HALF).checked);  // a disabled Full does nothing
-    EXPECT_TRUE(button(seen[2], ITEM_FULL).enabled);   // Mixed enables it
+    EXPECT_TRUE(button(seen[2], ITEM_FULL).enabled);  // Mixed enables it
     EXPECT_TRUE(button(seen[3], ITEM_FULL).checked);
-    EXPECT_TRUE(button(seen[4], ITEM_HALF).checked);   // Quick moves Full to Half
+    EXPECT_TRUE(button(seen[4], ITEM_HALF).checked);  // Quick moves Full to Half
     EXPECT_FALSE(button(seen[4], ITEM_FULL).enabled);
     EXPECT_TRUE(button(seen[5], ITEM_FULL).enabled);
     EXPECT_TRUE(button(seen[6], ITEM_MONO).checked);
@@ -400,9 +400,12 @@ struct WaveFile {
 WaveFile read_wave(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     const Bytes b{std::istreambuf_iterator<char>(in), {}};
-    auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); };
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0) return {};
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0)
+        return {};
     return {u32(4), u32(40), u32(24), u16(22), u16(34), Bytes(b.begin() + 44, b.end())};
 }
 

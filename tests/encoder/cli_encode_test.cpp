@@ -28,7 +28,8 @@ protected:
 
     // Exit status of the tool's `command` with the given arguments.
     static int run(const std::string &arguments, const std::string &command_name = "encode") {
-        std::string command = std::string(HL_BUILD_DIR) + "/cli/harborlark " + command_name + " " + arguments + " 2>/dev/null >/dev/null";
+        std::string command =
+            std::string(HL_BUILD_DIR) + "/cli/harborlark " + command_name + " " + arguments + " 2>/dev/null >/dev/null";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -60,8 +61,38 @@ TEST_F(EncodeCommand, WritesTheRecordersLayout) {
         ASSERT_EQ(run(in + " " + out + " --kbps " + std::to_string(c.kbps)), 0);
         auto bytes = read_file(out);
         ASSERT_GT(bytes.size(), 32u);
-        const uint8_t header[32] = {32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Q', 'U', 'O', 'R', 2, 0, 1, 0, 0x40, 0x1F, 0, 0,
-                                    static_cast<uint8_t>(6 * c.kbps), 0, 0, 0};
+        const uint8_t header[32] = {32,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    'Q',
+                                    'U',
+                                    'O',
+                                    'R',
+                                    2,
+                                    0,
+                                    1,
+                                    0,
+                                    0x40,
+                                    0x1F,
+                                    0,
+                                    0,
+                                    static_cast<uint8_t>(6 * c.kbps),
+                                    0,
+                                    0,
+                                    0};
         EXPECT_TRUE(std::equal(header, header + 32, bytes.begin())) << c.rate;
         // frames back to back up to the end, enough for one second and the codec's delay
         size_t frames = 0, at = 32;

@@ -69,7 +69,9 @@ inline std::vector<std::vector<uint8_t>> encode_frames(const std::vector<int16_t
 // Opens the encoder on the build tree's data files for the whole of a test.
 class OpenEncoder {
 public:
-    explicit OpenEncoder(int kbps, int sf_spread = 31) { result = LBRENCOPEN(static_cast<int16_t>(kbps), static_cast<int16_t>(sf_spread), data_path().c_str()); }
+    explicit OpenEncoder(int kbps, int sf_spread = 31) {
+        result = LBRENCOPEN(static_cast<int16_t>(kbps), static_cast<int16_t>(sf_spread), data_path().c_str());
+    }
     ~OpenEncoder() { LBRENCCLOSE(); }
     int16_t result;
 };

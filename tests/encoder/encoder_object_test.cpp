@@ -27,8 +27,10 @@ struct Stream {
 std::vector<Stream> streams() {
     auto speechlike = sine(40 * kFrame, 300, 9000);
     auto buzz = noise(40 * kFrame, 2500, 7);
-    for (size_t i = 0; i < speechlike.size(); ++i) speechlike[i] = static_cast<int16_t>(speechlike[i] / 2 + buzz[i] / 3);
-    return {{12, 31, {}, speechlike}, {16, 21, sine(500, 1000, 4000), noise(40 * kFrame, 6000, 3)},
+    for (size_t i = 0; i < speechlike.size(); ++i)
+        speechlike[i] = static_cast<int16_t>(speechlike[i] / 2 + buzz[i] / 3);
+    return {{12, 31, {}, speechlike},
+            {16, 21, sine(500, 1000, 4000), noise(40 * kFrame, 6000, 3)},
             {8, 15, noise(1500, 300, 5), sine(40 * kFrame, 2500, 12000)}};
 }
 
@@ -49,7 +51,8 @@ std::vector<uint8_t> encode_object(const Stream &s, size_t per_call) {
     std::vector<uint8_t> out(LBR_MAX_FRAME_BYTES * per_call + LBR_TRAILER_BYTES);
     for (size_t f = 0; f < frames; f += per_call) {
         size_t n = std::min(per_call, frames - f);
-        size_t written = lbr_encoder_encode(encoder, s.pcm.data() + f * kFrame, n, out.data(), out.size(), f + n == frames);
+        size_t written =
+            lbr_encoder_encode(encoder, s.pcm.data() + f * kFrame, n, out.data(), out.size(), f + n == frames);
         bytes.insert(bytes.end(), out.begin(), out.begin() + static_cast<long>(written));
     }
     lbr_encoder_destroy(encoder);
@@ -58,7 +61,8 @@ std::vector<uint8_t> encode_object(const Stream &s, size_t per_call) {
 
 // The same through the library-wide encoder, one frame a call.
 std::vector<uint8_t> encode_exports(const Stream &s) {
-    EXPECT_EQ(LBRENCOPEN(static_cast<int16_t>(s.kbps), static_cast<int16_t>(s.sf_spread), data_path().c_str()), LBRENC_OK);
+    EXPECT_EQ(LBRENCOPEN(static_cast<int16_t>(s.kbps), static_cast<int16_t>(s.sf_spread), data_path().c_str()),
+              LBRENC_OK);
     if (!s.prime.empty()) LBRENCPRIME(s.prime.data(), static_cast<uint16_t>(s.prime.size()));
     std::vector<uint8_t> bytes;
     uint8_t out[LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES];

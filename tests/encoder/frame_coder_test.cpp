@@ -104,11 +104,12 @@ TEST(FrameCoder, FramesStayBitForBit) {
         state = state * 1664525u + 1013904223u;
         double level = i < 16 * kFrame ? 3000 : i < 24 * kFrame ? 30 : i < 32 * kFrame ? 0 : 12000;
         double v = level * ((state >> 16) / 32768.0 - 1) + 0.8 * level * std::sin(0.31 * i) + 9000 * std::sin(0.05 * i);
-        pcm[i] = static_cast<int16_t>(std::clamp(std::lround(i >= 24 * kFrame && i < 32 * kFrame ? 0 : v), -32768L, 32767L));
+        pcm[i] =
+            static_cast<int16_t>(std::clamp(std::lround(i >= 24 * kFrame && i < 32 * kFrame ? 0 : v), -32768L, 32767L));
     }
     const std::pair<int, uint64_t> expected[] = {
-        {8, 4574792687719243815ull},   {9, 12515251766056393009ull}, {12, 11760460487060281153ull},
-        {16, 3849709713297334162ull},  {32, 4691302117463588294ull},
+        {8, 4574792687719243815ull},  {9, 12515251766056393009ull}, {12, 11760460487060281153ull},
+        {16, 3849709713297334162ull}, {32, 4691302117463588294ull},
     };
     for (auto [kbps, digest] : expected) {
         OpenEncoder enc(kbps, 21);

@@ -93,7 +93,12 @@ TEST(EncoderOpen, RefusesMissingShortAndInconsistentDataFiles) {
     };
     const Case cases[] = {
         {"short partition file", {tcp.begin(), tcp.end() - 1}, tat},
-        {"long threshold file", tcp, [&] { auto t = tat; t.push_back(0); return t; }()},
+        {"long threshold file", tcp,
+         [&] {
+             auto t = tat;
+             t.push_back(0);
+             return t;
+         }()},
         {"no partitions", with(tcp, 0, {0, 0}), tat},
         {"61 partitions", with(tcp, 0, {61, 0}), tat},
         {"gap between partitions", with(tcp, 8, {2, 0}), tat},

@@ -38,7 +38,7 @@ TEST_F(Measure, SteadyToneLiesFarAboveTheMaskFromTheSecondFrame) {
     measure.measure(tone.data(), first);
     for (int f = 1; f < 6; ++f) {
         measure.measure(tone.data() + f * kFrame, later);
-        EXPECT_LT(later[band], -2000) << "frame " << f;  // over 20 dB above the mask
+        EXPECT_LT(later[band], -2000) << "frame " << f;              // over 20 dB above the mask
         EXPECT_LT(later[band], first[band] - 500) << "frame " << f;  // a tone masks less than noise
     }
     EXPECT_EQ(later[25], kNoEnergy);  // lines 120..127 and far bands: nothing

@@ -29,10 +29,12 @@ std::vector<int16_t> speech() {
     std::vector<float> out(in.size() * 8000 / static_cast<size_t>(info.samplerate) + 16);
     size_t done = 0;
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    if (soxr_oneshot(info.samplerate, 8000, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io, nullptr, nullptr))
+    if (soxr_oneshot(info.samplerate, 8000, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io,
+                     nullptr, nullptr))
         return {};
     std::vector<int16_t> pcm(done);
-    for (size_t i = 0; i < done; ++i) pcm[i] = static_cast<int16_t>(std::clamp(std::lround(out[i] * 26000.0), -32767L, 32767L));
+    for (size_t i = 0; i < done; ++i)
+        pcm[i] = static_cast<int16_t>(std::clamp(std::lround(out[i] * 26000.0), -32767L, 32767L));
     pcm.resize(pcm.size() / kFrame * kFrame);
     return pcm;
 }

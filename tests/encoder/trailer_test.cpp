@@ -18,7 +18,8 @@ TEST(Trailer, EmptyFrameBecomesA24ByteFrame) {
         std::fill(std::begin(frame), std::end(frame), uint8_t{0x55});
         frame[0] = length;
         ASSERT_EQ(append_trailer(frame, 0x1234), 24);
-        const uint8_t expected[24] = {24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        const uint8_t expected[24] = {24,   0,    0,    0,    0,    0,    0,  0,
+                                      0,    0,    0,    0,    0,    0,    0,  0,
                                       0xAA, 0xAA, 0xAA, 0xAA, 0x12, 0x34, 24, static_cast<uint8_t>(~sum_of(frame, 23))};
         EXPECT_TRUE(std::equal(frame, frame + 24, expected));
         EXPECT_EQ(frame[24], 0x55);  // nothing written beyond

@@ -29,7 +29,8 @@ std::vector<uint8_t> lbr_tone() {
     int16_t pcm[384];
     uint8_t frame[256];
     for (int f = 0; f < 3000 / 48; ++f) {
-        for (int i = 0; i < 384; ++i) pcm[i] = static_cast<int16_t>(12000 * std::sin(2 * kPi * 500 * (f * 384 + i) / 8000));
+        for (int i = 0; i < 384; ++i)
+            pcm[i] = static_cast<int16_t>(12000 * std::sin(2 * kPi * 500 * (f * 384 + i) / 8000));
         uint16_t n = LBRENCODE(pcm, frame, 1, 0);
         file.insert(file.end(), frame, frame + n);
     }
@@ -77,8 +78,10 @@ TEST(EndToEnd, PlayedLbrIsHeardOnTheMonitor) {
     MSG msg;
     while (!(recorded && played) && GetMessage(&msg, 0, 0, 0)) {
         if (msg.message == WM_TIMER && msg.hwnd == 0 && static_cast<UINT>(msg.wParam) == deadline) break;
-        if (msg.message == kNotify) (msg.lParam == 1 ? recorded : played) = true;
-        else DispatchMessage(&msg);
+        if (msg.message == kNotify)
+            (msg.lParam == 1 ? recorded : played) = true;
+        else
+            DispatchMessage(&msg);
     }
     KillTimer(0, deadline);
     EXPECT_TRUE(played);

@@ -43,8 +43,7 @@ using hl::testing::put_le16;
 using hl::testing::read_le32;
 
 // A RIFF WAVE file; fmt_size below 16 gives a short format chunk.
-inline Bytes wav_file(const PcmWaveFormat &format, const Bytes &data, bool with_data = true,
-                      uint32_t fmt_size = 16) {
+inline Bytes wav_file(const PcmWaveFormat &format, const Bytes &data, bool with_data = true, uint32_t fmt_size = 16) {
     Bytes fmt(std::min<uint32_t>(fmt_size, 16));
     std::memcpy(fmt.data(), &format, fmt.size());
     std::vector<Bytes> chunks = {hl::testing::chunk("fmt ", fmt)};
@@ -135,7 +134,6 @@ protected:
         p.value = value;
         return VIRT_REC_SET_PARAM(handle, &p);
     }
-
 };
 
 // Frames of an LBR file, by their length bytes from `start`.

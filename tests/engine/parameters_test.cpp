@@ -114,10 +114,10 @@ TEST_F(Parameters, HandlesAndNullBlocks) {
     EXPECT_EQ(VIRT_WAV_REC_NEW(0, 0, 2), 0);
     RecorderParameter p{};
     MediaLocator target{};
-    for (uint16_t status : {VIRT_REC_PLAY(0, 1), VIRT_REC_RECORD(0, 1), VIRT_REC_GET_PARAM(0, &p),
-                            VIRT_REC_SET_PARAM(0, &p), VIRT_REC_SAVE_AS(0, &target), VIRT_REC_LOAD(0, 1),
-                            VIRT_PLAY_LOAD(0, &target), VIRT_REC_GET_PARAM(lbr_, nullptr),
-                            VIRT_REC_SET_PARAM(lbr_, nullptr)})
+    for (uint16_t status :
+         {VIRT_REC_PLAY(0, 1), VIRT_REC_RECORD(0, 1), VIRT_REC_GET_PARAM(0, &p), VIRT_REC_SET_PARAM(0, &p),
+          VIRT_REC_SAVE_AS(0, &target), VIRT_REC_LOAD(0, 1), VIRT_PLAY_LOAD(0, &target),
+          VIRT_REC_GET_PARAM(lbr_, nullptr), VIRT_REC_SET_PARAM(lbr_, nullptr)})
         EXPECT_EQ(status, STATUS_NO_OBJECT);
     VIRT_WAV_REC_DELETE(0);
     EXPECT_EQ(VIRT_REC_LOAD(lbr_, 0), STATUS_INVALID_PARAMETER_VALUE);

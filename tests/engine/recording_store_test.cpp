@@ -50,7 +50,7 @@ TEST_F(RecordingStore, ARecordingLivesInThePrivateStateFolder) {
     uint16_t r = recording(RECORDER_LBR);
     ASSERT_EQ(files().size(), 1u);
     EXPECT_EQ(recordings_directory(), state_dir() / "harborlark" / "recordings");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(recordings_directory().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat(files()[0].c_str(), &st), 0);
@@ -75,8 +75,8 @@ TEST_F(RecordingStore, TheFolderFollowsTheEnvironment) {
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(recordings_directory(), "/home/someone/.local/state/harborlark/recordings");
     unsetenv("HOME");
-    EXPECT_EQ(recordings_directory(), std::filesystem::temp_directory_path() /
-                                          ("harborlark-" + std::to_string(geteuid())) / "recordings");
+    EXPECT_EQ(recordings_directory(),
+              std::filesystem::temp_directory_path() / ("harborlark-" + std::to_string(geteuid())) / "recordings");
     if (!home.empty()) setenv("HOME", home.c_str(), 1);
     setenv("XDG_STATE_HOME", state.c_str(), 1);
 }

@@ -61,7 +61,8 @@ inline std::vector<uint8_t> read_bytes(const fs::path &path) {
 }
 
 inline void write_bytes(const fs::path &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline std::vector<int16_t> read_wav(const fs::path &path) {
@@ -123,8 +124,8 @@ public:
     // Waits for `type` (or an error) on the bus, for 60 s at most.
     std::string wait(GstMessageType type) {
         GstBus *bus = gst_element_get_bus(pipeline_);
-        GstMessage *message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                         static_cast<GstMessageType>(type | GST_MESSAGE_ERROR));
+        GstMessage *message =
+            gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, static_cast<GstMessageType>(type | GST_MESSAGE_ERROR));
         gst_object_unref(bus);
         if (message == nullptr) return "timed out";
         std::string result = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ? error_text(message) : "";
@@ -208,8 +209,7 @@ protected:
     static void SetUpTestSuite() { use_build_tree_plugin(); }
     void SetUp() override {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("hl-gst-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() / ("hl-gst-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override {

@@ -63,17 +63,16 @@ TEST_F(GstTest, EncodingGivesTheToolsFile) {
         std::string setting;
     };
     const Case cases[] = {
-        {kSpeech, 12, ""},               // the defaults
-        {kSpeech, 8, "quality=low"},
-        {kSpeech, 9, "bitrate=9"},
-        {kSpeech, 16, "quality=radio"},
-        {kTone, 10, "bitrate=10"},       // whole frames: all padding comes at the end
+        {kSpeech, 12, ""},  // the defaults
+        {kSpeech, 8, "quality=low"}, {kSpeech, 9, "bitrate=9"}, {kSpeech, 16, "quality=radio"},
+        {kTone, 10, "bitrate=10"},  // whole frames: all padding comes at the end
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input.filename().string() + " " + c.setting);
         const std::vector<uint8_t> tool = read_bytes(tool_encode(c.input, c.kbps, dir_, "tool.lbr"));
         ASSERT_GT(tool.size(), size_t{LBR_HEADER_BYTES});
-        const std::string head = "filesrc location=" + c.input.string() + " ! wavparse ! audioconvert ! lbrenc " + c.setting;
+        const std::string head =
+            "filesrc location=" + c.input.string() + " ! wavparse ! audioconvert ! lbrenc " + c.setting;
         Pipeline plain(head + " trailer=false ! filesink location=" + path("plain.lbr").string());
         ASSERT_EQ(plain.play(), "");
         EXPECT_EQ(read_bytes(path("plain.lbr")), tool);
@@ -125,9 +124,9 @@ TEST_F(GstTest, DecodebinGivesTheToolsSamples) {
         fs::path file;
         const char *upstream;  // a queue makes the parser work in push mode, as from a stream
     };
-    for (const Case &c : {Case{tool_encode(kSpeech, 8, dir_, "speech8.lbr"), ""}, Case{file32, ""},
-                          Case{file32, " ! queue"}, Case{path("speech16-zul.lbr"), ""},
-                          Case{path("speech16-long.lbr"), ""}}) {
+    for (const Case &c :
+         {Case{tool_encode(kSpeech, 8, dir_, "speech8.lbr"), ""}, Case{file32, ""}, Case{file32, " ! queue"},
+          Case{path("speech16-zul.lbr"), ""}, Case{path("speech16-long.lbr"), ""}}) {
         const fs::path &file = c.file;
         SCOPED_TRACE(file.filename().string() + c.upstream);
         Pipeline pipeline("filesrc location=" + file.string() + c.upstream + " ! decodebin ! audioconvert ! " +
@@ -205,9 +204,9 @@ TEST_F(GstTest, TwoStreamsDecodeAtOnce) {
         expected[i] = int16_t(std::clamp(int(expected[i]) + int(other[i]), -32768, 32767));
     // An element between each decodebin and the mixer: two decodebins linked late to request
     // pads of one element race in GStreamer's own delayed linking.
-    Pipeline pipeline("audiomixer name=mix ! " + kPcmCaps + " ! appsink name=sink sync=false  filesrc location=" +
-                      a.string() + " ! decodebin ! audioconvert ! mix.  filesrc location=" + b.string() +
-                      " ! decodebin ! audioconvert ! mix.");
+    Pipeline pipeline(
+        "audiomixer name=mix ! " + kPcmCaps + " ! appsink name=sink sync=false  filesrc location=" + a.string() +
+        " ! decodebin ! audioconvert ! mix.  filesrc location=" + b.string() + " ! decodebin ! audioconvert ! mix.");
     std::vector<int16_t> samples;
     ASSERT_EQ(pipeline.play_into(samples), "");
     EXPECT_EQ(samples, expected);

@@ -30,8 +30,10 @@ TEST_F(GstTest, GstPlayIsHeardOnTheMonitor) {
     ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "needs the private sound servers: run it through scripts/test";
     const fs::path message = tool_encode(HL_GST_TONE_WAV, 12, dir_, "message.lbr");
     const std::string recording = path("monitor.raw").string();
-    const char *record[] = {"parecord", "--device=harborlark_sink.monitor", "--raw", "--format=s16le", "--rate=8000",
-                            "--channels=1", recording.c_str(), nullptr};
+    const char *record[] = {"parecord",        "--device=harborlark_sink.monitor",
+                            "--raw",           "--format=s16le",
+                            "--rate=8000",     "--channels=1",
+                            recording.c_str(), nullptr};
     pid_t recorder = 0;
     ASSERT_EQ(posix_spawnp(&recorder, "parecord", nullptr, nullptr, const_cast<char **>(record), environ), 0);
     ::usleep(300000);  // the stream is connected before anything plays
@@ -48,7 +50,8 @@ TEST_F(GstTest, GstPlayIsHeardOnTheMonitor) {
     ASSERT_GT(samples.size(), 4000u) << "nothing recorded";
     // The loudest half second of the recording carries the tone.
     double best = 0;
-    for (size_t at = 0; at + 4000 <= samples.size(); at += 1000) best = std::max(best, tone_share(&samples[at], 4000, 440));
+    for (size_t at = 0; at + 4000 <= samples.size(); at += 1000)
+        best = std::max(best, tone_share(&samples[at], 4000, 440));
     EXPECT_GT(best, 0.5);
 }
 

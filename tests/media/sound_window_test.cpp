@@ -31,7 +31,9 @@ protected:
         hl::platform::use_system_clock();
     }
 
-    uint16_t load(const Bytes &image) { return HLSOUNDLOAD(info_, image.data(), static_cast<uint32_t>(image.size()), 2); }
+    uint16_t load(const Bytes &image) {
+        return HLSOUNDLOAD(info_, image.data(), static_cast<uint32_t>(image.size()), 2);
+    }
     uint16_t load_file(const std::string &path) {
         return HLSOUNDLOAD(info_, path.data(), static_cast<uint32_t>(path.size()), 1);  // no terminating zero
     }
@@ -114,8 +116,8 @@ TEST_F(SoundWindowTest, PlaysAWavFileByNameCompletelyAndInOrder) {
 
 TEST_F(SoundWindowTest, PlaysTheSamplesOfWavFilesWhoseSizesOverstateTheFile) {
     const std::string dir = std::string(HL_TEST_DATA_DIR) + "/wav/";
-    for (const auto &[name, samples] : {std::pair{"piped.wav", 1600}, {"zero_sizes.wav", 1600},
-                                        {"max_sizes.wav", 1600}, {"cut.wav", 956}}) {
+    for (const auto &[name, samples] :
+         {std::pair{"piped.wav", 1600}, {"zero_sizes.wav", 1600}, {"max_sizes.wav", 1600}, {"cut.wav", 956}}) {
         SCOPED_TRACE(name);
         vw::configure({});
         std::ifstream in(dir + name, std::ios::binary);

@@ -64,8 +64,9 @@ TEST_F(CInterfaceTest, HandlesCountFromOneAndReuseTheFirstEmptySlot) {
 }
 
 TEST_F(CInterfaceTest, WhatIsNoMidiFileOrHasNoInputDeviceIsRefused) {
-    const Bytes wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                       1,   0,   1,   0,   0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const Bytes wav = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                       ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E,
+                       0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
     EXPECT_EQ(open(wav), 0);
     EXPECT_EQ(MIDIOPENFILE("/nonexistent/song.mid", 0, 0), 0);
     EXPECT_EQ(open(SHORT_SONG), 1);  // nothing was added for the refused ones

@@ -18,7 +18,9 @@ struct EditTest : ::testing::Test {
         track->ADDSHORTEVENT(off, 0x80, 0, key, 0, 2);
         return event;
     }
-    CMIDIEVENT *controller(uint32_t ticks, uint8_t number = 10) { return track->ADDSHORTEVENT(ticks, 0xB0, 0, number, 1, 2); }
+    CMIDIEVENT *controller(uint32_t ticks, uint8_t number = 10) {
+        return track->ADDSHORTEVENT(ticks, 0xB0, 0, number, 1, 2);
+    }
     std::vector<uint32_t> ticks() const {
         std::vector<uint32_t> out;
         for (const CMIDIEVENT *e = track->GETFIRSTEVENT(); e; e = e->GETNEXT()) out.push_back(e->TICKS);

@@ -34,7 +34,9 @@ inline Bytes header(uint16_t format, uint16_t tracks, uint16_t division, uint32_
 }
 
 // A track chunk around `body`, which should end with its own end-of-track event.
-inline Bytes track(const Bytes &body) { return join({{'M', 'T', 'r', 'k'}, be(static_cast<uint32_t>(body.size()), 4), body}); }
+inline Bytes track(const Bytes &body) {
+    return join({{'M', 'T', 'r', 'k'}, be(static_cast<uint32_t>(body.size()), 4), body});
+}
 
 inline const Bytes END_OF_TRACK = {0x00, 0xFF, 0x2F, 0x00};
 

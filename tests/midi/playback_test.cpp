@@ -48,8 +48,8 @@ TEST_F(PlaybackTest, StartAtZeroSendsTheFirstNonNoteTwiceAndEndsWithNotification
     EXPECT_EQ(events[2].message, 0x405BB0u);
     EXPECT_EQ(events[32].message, 0x405BBFu);
     advance(100);
-    EXPECT_EQ(played(), (std::vector<Sent>{{1000, 0x05C0}, {1002, 0x05C0}, {1010, 0x643C90}, {1020, 0x3C80},
-                                           {1030, 0x400AB0}}));
+    EXPECT_EQ(played(),
+              (std::vector<Sent>{{1000, 0x05C0}, {1002, 0x05C0}, {1010, 0x643C90}, {1020, 0x3C80}, {1030, 0x400AB0}}));
     EXPECT_FALSE(s.song.ISPLAYING());
     EXPECT_EQ(notify.codes(), (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(count(Kind::close), 1);
@@ -66,8 +66,8 @@ TEST_F(PlaybackTest, StartInTheMiddleChasesTheLatestValues) {
     ASSERT_EQ(s.song.PLAYSONG(0, 10000, 0, NO_MARK, 0), 1);
     EXPECT_EQ(s.song.GETSONGPOINTER(), 10000u);
     advance(2200);
-    EXPECT_EQ(played(), (std::vector<Sent>{{1000, 0x05C0}, {1000, 0x140AB0}, {1000, 0x5007B0}, {3000, 0x643C90},
-                                           {3100, 0x3C80}}));
+    EXPECT_EQ(played(), (std::vector<Sent>{
+                            {1000, 0x05C0}, {1000, 0x140AB0}, {1000, 0x5007B0}, {3000, 0x643C90}, {3100, 0x3C80}}));
 }
 
 TEST_F(PlaybackTest, ARightMarkEndsPlayWithAllNotesOff) {
@@ -163,8 +163,13 @@ TEST_F(PlaybackTest, ATrackChannelOverridesTheStoredOneUnlessMixed) {
     s.track(1).CHANNEL = 3;
     ASSERT_EQ(s.song.PLAYSONG(0, 0, 0, NO_MARK, 0), 1);
     advance(100);
-    EXPECT_EQ(played(), (std::vector<Sent>{{1010, 0x643C91}, {1016, 0x3C81}, {1020, 0x643D92}, {1026, 0x3D82},
-                                           {1030, 0x643E93}, {1036, 0x3E83}, {1040, 0x0107B3}}));
+    EXPECT_EQ(played(), (std::vector<Sent>{{1010, 0x643C91},
+                                           {1016, 0x3C81},
+                                           {1020, 0x643D92},
+                                           {1026, 0x3D82},
+                                           {1030, 0x643E93},
+                                           {1036, 0x3E83},
+                                           {1040, 0x0107B3}}));
 }
 
 TEST_F(PlaybackTest, AChordLeavesOnConsecutiveTicksAndTheMeterFollowsIt) {

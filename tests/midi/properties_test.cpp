@@ -127,7 +127,8 @@ TEST_F(PropertyTest, ReadingBankInfoFindsTheDeviceByName) {
     };
     for (const Case &c : cases) {
         CMIDITRACK *t = song.INSERTNEWTRACK();
-        CMIDIEVENT *e = t->ADDLONGEVENT(0, 13, reinterpret_cast<const uint8_t *>(c.text), static_cast<uint16_t>(std::strlen(c.text)));
+        CMIDIEVENT *e = t->ADDLONGEVENT(0, 13, reinterpret_cast<const uint8_t *>(c.text),
+                                        static_cast<uint16_t>(std::strlen(c.text)));
         EXPECT_EQ(t->BANKINFOEVENT, e);
         EXPECT_EQ(t->DEVICE, c.device) << c.text;
         EXPECT_EQ(t->BANKNAME, c.bank) << c.text;
@@ -135,7 +136,8 @@ TEST_F(PropertyTest, ReadingBankInfoFindsTheDeviceByName) {
     }
     const std::string long_text = "Synth A,x," + std::string(120, '1');
     CMIDITRACK *t = song.INSERTNEWTRACK();
-    t->ADDLONGEVENT(0, 13, reinterpret_cast<const uint8_t *>(long_text.data()), static_cast<uint16_t>(long_text.size()));
+    t->ADDLONGEVENT(0, 13, reinterpret_cast<const uint8_t *>(long_text.data()),
+                    static_cast<uint16_t>(long_text.size()));
     EXPECT_EQ(t->DEVICE, -1);  // linked, not read
     EXPECT_NE(t->BANKINFOEVENT, nullptr);
 }
@@ -174,10 +176,10 @@ struct ListingTest : ::testing::Test {
 };
 
 TEST_F(ListingTest, NotesOverlappingTheRange) {
-    note(0, 1000, 40);    // sounds into the range
-    note(100, 500, 41);   // ends exactly at start: not listed
+    note(0, 1000, 40);   // sounds into the range
+    note(100, 500, 41);  // ends exactly at start: not listed
     note(600, 700, 42);
-    note(900, 950, 43);   // starts exactly at end
+    note(900, 950, 43);  // starts exactly at end
     note(1000, 1100, 44);
     track->ADDSHORTEVENT(2000, 0xB0, 0, 1, 1, 2);
     EXPECT_EQ(listed(500, 900), (std::vector<uint32_t>{0, 600, 900}));
@@ -195,7 +197,8 @@ TEST_F(ListingTest, BackwardWalkStopsAtTheHundredAndFirstEarlierNote) {
         note(0, 100000, 30);  // still sounding at the range
         for (uint32_t i = 0; i < earlier; ++i) note(10 + i * 10, 15 + i * 10, 50);
         note(5000, 5100, 70);
-        const std::vector<uint32_t> expected = earlier == 100 ? std::vector<uint32_t>{0, 5000} : std::vector<uint32_t>{5000};
+        const std::vector<uint32_t> expected =
+            earlier == 100 ? std::vector<uint32_t>{0, 5000} : std::vector<uint32_t>{5000};
         EXPECT_EQ(listed(5000, 5000), expected) << earlier;
     }
 }

@@ -34,11 +34,8 @@ TEST(RealMidiPlay, ASongOnTheBuiltInSynthesizerIsHeardOnTheMonitor) {
     ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
 
     // A piano chord held for 1.5 s, at 1 ms a tick.
-    const auto file = hl::midi::test::song_file({{{0, {0xC0, 0}},
-                                                  {0, {0x90, 60, 110}},
-                                                  {0, {0x90, 64, 110}},
-                                                  {1500, {0x80, 60, 0}},
-                                                  {1500, {0x80, 64, 0}}}});
+    const auto file = hl::midi::test::song_file(
+        {{{0, {0xC0, 0}}, {0, {0x90, 60, 110}}, {0, {0x90, 64, 110}}, {1500, {0x80, 60, 0}}, {1500, {0x80, 64, 0}}}});
     const uint16_t song = MIDIOPENFILE(file.data(), static_cast<uint32_t>(file.size()), 1);
     ASSERT_NE(song, 0);
     ASSERT_EQ(MIDISETOUTDEVICE(song, 0), 1);

@@ -24,7 +24,8 @@ fs::path scratch(const std::string &name) {
     return dir.path() / name;
 }
 
-const Bytes NOTE_TRACK = track({0x00, 0x90, 60, 100, 0x10, 64, 100, 0x10, 60, 0, 0x10, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes NOTE_TRACK =
+    track({0x00, 0x90, 60, 100, 0x10, 64, 100, 0x10, 60, 0, 0x10, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
 
 TEST(SmfRead, RunningStatusAndVelocityZeroNoteOff) {
     CMIDIFILE song;
@@ -67,7 +68,8 @@ TEST(SmfRead, SystemExclusiveIsDroppedAndMetaEventsKept) {
 
 TEST(SmfRead, EmptyTextAndBankInfoEventsLoad) {
     CMIDIFILE song;
-    ASSERT_TRUE(load(song, join({header(0, 1, 96), track({0x00, 0xFF, 0x0D, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0xFF, 0x2F, 0x00})})));
+    ASSERT_TRUE(load(song, join({header(0, 1, 96),
+                                 track({0x00, 0xFF, 0x0D, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0xFF, 0x2F, 0x00})})));
     const CMIDITRACK &t = *song.GETTRACK(0);
     EXPECT_NE(t.BANKINFOEVENT, nullptr);
     EXPECT_EQ(t.BANKNAME, "");
@@ -133,14 +135,26 @@ TEST(SmfRead, BadInput) {
         {"ends right after a track id", join({header(1, 1, 96), {'M', 'T', 'r', 'k'}}), 1, 0},
         {"ends inside a track id", join({header(1, 1, 96), {'M', 'T'}}), 0, 0},
         {"truncated inside an event", Bytes(good.begin(), good.end() - 6), 0, 0},
-        {"chunk length past the end", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 50, 0x00, 0x90, 60, 100}}), 0, 0},
-        {"data byte without running status", join({header(1, 1, 96), track({0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00})}), 0, 0},
+        {"chunk length past the end", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 50, 0x00, 0x90, 60, 100}}),
+         0, 0},
+        {"data byte without running status",
+         join({header(1, 1, 96), track({0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00})}), 0, 0},
         {"unsupported status", join({header(1, 1, 96), track({0x00, 0xF2, 0x00, 0x00})}), 0, 0},
-        {"data byte after a meta status, no channel status before", join({header(1, 1, 96), track({0x00, 0xFF, 0x01, 0x00, 0x00, 0x10})}), 0, 0},
-        {"RMID without a data chunk", {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 0, 0, 0, 0}, 0, 0},
-        {"RMID whose data is no MIDI file", {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0}, 0, 0},
-        {"endless variable-length number", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9}, Bytes(64, 0xFF)}), 0, 0},
-        {"meta length past the end", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 'a'}}), 0, 0},
+        {"data byte after a meta status, no channel status before",
+         join({header(1, 1, 96), track({0x00, 0xFF, 0x01, 0x00, 0x00, 0x10})}), 0, 0},
+        {"RMID without a data chunk",
+         {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T', 0, 0, 0, 0},
+         0,
+         0},
+        {"RMID whose data is no MIDI file",
+         {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0},
+         0,
+         0},
+        {"endless variable-length number", join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9}, Bytes(64, 0xFF)}),
+         0, 0},
+        {"meta length past the end",
+         join({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 'a'}}), 0,
+         0},
         {"unknown chunk between tracks", join({header(1, 3, 96), NOTE_TRACK, junk, NOTE_TRACK}), 0, 1},
         {"header shorter than six: its skip eats the file", join({header(1, 1, 96, 4), NOTE_TRACK}), 1, 0},
     };
@@ -220,15 +234,15 @@ TEST(SmfWrite, ChunkLayoutEveryStatusAndEndOfTrack) {
     ASSERT_TRUE(load(song, join({header(0, 1, 96), NOTE_TRACK, track(END_OF_TRACK)})));
     const fs::path path = scratch("layout.mid");
     ASSERT_EQ(song.SAVEFILE(path.c_str()), 1);
-    const Bytes expected = join({header(0, 2, 96),
-                                 track({0x00, 0x90, 60, 100, 0x10, 0x90, 64, 100, 0x10, 0x90, 60, 0, 0x10, 0x80, 64, 0,
-                                        0x00, 0xFF, 0x2F, 0x00}),
+    const Bytes expected = join({header(0, 2, 96), track({0x00, 0x90, 60,   100,  0x10, 0x90, 64,   100,  0x10, 0x90,
+                                                          60,   0,    0x10, 0x80, 64,   0,    0x00, 0xFF, 0x2F, 0x00}),
                                  track(END_OF_TRACK)});
     EXPECT_EQ(read_file(path), expected);
 }
 
 TEST(SmfWrite, MetaEventsAtTickZeroReverseEachRoundAndComeBack) {
-    const Bytes body = join({{0x00, 0xFF, 0x03, 0x01, 'N'}, {0x00, 0xFF, 0x01, 0x01, 'T'}, {0x00, 0xC0, 0x05}, END_OF_TRACK});
+    const Bytes body =
+        join({{0x00, 0xFF, 0x03, 0x01, 'N'}, {0x00, 0xFF, 0x01, 0x01, 'T'}, {0x00, 0xC0, 0x05}, END_OF_TRACK});
     const Bytes original = join({header(1, 1, 96), track(body)});
     CMIDIFILE once;
     ASSERT_TRUE(load(once, original));
@@ -289,7 +303,8 @@ TEST(SmfRoundTrip, FilesWrittenByAnotherToolSurviveLoadSaveLoad) {
         // Meta events at tick 0 reverse on each load; everything else keeps its order.
         auto strip_order = [](std::vector<std::vector<std::string>> tracks) {
             for (auto &t : tracks) {
-                auto metas_end = std::find_if(t.begin(), t.end(), [](const std::string &e) { return e.rfind("0:FF", 0) != 0; });
+                auto metas_end =
+                    std::find_if(t.begin(), t.end(), [](const std::string &e) { return e.rfind("0:FF", 0) != 0; });
                 std::sort(t.begin(), metas_end);
             }
             return tracks;

@@ -61,7 +61,7 @@ TEST_F(SongTest, PairingInsertedInTheMiddleWalksBack) {
 }
 
 TEST_F(SongTest, InsertionPlaces) {
-    track->ADDSHORTEVENT(0, 0x90, 0, 62, 100, 2);                      // to pair the note-off below
+    track->ADDSHORTEVENT(0, 0x90, 0, 62, 100, 2);  // to pair the note-off below
     CMIDIEVENT *a = track->ADDSHORTEVENT(100, 0xB0, 0, 1, 1, 2);
     CMIDIEVENT *b = track->ADDSHORTEVENT(100, 0xB0, 0, 2, 2, 2);
     CMIDIEVENT *c = track->ADDSHORTEVENT(200, 0xB0, 0, 3, 3, 2);

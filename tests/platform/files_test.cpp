@@ -22,8 +22,10 @@ public:
         ::setenv(name, value.c_str(), 1);
     }
     ~scoped_env() {
-        if (saved_) ::setenv(name_, saved_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:

@@ -21,8 +21,10 @@ protected:
         ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
     }
     void TearDown() override {
-        if (saved_) ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
+        if (saved_)
+            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
     }
 
     std::filesystem::path config(const std::string &name) const { return dir_.path() / "harborlark" / name; }
@@ -56,9 +58,10 @@ TEST_F(Settings, ARewriteChangesOnlyItsKeyAndKeepsComments) {
     ASSERT_TRUE(WritePrivateProfileString("Decode", "nr", "2", "QMSOUND.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Decode", "nc", "0", "QMSOUND.INI"));
     ASSERT_TRUE(WritePrivateProfileString("New", "k", "v", "QMSOUND.INI"));
-    EXPECT_EQ(read("QMSOUND.INI"),
-              "; decoder settings\r\n[Decode]\r\nnr=2\r\n# precision follows\r\nnt = 3\r\nnc=0\r\n\r\n[Other]\r\nx=y\r\n"
-              "\r\n[New]\r\nk=v\r\n");
+    EXPECT_EQ(
+        read("QMSOUND.INI"),
+        "; decoder settings\r\n[Decode]\r\nnr=2\r\n# precision follows\r\nnt = 3\r\nnc=0\r\n\r\n[Other]\r\nx=y\r\n"
+        "\r\n[New]\r\nk=v\r\n");
 
     ASSERT_TRUE(WritePrivateProfileString("Decode", "nt", nullptr, "QMSOUND.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Other", nullptr, nullptr, "QMSOUND.INI"));

@@ -48,8 +48,7 @@ protected:
         RegisterClass(&info);
         log_of_messages().clear();
         MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {}
     }
 
     void TearDown() override {
@@ -59,8 +58,7 @@ protected:
         for (HWND w : hl::platform::top_level_windows()) DestroyWindow(w);
         UnregisterClass(class_name, 0);
         MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {}
         hl::platform::use_system_clock();
     }
 

@@ -91,10 +91,15 @@ TEST_F(Windows, SystemMenuCanBeEditedAsThePlaybackWindowsDo) {
     const HWND w = make_window(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
     HMENU menu = GetSystemMenu(w, FALSE);
     ASSERT_NE(menu, 0);
-    const std::vector<std::pair<UINT, std::string>> fresh = {
-        {SC_RESTORE, "&Restore"}, {SC_MOVE, "&Move"},   {SC_SIZE, "&Size"},
-        {SC_MINIMIZE, "Mi&nimize"}, {SC_MAXIMIZE, "Ma&ximize"}, {0, ""},
-        {SC_CLOSE, "&Close"},      {0, ""},             {SC_TASKLIST, "S&witch To..."}};
+    const std::vector<std::pair<UINT, std::string>> fresh = {{SC_RESTORE, "&Restore"},
+                                                             {SC_MOVE, "&Move"},
+                                                             {SC_SIZE, "&Size"},
+                                                             {SC_MINIMIZE, "Mi&nimize"},
+                                                             {SC_MAXIMIZE, "Ma&ximize"},
+                                                             {0, ""},
+                                                             {SC_CLOSE, "&Close"},
+                                                             {0, ""},
+                                                             {SC_TASKLIST, "S&witch To..."}};
     EXPECT_EQ(menu_items(menu), fresh);
 
     for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_TASKLIST})
@@ -105,8 +110,9 @@ TEST_F(Windows, SystemMenuCanBeEditedAsThePlaybackWindowsDo) {
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenu(menu, MF_STRING, 2, "&Start Playing");
     AppendMenu(menu, MF_STRING, 4, "&Mute");
-    EXPECT_EQ(menu_items(menu), (std::vector<std::pair<UINT, std::string>>{
-                                    {SC_MOVE, "&Move"}, {SC_CLOSE, "&Close"}, {0, ""}, {2, "&Start Playing"}, {4, "&Mute"}}));
+    EXPECT_EQ(menu_items(menu),
+              (std::vector<std::pair<UINT, std::string>>{
+                  {SC_MOVE, "&Move"}, {SC_CLOSE, "&Close"}, {0, ""}, {2, "&Start Playing"}, {4, "&Mute"}}));
 
     EXPECT_TRUE(ModifyMenu(menu, 2, MF_BYCOMMAND, 3, "&Stop Playing"));
     EXPECT_EQ(menu_text(menu, 3), "&Stop Playing");
@@ -170,16 +176,15 @@ TEST_F(Windows, HostsAreToldOfTopLevelWindowsAndCanFindThem) {
     EXPECT_EQ(FindWindow("HlTestWindow", "other"), 0);
     DestroyWindow(w);
     using c = hl::platform::window_change;
-    EXPECT_EQ(changes, (std::vector<std::pair<HWND, c>>{
-                           {w, c::created}, {w, c::shown}, {w, c::text}, {w, c::destroyed}}));
+    EXPECT_EQ(changes,
+              (std::vector<std::pair<HWND, c>>{{w, c::created}, {w, c::shown}, {w, c::text}, {w, c::destroyed}}));
 }
 
 TEST_F(Windows, MessageBoxesGoToTheHookOrAnswerTheirDefaultButton) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox(0, "Sorry! Nothing to Save!", "The Harborlark Recorder", MB_OK), IDOK);
     EXPECT_EQ(MessageBox(0, "Stop?", "Q", MB_YESNO | MB_DEFBUTTON2), IDNO);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "The Harborlark Recorder: Sorry! Nothing to Save!\nQ: Stop?\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "The Harborlark Recorder: Sorry! Nothing to Save!\nQ: Stop?\n");
 
     std::string shown;
     hl::platform::set_message_box_hook([&](HWND, const std::string &text, const std::string &caption, UINT) {

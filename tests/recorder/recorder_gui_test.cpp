@@ -84,8 +84,8 @@ public:
     }
     uint16_t load(uint16_t w, uint16_t id, MediaLocator *source) override
     {
-        log_ << QStringLiteral("load %1").arg(QString::fromUtf8(static_cast<const char *>(source->data),
-                                                                 static_cast<int>(source->size)));
+        log_ << QStringLiteral("load %1").arg(
+            QString::fromUtf8(static_cast<const char *>(source->data), static_cast<int>(source->size)));
         return real_->load(w, id, source);
     }
     uint16_t save(uint16_t w, uint16_t id, MediaLocator *target) override
@@ -116,7 +116,9 @@ void write_wav(const QString &path, int milliseconds)
             b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
         return b;
     };
-    auto le16 = [](quint16 v) { return QByteArray{1, static_cast<char>(v & 0xff)} + QByteArray{1, static_cast<char>(v >> 8)}; };
+    auto le16 = [](quint16 v) {
+        return QByteArray{1, static_cast<char>(v & 0xff)} + QByteArray{1, static_cast<char>(v >> 8)};
+    };
     QByteArray file = "RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) +
                       le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" +
                       le32(static_cast<quint32>(data.size())) + data;
@@ -214,10 +216,10 @@ bool same_after_ringing(const std::vector<short> &a, const std::vector<short> &b
 void write_mp2(const QString &scratch_wav, const QString &mp2)
 {
     QProcess sox;
-    sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("32000"),
-                                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                                      scratch_wav, QStringLiteral("synth"), QStringLiteral("1"), QStringLiteral("sine"),
-                                      QStringLiteral("440")});
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("32000"), QStringLiteral("-c"),
+               QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), scratch_wav, QStringLiteral("synth"),
+               QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")});
     QVERIFY(sox.waitForFinished(20000));
     QCOMPARE(sox.exitCode(), 0);
     QProcess twolame;
@@ -321,10 +323,9 @@ private slots:
         QVERIFY(!frame().action(CMD_LIMIT_20)->isChecked());
         log_.clear();
         frame().command(CMD_RECORD);
-        const QStringList expected = {QStringLiteral("set %1=3").arg(PARAM_QUALITY),
-                                      QStringLiteral("set %1=45000").arg(PARAM_TIME_LIMIT),
-                                      QStringLiteral("set %1=1026").arg(PARAM_NOTIFY_MESSAGE),
-                                      QStringLiteral("record 1")};
+        const QStringList expected = {
+            QStringLiteral("set %1=3").arg(PARAM_QUALITY), QStringLiteral("set %1=45000").arg(PARAM_TIME_LIMIT),
+            QStringLiteral("set %1=1026").arg(PARAM_NOTIFY_MESSAGE), QStringLiteral("record 1")};
         QCOMPARE(log_, expected);
         QCOMPARE(view().state(), ViewState::Recording);
         QCOMPARE(frame().pane_text(0), QStringLiteral("Recording..."));
@@ -618,8 +619,10 @@ private slots:
                             first = first < 0 ? y : first;
                             last = y;
                         }
-                QVERIFY2(first > 2 * scale && last < bottom * scale - 1,
-                         qPrintable(QStringLiteral("%1 px at %2x: text rows %3..%4").arg(height).arg(scale).arg(first).arg(last)));
+                QVERIFY2(
+                    first > 2 * scale && last < bottom * scale - 1,
+                    qPrintable(
+                        QStringLiteral("%1 px at %2x: text rows %3..%4").arg(height).arg(scale).arg(first).arg(last)));
             }
         }
     }
@@ -627,9 +630,10 @@ private slots:
     void help_on_what_you_click_shows_each_controls_text()
     {
         QSet<QString> texts;
-        for (QWidget *control : {static_cast<QWidget *>(&view().record_button()), static_cast<QWidget *>(&view().play_button()),
-                                 static_cast<QWidget *>(&view().stop_button()), static_cast<QWidget *>(&view().open_button()),
-                                 static_cast<QWidget *>(&view().time_bar()), static_cast<QWidget *>(&view().level_meter())}) {
+        for (QWidget *control :
+             {static_cast<QWidget *>(&view().record_button()), static_cast<QWidget *>(&view().play_button()),
+              static_cast<QWidget *>(&view().stop_button()), static_cast<QWidget *>(&view().open_button()),
+              static_cast<QWidget *>(&view().time_bar()), static_cast<QWidget *>(&view().level_meter())}) {
             const QString text = view().help_text_at(control->geometry().center());
             QVERIFY2(!text.isEmpty(), qPrintable(control->accessibleName()));
             texts.insert(text);
@@ -745,7 +749,8 @@ private slots:
         });
         frame().command(CMD_FILE_SAVE_AS);
         QCOMPARE(view().state(), ViewState::Ready);
-        QVERIFY2(QFileInfo(file(QStringLiteral("saved.LBR"))).size() > 32, qPrintable(QDir(home_.path()).entryList().join(QLatin1Char(' '))));
+        QVERIFY2(QFileInfo(file(QStringLiteral("saved.LBR"))).size() > 32,
+                 qPrintable(QDir(home_.path()).entryList().join(QLatin1Char(' '))));
         QVERIFY(!doc().is_modified());
     }
 

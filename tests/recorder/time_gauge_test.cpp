@@ -23,8 +23,8 @@ private slots:
         const QImage image = bar.grab().toImage();
         QCOMPARE(image.pixelColor(20, 3), QColor(0, 0, 255));
         QCOMPARE(image.pixelColor(240, 3), QColor(192, 192, 192));
-        QCOMPARE(image.pixelColor(0, 5), QColor(Qt::black));  // outline
-        QCOMPARE(image.pixelColor(1, 5), QColor(Qt::black));  // sunken bevel, left
+        QCOMPARE(image.pixelColor(0, 5), QColor(Qt::black));    // outline
+        QCOMPARE(image.pixelColor(1, 5), QColor(Qt::black));    // sunken bevel, left
         QCOMPARE(image.pixelColor(253, 5), QColor(Qt::white));  // and right
     }
 

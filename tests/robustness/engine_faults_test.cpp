@@ -133,14 +133,13 @@ TEST_P(InterruptedRecording, KeepsWhatWasWrittenAndPlaysIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, InterruptedRecording,
-    ::testing::Values(Interruption{"LbrFailingWrite", RECORDER_LBR, faults::fail_writes_after},
-                      Interruption{"LbrShortWrite", RECORDER_LBR, faults::short_write_after},
-                      Interruption{"LbrDiskFull", RECORDER_LBR, faults::disk_full_after},
-                      Interruption{"WavShortWrite", RECORDER_WAV, faults::short_write_after},
-                      Interruption{"WavDiskFull", RECORDER_WAV, faults::disk_full_after}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, InterruptedRecording,
+                         ::testing::Values(Interruption{"LbrFailingWrite", RECORDER_LBR, faults::fail_writes_after},
+                                           Interruption{"LbrShortWrite", RECORDER_LBR, faults::short_write_after},
+                                           Interruption{"LbrDiskFull", RECORDER_LBR, faults::disk_full_after},
+                                           Interruption{"WavShortWrite", RECORDER_WAV, faults::short_write_after},
+                                           Interruption{"WavDiskFull", RECORDER_WAV, faults::disk_full_after}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EngineFaults, AHeaderThatCannotBeWrittenFailsTheStartAndKeepsTheLastRecording) {
     const uint16_t r = recorded(RECORDER_LBR, 1000);

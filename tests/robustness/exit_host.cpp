@@ -85,9 +85,9 @@ bool run(const std::string &scenario, const std::string &scratch) {
         return true;
     }
     if (scenario == "midi_song") {
-        static const uint8_t song[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                       'M', 'T', 'r', 'k', 0, 0, 0, 13, 0, 0x90, 60, 100,
-                                       0x83, 0x60, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+        static const uint8_t song[] = {'M', 'T', 'h',  'd',  0,    0,   0, 6, 0,    0,    0, 1,
+                                       0,   96,  'M',  'T',  'r',  'k', 0, 0, 0,    13,   0, 0x90,
+                                       60,  100, 0x83, 0x60, 0x80, 60,  0, 0, 0xFF, 0x2F, 0};
         const uint16_t handle = MIDIOPENFILE(song, sizeof song, 1);
         if (handle == 0) return fail("no song");
         return MIDIPLAY(handle, 0, 0, 0, 0, 0) != 0 || fail("no play");

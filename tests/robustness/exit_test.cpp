@@ -26,8 +26,8 @@ TEST_P(HostExit, EndsCleanlyAndLeavesNoTemporaryFile) {
     fs::create_directories(state);
     const std::string command = "TMPDIR='" + temp.string() + "' XDG_STATE_HOME='" + state.string() +
                                 "' HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture " +
-                                "HARBORLARK_DATA_DIR='" HL_BUILD_DIR "/data' '" HL_EXIT_HOST "' " + GetParam() +
-                                " '" + dir.string() + "'";
+                                "HARBORLARK_DATA_DIR='" HL_BUILD_DIR "/data' '" HL_EXIT_HOST "' " + GetParam() + " '" +
+                                dir.string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);

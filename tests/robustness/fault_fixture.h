@@ -64,7 +64,8 @@ protected:
     // Names in the scratch directory: a failed save must leave no part file.
     std::vector<std::string> directory() const {
         std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(scratch())) names.push_back(entry.path().filename());
+        for (const auto &entry : std::filesystem::directory_iterator(scratch()))
+            names.push_back(entry.path().filename());
         return names;
     }
 

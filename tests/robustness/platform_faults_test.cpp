@@ -15,10 +15,10 @@ namespace {
 struct WriteCase {
     const char *name;
     std::function<void()> arm;
-    LONG second_lwrite;    // what _lwrite returns for the write that passes the budget
-    LONG third;            // and for the write after it
-    size_t on_disk;        // bytes in the file afterwards
-    int error;             // errno of the failing write (0: none)
+    LONG second_lwrite;  // what _lwrite returns for the write that passes the budget
+    LONG third;          // and for the write after it
+    size_t on_disk;      // bytes in the file afterwards
+    int error;           // errno of the failing write (0: none)
     // A failed mmioWrite leaves the position where it was, so the third write
     // lands in place there.
     LONG mmio_third;

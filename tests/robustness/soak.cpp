@@ -96,8 +96,8 @@ int main(int argc, char **argv) {
         const Sample now = sample();
         if (n == 3) settled = now;  // allocators and the devices have warmed up
         if (n % 20 == 0)
-            std::printf("cycle %d: %ld KiB resident, %d descriptors, %zu files, %zu multimedia files, %zu blocks\n",
-                        n, now.resident_kib, now.descriptors, now.platform.files, now.platform.mmio_files,
+            std::printf("cycle %d: %ld KiB resident, %d descriptors, %zu files, %zu multimedia files, %zu blocks\n", n,
+                        now.resident_kib, now.descriptors, now.platform.files, now.platform.mmio_files,
                         now.platform.global_blocks);
         if (n > 3 && (now.descriptors != settled.descriptors || !(now.platform == settled.platform) ||
                       now.resident_kib - settled.resident_kib > kAllowedGrowthKiB)) {

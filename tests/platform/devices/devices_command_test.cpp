@@ -27,8 +27,8 @@ TEST(DevicesCommand, NamesWaveInputsAndOutputsAndMidiOutputsAsTextAndAsJson) {
 
     const auto all = nlohmann::json::parse(run("--json"));
     ASSERT_EQ(all["wave_inputs"].size(), 1u);
-    EXPECT_EQ(all["wave_inputs"][0], nlohmann::json::parse(
-        R"({"device": 0, "name": "Virtual Wave Device", "channels": 2, "formats": 4095})"));
+    EXPECT_EQ(all["wave_inputs"][0],
+              nlohmann::json::parse(R"({"device": 0, "name": "Virtual Wave Device", "channels": 2, "formats": 4095})"));
     EXPECT_EQ(all["wave_outputs"][0]["name"], "Virtual Wave Device");
     EXPECT_EQ(all["midi_outputs"][0], nlohmann::json::parse(R"({"device": 0, "name": "Capture Synthesizer"})"));
 }

@@ -58,7 +58,8 @@ TEST_F(MidiCapture, CapsNameTheDeviceAndSayWhoCachesPatches) {
     EXPECT_EQ(midiInGetNumDevs(), 1);
     MIDIOUTCAPS caps{};
     ASSERT_EQ(midiOutGetDevCaps(1, &caps, sizeof caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(std::string(caps.szPname), std::string("A port with a name longer than thirty-one characters").substr(0, 31));
+    EXPECT_EQ(std::string(caps.szPname),
+              std::string("A port with a name longer than thirty-one characters").substr(0, 31));
     EXPECT_EQ(caps.dwSupport & MIDICAPS_CACHE, 0u);
     ASSERT_EQ(midiOutGetDevCaps(MIDI_MAPPER, &caps, sizeof caps), MMSYSERR_NOERROR);
     EXPECT_STREQ(caps.szPname, "MIDI Mapper");

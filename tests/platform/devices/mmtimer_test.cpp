@@ -14,7 +14,7 @@ namespace {
 struct Ticks {
     std::atomic<int> count{0};
     std::vector<std::chrono::steady_clock::time_point> times;  // only while count < capacity
-    uint16_t kill_at = 0;  // kills its own event on this tick
+    uint16_t kill_at = 0;                                      // kills its own event on this tick
     uint16_t id = 0;
 };
 
@@ -37,7 +37,8 @@ TEST(MmTimer, PeriodicEventKeepsItsPeriodOnTheSystemClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
     const int after_kill = ticks.count;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // About one tick per 2 ms of what the sleep really took; the machine may
     // stall now and then, never run ahead.
     EXPECT_GE(after_kill, 120);

@@ -34,8 +34,9 @@ bool have_server(const char *variable) {
     return value != nullptr && *value != '\0';
 }
 
-#define REQUIRE_SERVER(variable, what)                                                                   \
-    ASSERT_TRUE(have_server(variable)) << "no " what " server: " variable " is not set. Run the tests with " \
+#define REQUIRE_SERVER(variable, what)                                       \
+    ASSERT_TRUE(have_server(variable)) << "no " what " server: " variable    \
+                                          " is not set. Run the tests with " \
                                           "scripts/test, which starts private servers (scripts/sound-servers)."
 
 // The power of one frequency in the samples (Goertzel).
@@ -77,7 +78,8 @@ public:
     // Each quarter second's samples, once all are recorded (or after a timeout).
     std::vector<std::vector<int16_t>> finish() {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!buffers_.back()->done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        while (!buffers_.back()->done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
         EXPECT_TRUE(buffers_.back()->done()) << "the input device stopped recording";
         waveInReset(in_);
         std::vector<std::vector<int16_t>> parts;
@@ -166,7 +168,10 @@ public:
         if (posix_spawnp(&pid_, "jack_midi_dump", &actions, nullptr, argv, environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~MidiDump() { stop(); std::filesystem::remove(output_); }
+    ~MidiDump() {
+        stop();
+        std::filesystem::remove(output_);
+    }
 
     bool running() const { return pid_ != 0; }
 

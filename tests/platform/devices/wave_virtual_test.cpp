@@ -327,8 +327,8 @@ TEST_F(VirtualWave, InputRecordsItsSourceIntoBuffersAfterTheStart) {
 
 TEST_F(VirtualWave, WavInputTakesTheSamplesOfFilesWhoseSizesOverstateThem) {
     const std::string dir = std::string(HL_TEST_DATA_DIR) + "/wav/";
-    for (const auto &[name, samples] : {std::pair{"piped.wav", 1600u}, {"zero_sizes.wav", 1600u},
-                                        {"max_sizes.wav", 1600u}, {"cut.wav", 956u}}) {
+    for (const auto &[name, samples] :
+         {std::pair{"piped.wav", 1600u}, {"zero_sizes.wav", 1600u}, {"max_sizes.wav", 1600u}, {"cut.wav", 956u}}) {
         SCOPED_TRACE(name);
         const vw::Source source = vw::wav_file(dir + name);
         EXPECT_EQ(source.format.samples_per_sec, 8000u);
@@ -339,9 +339,9 @@ TEST_F(VirtualWave, WavInputTakesTheSamplesOfFilesWhoseSizesOverstateThem) {
 TEST_F(VirtualWave, InputPlaysAWavFileAndThenSilence) {
     const hl::testing::ScratchDir dir("hl-virtual");
     // 4 stereo 16-bit frames at 16 kHz; the device records 8 kHz mono.
-    const std::string path = dir.write(
-        "input.wav", hl::testing::wav_image(hl::testing::wave_format(16000, 2, 16),
-                                            hl::testing::pcm_bytes({100, 300, -10, -10, 500, 700, 0, 0})));
+    const std::string path =
+        dir.write("input.wav", hl::testing::wav_image(hl::testing::wave_format(16000, 2, 16),
+                                                      hl::testing::pcm_bytes({100, 300, -10, -10, 500, 700, 0, 0})));
     vw::set_input_source(vw::wav_file(path));
     std::filesystem::remove(path);
     EXPECT_THROW(vw::wav_file(path), std::runtime_error);
