@@ -211,7 +211,7 @@ GstFlowReturn handle_frame(GstAudioEncoder *enc, GstBuffer *buffer) {
 
 void flush(GstAudioEncoder *enc) { self_of(enc)->pending->clear(); }
 
-void set_property(GObject *object, guint id, const GValue *value, GParamSpec *spec) {
+void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
     HlLbrEnc *self = reinterpret_cast<HlLbrEnc *>(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -221,12 +221,12 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *sp
         break;
     case PROP_SF_SPREAD: self->sf_spread = g_value_get_int(value); break;
     case PROP_TRAILER: self->trailer = g_value_get_boolean(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void get_property(GObject *object, guint id, GValue *value, GParamSpec *spec) {
+void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
     HlLbrEnc *self = reinterpret_cast<HlLbrEnc *>(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -239,7 +239,7 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *spec) {
     }
     case PROP_SF_SPREAD: g_value_set_int(value, self->sf_spread); break;
     case PROP_TRAILER: g_value_set_boolean(value, self->trailer); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
     }
     GST_OBJECT_UNLOCK(self);
 }
