@@ -38,11 +38,13 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <sndfile.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace hlrec;
@@ -165,20 +167,33 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;  // not yet: a question may come first
-        poll->stop();
-        poll->deleteLater();
+    struct Chosen {
+        bool found = false;
+        QPointer<QFileDialog> dialog;
+    };
+    auto chosen = std::make_shared<Chosen>();
+    QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next, chosen] {
+        if (!chosen->found) {
+            chosen->dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chosen->dialog)
+                return;  // not yet: a question may come first
+            chosen->found = true;
+        } else if (!chosen->dialog || !chosen->dialog->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            if (next)
+                next();
+            return;
+        }
+        // Again on every tick until the dialog closes: while its folder is still being read,
+        // a busy machine can let the listing replace the chosen name before accept sees it.
+        QFileDialog *dialog = chosen->dialog;
         if (!filter.isEmpty()) {
             dialog->selectNameFilter(filter);
             emit dialog->filterSelected(filter);
         }
         dialog->selectFile(name);
         QMetaObject::invokeMethod(dialog, "accept");
-        if (next)
-            next();
     });
     poll->start();
 }
