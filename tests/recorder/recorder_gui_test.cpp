@@ -167,33 +167,28 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
-    struct Chosen {
-        bool found = false;
-        QPointer<QFileDialog> dialog;
-    };
-    auto chosen = std::make_shared<Chosen>();
+    auto chosen = std::make_shared<QPointer<QFileDialog>>();
     QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next, chosen] {
-        if (!chosen->found) {
-            chosen->dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!chosen->dialog)
+        if (!*chosen) {
+            *chosen = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!*chosen)
                 return;  // not yet: a question may come first
-            chosen->found = true;
-        } else if (!chosen->dialog || !chosen->dialog->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            if (next)
-                next();
-            return;
         }
         // Again on every tick until the dialog closes: while its folder is still being read,
         // a busy machine can let the listing replace the chosen name before accept sees it.
-        QFileDialog *dialog = chosen->dialog;
+        QFileDialog *dialog = *chosen;
         if (!filter.isEmpty()) {
             dialog->selectNameFilter(filter);
             emit dialog->filterSelected(filter);
         }
         dialog->selectFile(name);
         QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (next)
+            next();
     });
     poll->start();
 }
