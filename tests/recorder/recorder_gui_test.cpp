@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -161,30 +162,54 @@ QString box_text(QWidget *modal)
     return box ? box->windowTitle() + QStringLiteral(": ") + box->text() : QString();
 }
 
-// Answers the next file dialog with `name` (and, when given, a filter of its own); then
-// runs `next`, for what the choice brings up.
+// Answers the next file dialog by typing `name` into it (and, when given, choosing a filter of
+// its own); then runs `next`, for what the choice brings up. A question the dialog asks of its
+// own, or a name it refuses, fails the test instead of leaving it waiting.
 void choose_file(const QString &name, const QString &filter = {}, std::function<void()> next = {})
 {
+    struct Answer {
+        QPointer<QFileDialog> dialog;
+        bool found = false;
+        bool accepted = false;
+    };
     auto *poll = new QTimer;
     poll->setInterval(10);
-    auto chosen = std::make_shared<QPointer<QFileDialog>>();
-    QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next, chosen] {
-        if (!*chosen) {
-            *chosen = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!*chosen)
+    auto answer = std::make_shared<Answer>();
+    const auto give_up = [answer](const QString &why) {
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+        answer->dialog->reject();
+    };
+    QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next, answer, give_up] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!answer->found) {
+            answer->dialog = qobject_cast<QFileDialog *>(modal);
+            if (!answer->dialog)
                 return;  // not yet: a question may come first
-        }
-        // Again on every tick until the dialog closes: while its folder is still being read,
-        // a busy machine can let the listing replace the chosen name before accept sees it.
-        QFileDialog *dialog = *chosen;
-        if (!filter.isEmpty()) {
-            dialog->selectNameFilter(filter);
-            emit dialog->filterSelected(filter);
-        }
-        dialog->selectFile(name);
-        QMetaObject::invokeMethod(dialog, "accept");
-        if (dialog->isVisible())
+            answer->found = true;
+            QFileDialog *dialog = answer->dialog;
+            if (!filter.isEmpty()) {
+                dialog->selectNameFilter(filter);
+                emit dialog->filterSelected(filter);
+            }
+            // Typed as well: once the name field has focus, selectFile leaves the suggested name.
+            dialog->selectFile(name);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+            // Queued, so that this poll still runs while the dialog asks something.
+            QTimer::singleShot(0, dialog, [answer] {
+                answer->accepted = true;
+                QMetaObject::invokeMethod(answer->dialog, "accept");
+            });
             return;
+        }
+        if (answer->dialog && answer->dialog->isVisible()) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->parent() == answer->dialog) {
+                box->reject();
+                give_up(QStringLiteral("the file dialog asked: ") + box->text());
+            } else if (answer->accepted && modal == answer->dialog) {
+                give_up(QStringLiteral("the file dialog kept %1 open").arg(name));
+            }
+            return;
+        }
         poll->stop();
         poll->deleteLater();
         if (next)
