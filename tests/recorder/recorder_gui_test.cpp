@@ -169,7 +169,6 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
 {
     struct Answer {
         QPointer<QFileDialog> dialog;
-        bool found = false;
         bool accepted = false;
     };
     auto *poll = new QTimer;
@@ -181,12 +180,18 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
     };
     QObject::connect(poll, &QTimer::timeout, [poll, name, filter, next, answer, give_up] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!answer->found) {
+        if (!answer->dialog) {
             answer->dialog = qobject_cast<QFileDialog *>(modal);
             if (!answer->dialog)
                 return;  // not yet: a question may come first
-            answer->found = true;
             QFileDialog *dialog = answer->dialog;
+            // Ends with the dialog, not a tick later, so that no poll outlives its test.
+            QObject::connect(dialog, &QDialog::finished, poll, [poll, next] {
+                poll->stop();
+                poll->deleteLater();
+                if (next)
+                    next();
+            });
             if (!filter.isEmpty()) {
                 dialog->selectNameFilter(filter);
                 emit dialog->filterSelected(filter);
@@ -201,19 +206,12 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
             });
             return;
         }
-        if (answer->dialog && answer->dialog->isVisible()) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->parent() == answer->dialog) {
-                box->reject();
-                give_up(QStringLiteral("the file dialog asked: ") + box->text());
-            } else if (answer->accepted && modal == answer->dialog) {
-                give_up(QStringLiteral("the file dialog kept %1 open").arg(name));
-            }
-            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->parent() == answer->dialog) {
+            box->reject();
+            give_up(QStringLiteral("the file dialog asked: ") + box->text());
+        } else if (answer->accepted && modal == answer->dialog) {
+            give_up(QStringLiteral("the file dialog kept %1 open").arg(name));
         }
-        poll->stop();
-        poll->deleteLater();
-        if (next)
-            next();
     });
     poll->start();
 }
