@@ -202,9 +202,15 @@ std::vector<LeftRecording> left_recordings() {
         const bool read = read_all(fd, &bytes) && ::fstat(fd, &st) == 0;
         ::close(fd);
         if (!read) continue;
-        // An empty one holds nothing worth offering.
-        if (const std::optional<Playable> playable = examine(bytes); playable && playable->play_ms > 0)
+        const std::optional<Playable> playable = examine(bytes);
+        if (!playable) continue;
+        if (playable->play_ms > 0) {
             found.push_back({entry.path(), playable->file_type, playable->kbps, playable->play_ms, st.st_mtime});
+        } else if (playable->end == (playable->file_type == FILE_WAV ? kWavHeaderSize : kLbrHeaderSize)) {
+            // A recorder's header and no sound, left by a program killed before its first
+            // buffer: nothing to offer, so it goes, under the lock, instead of piling up.
+            ::unlink(entry.path().c_str());
+        }
     }
     std::sort(found.begin(), found.end(), [](const LeftRecording &a, const LeftRecording &b) {
         return a.written != b.written ? a.written > b.written : a.path > b.path;

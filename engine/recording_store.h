@@ -56,7 +56,7 @@ struct LeftRecording {
 };
 
 // Every recording of the folder whose owner is gone, newest first. Files that are neither a
-// recorder's WAV nor its LBR file are left out.
+// recorder's WAV nor its LBR file are left out; those that hold no sound are removed.
 std::vector<LeftRecording> left_recordings();
 
 // Under its lock, makes a left recording a normal file: a WAV's sizes cover the whole samples

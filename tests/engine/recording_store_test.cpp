@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "engine/recording_store.h"
 #include "tests/engine/engine_fixture.h"
@@ -132,6 +133,23 @@ TEST_F(RecordingStore, AKilledRecordingIsOfferedRepairedAndPlayable) {
         VIRT_WAV_REC_DELETE(player);
     }
     VIRT_WAV_REC_DELETE(running);
+}
+
+TEST_F(RecordingStore, AKilledRecordingWithNoSoundIsRemovedNotOffered) {
+    record_and_die(RECORDER_WAV, 0);
+    record_and_die(RECORDER_LBR, 0);
+    ASSERT_EQ(files().size(), 2u);
+    // Under a millisecond of sound is still sound, and a file being created is not yet a header.
+    std::ofstream(recordings_directory() / "HBL00000001.wav", std::ios::binary).write("", 0);
+    Bytes wav = wav_file(pcm_format(), Bytes(4, 1));
+    std::ofstream(recordings_directory() / "HBL00000002.wav", std::ios::binary)
+        .write(reinterpret_cast<const char *>(wav.data()), static_cast<std::streamsize>(wav.size()));
+
+    EXPECT_TRUE(left_recordings().empty());
+    std::vector<std::string> kept;
+    for (const auto &file : files()) kept.push_back(file.filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"HBL00000001.wav", "HBL00000002.wav"}));
 }
 
 TEST_F(RecordingStore, RepairCutsWhatACrashLeftHalfWritten) {
