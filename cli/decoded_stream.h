@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/mpeg_stream.h"
@@ -67,10 +68,14 @@ inline const char *lbr_layout_name(uint8_t first) {
 }
 
 // A window onto the input that always has kReadSlack bytes after the read position: the
-// input's own, or zeros past its end.
+// input's own, or zeros past its end. `already_read` (at most a window) comes before what `fd`
+// still holds.
 class InputWindow {
 public:
-    explicit InputWindow(int fd) : fd_(fd), bytes_(kWindow + kReadSlack, 0) {}
+    InputWindow(int fd, std::string_view already_read) : fd_(fd), bytes_(kWindow + kReadSlack, 0) {
+        end_ = std::min(already_read.size(), kWindow);
+        std::memcpy(bytes_.data(), already_read.data(), end_);
+    }
 
     // Reads until the window is full or the input ends; false on a read error.
     bool fill() {
@@ -186,13 +191,13 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
 
 }  // namespace decoded_stream_detail
 
-// Decodes the stream read from `fd` (`name` says it in messages) into `sink`. Nothing with
-// `error` set when it is no LBR or MPEG Layer II stream or cannot be read; `error` is "write"
-// when the sink refused.
+// Decodes the stream read from `fd` (`name` says it in messages), after the first bytes
+// `already_read` from it, into `sink`. Nothing with `error` set when it is no LBR or MPEG
+// Layer II stream or cannot be read; `error` is "write" when the sink refused.
 inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::string &name, const PcmSink &sink,
-                                                        std::string &error) {
+                                                        std::string &error, std::string_view already_read = {}) {
     using namespace decoded_stream_detail;
-    InputWindow in(fd);
+    InputWindow in(fd, already_read);
     if (!in.fill()) {
         error = "cannot read " + name + ": " + std::strerror(errno);
         return std::nullopt;

@@ -1,9 +1,12 @@
 // harborlark info: what an LBR recording, an MPEG Layer II stream or a WAV file holds.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "cli/decoded_stream.h"
@@ -17,10 +20,9 @@ namespace {
 
 constexpr const char *kCommand = "info";
 
-int describe_wav(const std::string &path, bool json) {
-    const std::optional<WavFacts> wav = wav_facts(path);
+int describe_wav(const std::optional<WavFacts> &wav, const std::string &name, bool json) {
     if (!wav) {
-        complain(kCommand, "%s starts as a WAV file but cannot be read as one", path.c_str());
+        complain(kCommand, "%s starts as a WAV file but cannot be read as one", name.c_str());
         return EXIT_FAILURE_RESULT;
     }
     if (json) {
@@ -40,12 +42,9 @@ int describe_wav(const std::string &path, bool json) {
     return EXIT_OK;
 }
 
-int describe_stream(const std::string &path, bool json) {
-    const int fd = open_input(kCommand, path);
-    if (fd < 0) return EXIT_FAILURE_RESULT;
+int describe_stream(int fd, const std::string &name, bool json, std::string_view already_read = {}) {
     std::string error;
-    const std::optional<DecodedStream> s = decode_sound_stream(fd, path, PcmSink{}, error);
-    if (fd != STDIN_FILENO) ::close(fd);
+    const std::optional<DecodedStream> s = decode_sound_stream(fd, name, PcmSink{}, error, already_read);
     if (!s) {
         complain(kCommand, "%s", error.c_str());
         return EXIT_FAILURE_RESULT;
@@ -67,14 +66,50 @@ int describe_stream(const std::string &path, bool json) {
     return EXIT_OK;
 }
 
+int describe_file(const std::string &path, bool json) {
+    if (looks_like_wav(path)) return describe_wav(wav_facts(path), path, json);
+    const int fd = open_input(kCommand, path);
+    if (fd < 0) return EXIT_FAILURE_RESULT;
+    const int status = describe_stream(fd, path, json);
+    ::close(fd);
+    return status;
+}
+
+// Standard input is looked at once: a WAV is kept in a temporary file, since libsndfile seeks;
+// an LBR or MPEG stream is read on as it comes.
+int describe_standard_input(bool json) {
+    char head[kWavSignatureBytes];
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(STDIN_FILENO, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            complain(kCommand, "cannot read standard input: %s", std::strerror(errno));
+            return EXIT_FAILURE_RESULT;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    const std::string_view already_read(head, got);
+    if (!starts_as_wav(already_read)) return describe_stream(STDIN_FILENO, "-", json, already_read);
+    const int spool = spooled(STDIN_FILENO, already_read);
+    if (spool < 0 || ::lseek(spool, 0, SEEK_SET) != 0) {
+        complain(kCommand, "cannot keep standard input to read it as a WAV file: %s", std::strerror(errno));
+        if (spool >= 0) ::close(spool);
+        return EXIT_FAILURE_RESULT;
+    }
+    const int status = describe_wav(wav_facts(spool), "-", json);
+    ::close(spool);
+    return status;
+}
+
 }  // namespace
 
 void add_info_command(CLI::App &app, int &status) {
     auto *cmd = app.add_subcommand(kCommand, "Describe an LBR recording, an MPEG Layer II stream or a WAV file");
     auto path = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
-    cmd->add_option("FILE", *path, "LBR recording, MP2 or WAV file (- reads an LBR or MP2 stream from standard input)")
-        ->required();
+    cmd->add_option("FILE", *path, "LBR recording, MP2 or WAV file (- reads standard input)")->required();
     cmd->add_flag("--json", *json, "Print one JSON object");
     cmd->footer("Example:\n  harborlark info message.lbr --json");
     cmd->callback([path, json, &status] {
@@ -82,8 +117,7 @@ void add_info_command(CLI::App &app, int &status) {
             status = *refused;
             return;
         }
-        status = !is_standard_stream(*path) && looks_like_wav(*path) ? describe_wav(*path, *json)
-                                                                     : describe_stream(*path, *json);
+        status = is_standard_stream(*path) ? describe_standard_input(*json) : describe_file(*path, *json);
     });
 }
 

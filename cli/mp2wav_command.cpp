@@ -81,30 +81,6 @@ void tell_settings(int fd, const DecodeSettings &settings) {
 // The descriptor as a handle of the file functions.
 HFILE handle_of(int fd) { return _lopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), OF_READWRITE); }
 
-// An unnamed temporary file, gone when closed.
-int temporary_file() {
-    FILE *spool = std::tmpfile();
-    if (!spool) return -1;
-    const int fd = ::dup(fileno(spool));
-    std::fclose(spool);
-    return fd;
-}
-
-// A temporary file holding all that can be read from `from`.
-int spooled(int from) {
-    const int fd = from < 0 ? -1 : temporary_file();
-    if (fd < 0) return -1;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(from, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || ::write(fd, buffer, static_cast<size_t>(n)) != n) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
-
 bool copy_out(int from, Output &output) {
     char buffer[65536];
     if (::lseek(from, 0, SEEK_SET) != 0) return false;

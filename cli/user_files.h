@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -64,6 +65,35 @@ inline int open_input(std::string_view command, const std::string &path) {
     if (is_standard_stream(path)) return STDIN_FILENO;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) complain(command, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+    return fd;
+}
+
+// An unnamed temporary file, gone when closed; -1 when none can be made.
+inline int temporary_file() {
+    FILE *spool = std::tmpfile();
+    if (!spool) return -1;
+    const int fd = ::dup(fileno(spool));
+    std::fclose(spool);
+    return fd;
+}
+
+// A temporary file holding `already_read` and then all that can still be read from `from`, for
+// what must seek in an input that is a pipe. -1 when it cannot be read or kept.
+inline int spooled(int from, std::string_view already_read = {}) {
+    const int fd = from < 0 ? -1 : temporary_file();
+    if (fd < 0) return -1;
+    if (::write(fd, already_read.data(), already_read.size()) != static_cast<ssize_t>(already_read.size())) {
+        ::close(fd);
+        return -1;
+    }
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(from, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || ::write(fd, buffer, static_cast<size_t>(n)) != n) {
+            ::close(fd);
+            return -1;
+        }
+    }
     return fd;
 }
 

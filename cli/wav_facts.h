@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace hl::cli {
 
@@ -22,19 +23,27 @@ struct WavFacts {
     double seconds = 0;
 };
 
+// The first bytes that tell a RIFF WAVE file.
+constexpr size_t kWavSignatureBytes = 12;
+
+inline bool starts_as_wav(std::string_view head) {
+    return head.size() >= kWavSignatureBytes && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WAVE";
+}
+
 // True when the file starts as a RIFF WAVE file.
 inline bool looks_like_wav(const std::string &path) {
     FILE *file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    char head[12] = {};
+    char head[kWavSignatureBytes] = {};
     const size_t n = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    return n == sizeof head && std::string(head, 4) == "RIFF" && std::string(head + 8, 4) == "WAVE";
+    return starts_as_wav(std::string_view(head, n));
 }
 
-inline std::optional<WavFacts> wav_facts(const std::string &path) {
-    SF_INFO info{};
-    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+namespace wav_facts_detail {
+
+// What libsndfile found in `file`, which is closed.
+inline std::optional<WavFacts> facts_of_opened(SNDFILE *file, const SF_INFO &info) {
     if (!file) return std::nullopt;
     sf_close(file);
     const int major = info.format & SF_FORMAT_TYPEMASK;
@@ -74,6 +83,21 @@ inline std::optional<WavFacts> wav_facts(const std::string &path) {
     facts.samples = info.frames;
     facts.seconds = info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0;
     return facts;
+}
+
+}  // namespace wav_facts_detail
+
+inline std::optional<WavFacts> wav_facts(const std::string &path) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    return wav_facts_detail::facts_of_opened(file, info);
+}
+
+// Of a file open for reading at `fd`, which stays open.
+inline std::optional<WavFacts> wav_facts(int fd) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    return wav_facts_detail::facts_of_opened(file, info);
 }
 
 // "24-bit PCM, 2 channels, 44100 Hz (WAVE_FORMAT_EXTENSIBLE)".

@@ -153,6 +153,15 @@ TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
 
     const Result info = folder_.run("info -q - --json < song.mp2");
     EXPECT_TRUE(nlohmann::json::parse(info.out, nullptr, false).is_object()) << info.out;
+    // A pipe can be looked at only once, whatever it carries: a WAV whose writer could not go
+    // back to fill in its sizes, and an LBR recording.
+    ASSERT_TRUE(folder_.shell("sox -n -r 8000 -c 1 -b 16 -t wav - synth 2 sine 440 2>/dev/null | '" HL_CLI
+                              "' info - --json > piped-wav.json"));
+    const auto wav = nlohmann::json::parse(ToolFolder::read(folder_.path("piped-wav.json")), nullptr, false);
+    EXPECT_EQ(wav.value("kind", ""), "WAV");
+    EXPECT_EQ(wav.value("frames", 0), 16000);
+    ASSERT_TRUE(folder_.shell("cat tone.lbr | '" HL_CLI "' info - --json > piped-lbr.json"));
+    EXPECT_EQ(ToolFolder::read(folder_.path("piped-lbr.json")), folder_.run("info tone.lbr --json").out);
 }
 
 TEST_F(Pipeline, DecodeWritesTheFormatTheNameSays) {
