@@ -18,15 +18,18 @@ bool same_ignoring_case(const std::string &a, const std::string &b) {
            });
 }
 
-bool inside(const std::filesystem::path &file, const std::filesystem::path &dir) {
-    const auto relative = file.lexically_relative(dir);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
-bool runs_from_build_tree(const std::optional<std::filesystem::path> &program) {
+// The data generated into the build tree, for a program built and run there; nothing in a
+// package build, whose library must not hold the folder it was built in.
+std::optional<std::filesystem::path> build_tree_data(const std::optional<std::filesystem::path> &program) {
+#ifdef HL_BUILD_TREE
     std::error_code error;
     const auto build_tree = std::filesystem::weakly_canonical(HL_BUILD_TREE, error);
-    return program && !error && inside(*program, build_tree);
+    const auto relative = program && !error ? program->lexically_relative(build_tree) : std::filesystem::path();
+    if (!relative.empty() && *relative.begin() != "..") return std::filesystem::path(HL_BUILD_DATA_DIR);
+#else
+    (void)program;
+#endif
+    return std::nullopt;
 }
 
 std::vector<std::filesystem::path> data_directories() {
@@ -45,7 +48,8 @@ std::vector<std::filesystem::path> data_directories() {
     // A program built and run in the build tree uses that build's data rather than whichever
     // version is installed. A variable that names a directory keeps the search as it always
     // was, so that it can also leave the build's data out.
-    dirs.emplace_back(!named && runs_from_build_tree(program) ? HL_BUILD_DATA_DIR : HL_DATA_INSTALL_DIR);
+    const std::optional<std::filesystem::path> build_data = named ? std::nullopt : build_tree_data(program);
+    dirs.push_back(build_data.value_or(HL_DATA_INSTALL_DIR));
     return dirs;
 }
 

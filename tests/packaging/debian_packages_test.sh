@@ -44,6 +44,10 @@ if [[ "$depends" =~ shared-mime-info|desktop-file-utils ]]; then fail "hlrec dep
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
+# No file names the scratch folder scripts/package built in: the same source builds the same packages.
+every=$(mktemp -d -p "$unpacked")
+for package in "$packages"/*.deb; do dpkg-deb --extract "$package" "$every"; done
+if grep -rlF "$source_dir/build-package." "$every"; then fail "these files hold the folder they were built in"; fi
 dpkg-deb --extract "$(deb hlrec)" "$unpacked"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.harborlark.hlrec.metainfo.xml" ||
   fail "the packaged metainfo does not validate"
