@@ -74,7 +74,7 @@ class InputWindow {
 public:
     InputWindow(int fd, std::string_view already_read) : fd_(fd), bytes_(kWindow + kReadSlack, 0) {
         end_ = std::min(already_read.size(), kWindow);
-        std::memcpy(bytes_.data(), already_read.data(), end_);
+        std::copy_n(already_read.begin(), end_, bytes_.begin());
     }
 
     // Reads until the window is full or the input ends; false on a read error.

@@ -82,7 +82,8 @@ inline int temporary_file() {
 inline int spooled(int from, std::string_view already_read = {}) {
     const int fd = from < 0 ? -1 : temporary_file();
     if (fd < 0) return -1;
-    if (::write(fd, already_read.data(), already_read.size()) != static_cast<ssize_t>(already_read.size())) {
+    if (!already_read.empty() &&
+        ::write(fd, already_read.data(), already_read.size()) != static_cast<ssize_t>(already_read.size())) {
         ::close(fd);
         return -1;
     }
