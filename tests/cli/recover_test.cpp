@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/recorder_progress.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,12 +72,13 @@ protected:
 };
 
 TEST_F(Recover, AKilledRecordingIsListedSavedAndRemoved) {
-    kill_hard([this] {
-        pid_t p = start_recording();
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        return p;
-    }());
-    ASSERT_EQ(recordings(), 1u);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t recording = start_recording();
+    const bool recorded = hl::testing::wait_until_recording(recordings_, 1, 32);
+    if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill_hard(recording);
+    const auto lived = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(recorded);
 
     const Outcome list = run("recover --list");
     EXPECT_EQ(list.status, 0);
@@ -89,19 +92,28 @@ TEST_F(Recover, AKilledRecordingIsListedSavedAndRemoved) {
     ASSERT_EQ(info.status, 0);
     const double ms = std::stod(info.out.substr(info.out.find("\"play_time_ms\": ") + 16));
     EXPECT_GE(ms, 1500);
-    EXPECT_LE(ms, 3500);
+    EXPECT_LE(ms, lived.count());
     EXPECT_EQ(run("recover '" + saved.string() + "'").status, 1);  // nothing left
 }
 
 TEST_F(Recover, AllSavesEveryOneAndARunningRecordingIsNeverTouched) {
-    for (const char *format : {"--wav", "--quality=radio"}) {
-        pid_t p = start_recording(format);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    struct Kind {
+        const char *option;
+        std::uintmax_t header_bytes;
+    };
+    size_t started = 0;
+    for (const Kind kind : {Kind{"--wav", 44}, Kind{"--quality=radio", 32}}) {
+        const pid_t p = start_recording(kind.option);
+        const bool recorded = hl::testing::wait_until_recording(recordings_, ++started, kind.header_bytes);
+        if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         kill_hard(p);
+        ASSERT_TRUE(recorded) << kind.option;
     }
-    pid_t running = start_recording();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_EQ(recordings(), 3u);
+    const pid_t running = start_recording();
+    if (!hl::testing::wait_until_recording(recordings_, 3, 32)) {
+        kill_hard(running);
+        FAIL() << "the third recording wrote no sound";
+    }
 
     const Outcome list = run("recover --list");
     EXPECT_NE(list.out.find("WAV"), std::string::npos) << list.out;

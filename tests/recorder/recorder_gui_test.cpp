@@ -17,6 +17,7 @@
 #include "engine/recording_store.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "tests/support/recorder_progress.h"
 #include "tests/support/save_targets.h"
 
 #include <QAbstractButton>
@@ -957,8 +958,11 @@ private slots:
         recording.start(QStringLiteral(HL_CLI), {QStringLiteral("record"), file(QStringLiteral("never.lbr")),
                                                  QStringLiteral("--seconds"), QStringLiteral("60")});
         QVERIFY(recording.waitForStarted());
-        QTest::qWait(2500);
+        const bool recorded = hl::testing::wait_until_recording(QFile::encodeName(state).toStdString(), 1, 32);
+        if (recorded)
+            QTest::qWait(2500);
         recording.kill();  // SIGKILL
+        QVERIFY(recorded);
         QVERIFY(recording.waitForFinished());
         QCOMPARE(QDir(state).entryList(QDir::Files).size(), 1);
 
