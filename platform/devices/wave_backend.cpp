@@ -9,15 +9,18 @@
 namespace hl::devices {
 namespace {
 
+// A sound server that answers is used directly; PortAudio serves ALSA and JACK.
 WaveBackend &from_environment() {
     const char *name = std::getenv("HARBORLARK_AUDIO");
     if (name != nullptr && std::strcmp(name, "virtual") == 0) return virtual_backend();
-    if (name != nullptr && *name != '\0' && std::strcmp(name, "portaudio") != 0)
+    if (name != nullptr && std::strcmp(name, "portaudio") == 0) return portaudio_backend();
+    if (name != nullptr && std::strcmp(name, "pulse") == 0) return pulse_backend();
+    if (name != nullptr && *name != '\0')
         std::fprintf(stderr,
-                     "harborlark: HARBORLARK_AUDIO=%s names no wave backend (portaudio, virtual); "
-                     "using portaudio\n",
+                     "harborlark: HARBORLARK_AUDIO=%s names no wave backend (pulse, portaudio, virtual); "
+                     "choosing one\n",
                      name);
-    return portaudio_backend();
+    return pulse_server_answers() ? pulse_backend() : portaudio_backend();
 }
 
 BackendChoice<WaveBackend> choice(from_environment);

@@ -48,6 +48,9 @@ void use_wave_backend(WaveBackend &backend);
 void use_wave_backend_from_environment();
 
 WaveBackend &portaudio_backend();
+WaveBackend &pulse_backend();
+// True once a PulseAudio server (or PipeWire's pulse service) has answered.
+bool pulse_server_answers();
 WaveBackend &virtual_backend();
 
 // The format mask bits (WAVE_FORMAT_1M08 ...) that accept() allows.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <pulse/pulseaudio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,6 +125,92 @@ TEST(RealDevices, ATonePlayedOnTheOutputIsRecordedFromTheInput) {
     for (const auto &part : parts)
         if (rms(part) > 2000 && power_at(part, 1000) > 100 * power_at(part, 1300)) ++with_tone;
     EXPECT_GE(with_tone, 4) << "the 1 kHz tone was not found in the recording";
+}
+
+// Without HARBORLARK_AUDIO the server is used directly, with its own device names and
+// every format, since it converts them.
+bool server_backend() {
+    const char *name = std::getenv("HARBORLARK_AUDIO");
+    return name == nullptr || *name == '\0' || std::string(name) == "pulse";
+}
+
+TEST(RealDevices, AnAnsweringServerGivesItsDevicesWithTheirNames) {
+    REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
+    if (!server_backend()) GTEST_SKIP() << "another wave backend was chosen";
+    WAVEOUTCAPS out{};
+    ASSERT_EQ(waveOutGetDevCaps(0, &out, sizeof out), MMSYSERR_NOERROR);
+    EXPECT_STREQ(out.szPname, "Harborlark-Sink");
+    EXPECT_EQ(out.dwFormats, 0xFFFu);
+    WAVEINCAPS in{};
+    ASSERT_EQ(waveInGetDevCaps(0, &in, sizeof in), MMSYSERR_NOERROR);
+    EXPECT_STREQ(in.szPname, "Harborlark-Source");
+    EXPECT_EQ(in.wChannels, 1);
+}
+
+// Ends every playback stream of this process on the server, as the server does when
+// it loses their sink. Returns how many it ended.
+int end_our_playback_streams() {
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "harborlark-test");
+    pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    auto run_until = [loop](auto &&done) {
+        while (!done())
+            if (pa_mainloop_iterate(loop, 1, nullptr) < 0) return false;
+        return true;
+    };
+    int ended = 0;
+    if (run_until([&] {
+            return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
+                   pa_context_get_state(context) == PA_CONTEXT_READY;
+        }) &&
+        pa_context_get_state(context) == PA_CONTEXT_READY) {
+        struct Found {
+            std::vector<uint32_t> ids;
+            bool done = false;
+        } found;
+        pa_operation *op = pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context *, const pa_sink_input_info *info, int eol, void *user) {
+                auto *f = static_cast<Found *>(user);
+                if (eol != 0) f->done = true;
+                if (info == nullptr) return;
+                const char *pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                if (pid != nullptr && std::to_string(getpid()) == pid) f->ids.push_back(info->index);
+            },
+            &found);
+        run_until([&] { return found.done; });
+        pa_operation_unref(op);
+        for (uint32_t id : found.ids) {
+            op = pa_context_kill_sink_input(context, id, nullptr, nullptr);
+            run_until([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+            pa_operation_unref(op);
+            ++ended;
+        }
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return ended;
+}
+
+TEST(RealDevices, AStreamTheServerEndsCompletesItsBuffersAndRefusesMore) {
+    REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
+    if (!server_backend()) GTEST_SKIP() << "another wave backend was chosen";
+    HWAVEOUT out = 0;
+    ASSERT_EQ(waveOutOpen(&out, 0, &voice_format, nullptr, 0, 0), MMSYSERR_NOERROR);
+    WaveBuffer first(16000 * 20), second(16000);  // far longer than the test runs
+    for (WaveBuffer *b : {&first, &second})
+        ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &first.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(end_our_playback_streams(), 1) << "the stream is not on the server";
+
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!first.done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(first.done()) << "a lost stream must give back its buffers";
+    EXPECT_EQ(waveOutWrite(out, &second.header, sizeof(WAVEHDR)), MMSYSERR_NODRIVER);
+    waveOutReset(out);
+    for (WaveBuffer *b : {&first, &second}) waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
 TEST(RealDevices, ANoteOnTheBuiltInSynthesizerIsHeard) {
