@@ -12,6 +12,10 @@ void CMIDIEVENT::SETTICKS(uint32_t ticks) {
     const uint32_t old = TICKS;
     TICKS = ticks;
     if (ticks == old || !ISINLIST()) return;
+    // A cursor waiting for the event goes on to the next one, as for REMOVEFROMLIST:
+    // the event is heard at its new place if play has yet to reach it, never twice.
+    auto &engine = playback_engine();
+    if (engine.playing()) engine.release_event(*this);
     EventList &events = TRACK->EVENTS;
     auto it = events.iterator_to(*this);
     if (ticks > old) {
@@ -37,7 +41,7 @@ void CMIDIEVENT::SETTICKS(uint32_t ticks) {
         }
     }
     if (ISNOTEON() || ISNOTEOFF()) TRACK->note_list_changed();
-    playback_engine().invalidate_snapshot();
+    engine.invalidate_snapshot();
 }
 
 void CMIDIEVENT::CHANGELONGDATA(const uint8_t *data, uint32_t length) {

@@ -13,7 +13,8 @@ CMIDIEVENT::~CMIDIEVENT() {
     REMOVEFROMLIST();
     TRACK->forget_event(this);
     CMIDIFILE *song = TRACK->SONG;
-    if (LONGDATA && LONGDATA->TYPE == 0x51 && !song->TEMPOMAP.empty()) song->TEMPOMAP.forget(this, song->DIVISION);
+    if (LONGDATA && LONGDATA->TYPE == 0x51 && !song->TEMPOMAP.empty() && song->TEMPOMAP.forget(this, song->DIVISION))
+        hl::midi::playback_engine().tempo_changed(*song);
     if (UNDOREFS) song->forget_undo_references(this);
 }
 
@@ -53,15 +54,18 @@ void CMIDIEVENT::SETDATA1(uint8_t value) {
     const hl::midi::EditLock edit;
     MESSAGE[1] = value;
     if (TRACK && (ISNOTEON() || ISNOTEOFF())) TRACK->note_list_changed();
+    hl::midi::playback_engine().invalidate_snapshot();
 }
 
 void CMIDIEVENT::SETDATA2(uint8_t value) {
     const hl::midi::EditLock edit;
     MESSAGE[2] = value;
     if (TRACK && KIND() == 0x90) TRACK->note_list_changed();  // a velocity of 0 changes the kind
+    hl::midi::playback_engine().invalidate_snapshot();
 }
 
 void CMIDIEVENT::SETCHANNEL(uint8_t channel) {
     const hl::midi::EditLock edit;
     MESSAGE[0] = (MESSAGE[0] & 0xF0) | (channel & 0x0F);
+    hl::midi::playback_engine().invalidate_snapshot();
 }

@@ -47,6 +47,7 @@ public:
     }
     uint32_t song_pointer() const override { return song_pointer_.load(); }
     void invalidate_snapshot() override {
+        if (!playing_) return;  // PLAYSONG builds its own
         std::lock_guard lock(lock_);
         snapshot_.position = NO_POSITION;
     }

@@ -9,11 +9,7 @@ CMIDIFILE::CMIDIFILE() = default;
 
 CMIDIFILE::~CMIDIFILE() {
     hl::midi::playback_engine().end_play_of(*this);
-    std::vector<CMIDIEVENT *> owned;
-    for (auto &record : UNDOHISTORY) owned = release_record(*record, std::move(owned));
-    if (PENDINGUNDO) owned = release_record(*PENDINGUNDO, std::move(owned));
-    for (CMIDIEVENT *event : owned) delete event;
-    UNDOHISTORY.clear();
+    destroy_undo_history();
     TEMPOMAP.clear();
     TRACKS.clear();
 }

@@ -260,7 +260,10 @@ private:
     bool record_deletion(CMIDIEVENT *event);
     void forget_undo_references(const CMIDIEVENT *event);
     void forget_undo_track(const CMIDITRACK *track);
-    void apply(hl::midi::UndoRecord &record);
+    // Undoes (backwards) or redoes one record.
+    void apply(hl::midi::UndoRecord &record, bool backwards);
+    // Destroys every record and the events they own.
+    void destroy_undo_history();
     // Releases a record's references; returns the events it owned, to be
     // destroyed once no entry of the record names them.
     static std::vector<CMIDIEVENT *> release_record(hl::midi::UndoRecord &record, std::vector<CMIDIEVENT *> owned);

@@ -49,15 +49,18 @@ void TempoMap::set_tempo(const TempoEntry &entry, uint32_t tempo, uint16_t divis
     }
 }
 
-void TempoMap::forget(const CMIDIEVENT *event, uint16_t division) {
+bool TempoMap::forget(const CMIDIEVENT *event, uint16_t division) {
+    bool removed = false;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.EVENT == event) {
             it = entries_.erase(it);
             recompute_from(it, division);
+            removed = true;
         } else {
             ++it;
         }
     }
+    return removed;
 }
 
 void TempoMap::forget_track(const CMIDITRACK *track, uint16_t division) {

@@ -39,8 +39,8 @@ public:
     // The first entry at exactly `ticks`, or null.
     const TempoEntry *at(uint32_t ticks) const;
     void set_tempo(const TempoEntry &entry, uint32_t tempo, uint16_t division);
-    // Drops the entries of one event, or of every event of one track.
-    void forget(const CMIDIEVENT *event, uint16_t division);
+    // Drops the entries of one event (true when it had one), or of every event of one track.
+    bool forget(const CMIDIEVENT *event, uint16_t division);
     void forget_track(const CMIDITRACK *track, uint16_t division);
     void clear() { entries_.clear(); }
 

@@ -110,6 +110,7 @@ CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t ch
         insert_sorted(event);
 
     if (event->ISNOTEON()) note_placed(event);
+    hl::midi::playback_engine().invalidate_snapshot();
     if (playing_load) {
         if (event->ISNOTEOFF()) note_list_changed();
         return event;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "midi/playback_link.h"
 #include "midi/song.h"
@@ -33,9 +34,8 @@ void menu_text(char *buffer, uint16_t size, const char *verb, const char *shortc
     copy_menu_text(buffer, size, text);
 }
 
-void destroy_events(std::vector<CMIDIEVENT *> events) {
-    std::sort(events.begin(), events.end());
-    events.erase(std::unique(events.begin(), events.end()), events.end());
+// Each event has one owner, so each is named once here.
+void destroy_events(const std::vector<CMIDIEVENT *> &events) {
     for (CMIDIEVENT *event : events) delete event;
 }
 
@@ -96,7 +96,16 @@ void CMIDIFILE::forget_undo_track(const CMIDITRACK *track) {
     };
     for (auto &record : UNDOHISTORY) forget(*record);
     if (PENDINGUNDO) forget(*PENDINGUNDO);
-    destroy_events(std::move(owned));
+    destroy_events(owned);
+}
+
+void CMIDIFILE::destroy_undo_history() {
+    std::vector<CMIDIEVENT *> owned;
+    for (auto &record : UNDOHISTORY) owned = release_record(*record, std::move(owned));
+    if (PENDINGUNDO) owned = release_record(*PENDINGUNDO, std::move(owned));
+    UNDOHISTORY.clear();
+    PENDINGUNDO.reset();
+    destroy_events(owned);
 }
 
 int16_t CMIDIFILE::PREPAREUNDOBUFFER(const char *description) {
@@ -127,29 +136,59 @@ int16_t CMIDIFILE::FINISHUNDOBUFFER() {
         owned = release_record(*UNDOHISTORY[trim++], std::move(owned));
     UNDOHISTORY.erase(UNDOHISTORY.begin(), UNDOHISTORY.begin() + static_cast<std::ptrdiff_t>(trim));
     UNDOPOSITION = static_cast<int16_t>(static_cast<int>(UNDOHISTORY.size()) - 1);
-    destroy_events(std::move(owned));
+    destroy_events(owned);
     return 1;
 }
 
-void CMIDIFILE::apply(UndoRecord &record) {
-    for (UndoEntry &entry : record.ENTRIES)
-        if (entry.INSIDE) entry.INSIDE->REMOVEFROMLIST();
+void CMIDIFILE::apply(UndoRecord &record, bool backwards) {
+    std::vector<UndoEntry> &entries = record.ENTRIES;
+    // An event named by several entries (added, then deleted, in one step) ends where
+    // the entry applied last puts it: undo goes through the record backwards, redo
+    // forwards. An event is this record's to move when it is in its list or one of
+    // the record's entries owns it; one already out and owned elsewhere stays put.
+    struct Fate {
+        std::size_t decisive = 0;
+        bool ours = false;
+    };
+    std::unordered_map<CMIDIEVENT *, Fate> fates;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const std::size_t i = backwards ? entries.size() - 1 - k : k;
+        const UndoEntry &entry = entries[i];
+        for (CMIDIEVENT *event : {entry.OUTSIDE, entry.INSIDE}) {
+            if (!event) continue;
+            Fate &fate = fates[event];
+            fate.decisive = i;
+            fate.ours = fate.ours || event->ISINLIST() || (event == entry.OUTSIDE && !entry.INSIDE);
+        }
+    }
+    const auto decides = [&](std::size_t i, CMIDIEVENT *event) { return event && fates[event].decisive == i; };
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (decides(i, entries[i].INSIDE) && entries[i].INSIDE->ISINLIST()) entries[i].INSIDE->REMOVEFROMLIST();
     // Notes come back before the note-offs that end them, and note-offs in time
     // order, so that each pairs with its note-on whatever order they left in.
     std::vector<CMIDIEVENT *> note_offs;
-    for (UndoEntry &entry : record.ENTRIES) {
-        if (!entry.OUTSIDE) continue;
-        if (entry.OUTSIDE->ISNOTEOFF())
-            note_offs.push_back(entry.OUTSIDE);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CMIDIEVENT *event = entries[i].OUTSIDE;
+        if (!decides(i, event) || !fates[event].ours || event->ISINLIST()) continue;
+        if (event->ISNOTEOFF())
+            note_offs.push_back(event);
         else
-            entry.OUTSIDE->INSERTINTOLIST();
+            event->INSERTINTOLIST();
     }
     std::stable_sort(note_offs.begin(), note_offs.end(),
                      [](const CMIDIEVENT *a, const CMIDIEVENT *b) { return a->TICKS < b->TICKS; });
     for (CMIDIEVENT *note_off : note_offs) note_off->INSERTINTOLIST();
-    for (UndoEntry &entry : record.ENTRIES) {
-        // An event that could not go back stays owned by its entry.
-        if (entry.OUTSIDE && !entry.OUTSIDE->ISINLIST()) continue;
+    // Every event has one owner: its list, or the one entry that names it as its only,
+    // outside event. The exchange keeps that, except where the deciding entry could
+    // not do its part: a note-off without its note-on stays out and stays the entry's,
+    // and an event that someone else had already taken out stays theirs.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        UndoEntry &entry = entries[i];
+        CMIDIEVENT *event = entry.OUTSIDE ? entry.OUTSIDE : entry.INSIDE;
+        if (!entry.INSIDE != !entry.OUTSIDE && decides(i, event) && !event->ISINLIST()) {
+            const bool owns = entry.OUTSIDE != nullptr;
+            if (owns == fates[event].ours) continue;  // stays as it is
+        }
         std::swap(entry.OUTSIDE, entry.INSIDE);
     }
 }
@@ -157,7 +196,7 @@ void CMIDIFILE::apply(UndoRecord &record) {
 int16_t CMIDIFILE::UNDO() {
     const hl::midi::EditLock edit;
     if (UNDOPOSITION < 0) return 0;
-    apply(*UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)]);
+    apply(*UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)], true);
     UNDOPOSITION--;
     return 1;
 }
@@ -166,7 +205,7 @@ int16_t CMIDIFILE::REDO() {
     const hl::midi::EditLock edit;
     const auto next = static_cast<std::size_t>(UNDOPOSITION + 1);
     if (next >= UNDOHISTORY.size()) return 0;
-    apply(*UNDOHISTORY[next]);
+    apply(*UNDOHISTORY[next], false);
     UNDOPOSITION++;
     return 1;
 }

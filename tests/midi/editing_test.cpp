@@ -33,6 +33,7 @@ TEST_F(EditTest, SetTicksPlacesLaterBeforeAndEarlierAfterEqualTicks) {
     CMIDIEVENT *at200 = controller(200, 2);
     CMIDIEVENT *at300 = controller(300, 3);
     controller(400, 4);
+    engine.invalidations = 0;
     moved->SETTICKS(300);
     EXPECT_EQ(moved->GETNEXT(), at300);
     EXPECT_EQ(engine.invalidations, 1);
@@ -126,6 +127,53 @@ TEST_F(EditTest, UndoAndRedoOfADeletedNoteInEitherOrder) {
     }
 }
 
+// The note-off cannot come back without its note-on, so the step that deleted it keeps it;
+// undoing the addition must not take it too. The song is destroyed with each event once.
+TEST(UndoOwnership, ANoteOffThatCannotComeBackHasOneOwner) {
+    for (int redone = 0; redone <= 3; ++redone) {
+        auto song = std::make_unique<CMIDIFILE>();
+        CMIDITRACK *track = song->INSERTNEWTRACK();
+        song->PREPAREUNDOBUFFER("Add");
+        CMIDIEVENT *on = track->ADDSHORTEVENT(100, 0x90, 0, 60, 100, 2);
+        CMIDIEVENT *off = track->ADDSHORTEVENT(200, 0x80, 0, 60, 0, 2);
+        song->FINISHUNDOBUFFER();
+        for (CMIDIEVENT *event : {on, off}) {
+            song->PREPAREUNDOBUFFER("Delete");
+            event->DELETE();
+            song->FINISHUNDOBUFFER();
+        }
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(song->UNDO(), 1);
+        EXPECT_EQ(track->EVENTCOUNT(), 0u);
+        for (int i = 0; i < redone; ++i) ASSERT_EQ(song->REDO(), 1);
+        EXPECT_EQ(track->EVENTCOUNT(), redone == 1 ? 1u : 0u) << redone;  // the note-on alone
+        if (redone == 1) {
+            // A new step drops the two that own the note-off and the note-on's deletion.
+            song->PREPAREUNDOBUFFER("Next");
+            song->FINISHUNDOBUFFER();
+            EXPECT_EQ(song->UNDO(), 1);
+            EXPECT_EQ(song->UNDO(), 1);
+            EXPECT_EQ(track->EVENTCOUNT(), 0u);
+        }
+        song.reset();  // under ASan, any event with two owners shows here
+    }
+}
+
+// Undo takes the record backwards and redo forwards: a note added and deleted in one step
+// is in the song neither after undo nor after redo.
+TEST_F(EditTest, AnEventAddedAndDeletedInOneStepStaysOutBothWays) {
+    controller(0);
+    song.PREPAREUNDOBUFFER("Add and delete");
+    CMIDIEVENT *added = controller(50, 20);
+    added->DELETE();
+    song.FINISHUNDOBUFFER();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(song.UNDO(), 1);
+        EXPECT_EQ(ticks(), (std::vector<uint32_t>{0}));
+        ASSERT_EQ(song.REDO(), 1);
+        EXPECT_EQ(ticks(), (std::vector<uint32_t>{0}));
+    }
+}
+
 TEST_F(EditTest, UndoOfAdditionsAndNesting) {
     song.PREPAREUNDOBUFFER("Add");
     song.PREPAREUNDOBUFFER("ignored");
@@ -206,9 +254,11 @@ TEST_F(EditTest, DestroyingAnEventClearsEveryReference) {
 
 TEST_F(EditTest, DeletingATrackDropsItsUndoEntries) {
     CMIDITRACK *other = song.INSERTNEWTRACK();
+    CMIDIEVENT *theirs = other->ADDSHORTEVENT(0, 0xB0, 0, 1, 1, 2);
+    CMIDIEVENT *ours = controller(3);
     song.PREPAREUNDOBUFFER("Delete");
-    other->ADDSHORTEVENT(0, 0xB0, 0, 1, 1, 2)->DELETE();
-    controller(3)->DELETE();
+    theirs->DELETE();
+    ours->DELETE();
     song.FINISHUNDOBUFFER();
     EXPECT_EQ(song.DELETETRACK(other), 1);
     EXPECT_EQ(song.UNDO(), 1);

@@ -3,7 +3,10 @@
 // the clock just before and just after each edit. Neither the edits nor these
 // marks synchronise with the tick beyond what the members do themselves, so
 // that a member that forgets the engine's lock shows under ThreadSanitizer.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <chrono>
 #include <functional>
@@ -90,6 +93,7 @@ struct StressCase {
     uint16_t repeat;
     std::vector<Edit> edits;
     std::function<void(const Played &)> check;
+    uint32_t right_mark = NO_MARK;
 };
 
 // Plays the case's song from 0 and makes its edits; a repeating case is stopped
@@ -103,7 +107,7 @@ Played play_with_edits(const StressCase &c) {
     NotifyWindow notify;
     Played run;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(song.PLAYSONG(notify.window, 0, 0, NO_MARK, c.repeat), 1);
+    EXPECT_EQ(song.PLAYSONG(notify.window, 0, 0, c.right_mark, c.repeat), 1);
     for (const Edit &edit : c.edits) {
         std::this_thread::sleep_until(start + edit.at);
         run.before.push_back(clock_ms());
@@ -232,6 +236,80 @@ std::vector<StressCase> stress_cases() {
                          EXPECT_GE(later.size(), 20u);
                          EXPECT_EQ(std::count(later.begin(), later.end(), *gone), 0);
                          EXPECT_EQ(run.notifications.back(), hl::midi::NOTIFY_ENDED);
+                     }});
+
+    // The event the cursor waits for, moved to the front and moved later: heard once,
+    // at its new place if play has yet to reach it, and nothing else replayed or skipped.
+    auto moved = std::make_shared<std::array<uint8_t, 2>>();
+    auto move_ahead = [moved](CMIDIFILE &song, uint16_t track, int32_t by) {
+        CMIDIEVENT *event = just_ahead(song, track);
+        ASSERT_NE(event, nullptr);
+        (*moved)[track] = event->MESSAGE[1];
+        event->SETTICKS(by < 0 ? 0 : event->TICKS + static_cast<uint32_t>(by));
+    };
+    cases.push_back(
+        {"SETTICKS on the event a cursor waits for",
+         {bends(0xE0, 40, 10, 10), bends(0xE1, 40, 10, 10)},
+         0,
+         {{105ms, [=](CMIDIFILE &s) { move_ahead(s, 0, -1); }}, {155ms, [=](CMIDIFILE &s) { move_ahead(s, 1, 55); }}},
+         [moved](const Played &run) {
+             const uint8_t front = (*moved)[0], later = (*moved)[1];
+             // Gone out just before the edit, or never (it now lies behind play).
+             std::vector<uint8_t> without(played_in_order(40)), sent_before(without);
+             without.erase(std::find(without.begin() + 1, without.end(), front));
+             EXPECT_THAT(run.numbers(0xE0), ::testing::AnyOf(without, sent_before));
+             // Heard after the five it now follows; or, gone out just before, once more there.
+             std::vector<uint8_t> after_five(played_in_order(40)), once_more;
+             after_five.erase(std::find(after_five.begin() + 1, after_five.end(), later));
+             after_five.insert(std::find(after_five.begin(), after_five.end(), later + 5) + 1, later);
+             once_more = played_in_order(40);
+             once_more.insert(std::find(once_more.begin(), once_more.end(), later + 5) + 1, later);
+             EXPECT_THAT(run.numbers(0xE1), ::testing::AnyOf(after_five, once_more));
+         }});
+
+    // From tick 100 on, a tick is a quarter millisecond; deleting that tempo puts the
+    // right mark at 420 ms, not 180, and the last bend (tick 400) is heard.
+    std::vector<TimedEvent> fast_part = bends(0xE0, 21, 20);
+    fast_part.insert(fast_part.begin() + 5, {100, {0xFF, 0x51, 0x03, 0x00, 0x5D, 0xC0}});
+    cases.push_back({"deleting a tempo event",
+                     {fast_part},
+                     0,
+                     {{50ms,
+                       [](CMIDIFILE &s) {
+                           CMIDIEVENT *tempo = s.GETTRACK(0)->GETFIRSTEVENT();
+                           while (tempo && !(tempo->ISLONG() && tempo->TICKS == 100)) tempo = tempo->GETNEXT();
+                           ASSERT_NE(tempo, nullptr);
+                           tempo->DELETE();
+                       }}},
+                     [](const Played &run) {
+                         const auto sent = run.of(0xE0);
+                         EXPECT_EQ(run.numbers(0xE0), played_in_order(21));
+                         ASSERT_FALSE(sent.empty());
+                         EXPECT_GE(sent.back().time_ms - sent.front().time_ms, 380u);
+                         EXPECT_EQ(run.notifications.back(), hl::midi::NOTIFY_ENDED);
+                     },
+                     420});
+
+    // Each pass lasts 210 ms. A changed program and a bank select added at the front
+    // are heard from the next pass on, not the state the first pass started with.
+    cases.push_back({"changes heard on the next pass of a repeat",
+                     {program_and_bends},
+                     1,
+                     {{100ms,
+                       [](CMIDIFILE &s) {
+                           CMIDITRACK *track = s.GETTRACK(0);
+                           track->PROGRAMEVENT->SETDATA1(9);
+                           ASSERT_NE(track->ADDSHORTEVENT(0, 0xB0, 0, 0, 3, 2), nullptr);
+                       }},
+                      {600ms, [](CMIDIFILE &) {}}},
+                     [](const Played &run) {
+                         const auto programs = run.of(0xC0, 0);
+                         EXPECT_GE(programs.size(), 2u);
+                         for (const capture::Event &e : programs) EXPECT_EQ(e.message, 0x09C0u);
+                         const auto controllers = run.of(0xB0, 0);
+                         EXPECT_GE(std::count_if(controllers.begin(), controllers.end(),
+                                                 [](const capture::Event &e) { return e.message == 0x0300B0u; }),
+                                   2);
                      }});
 
     auto added = std::make_shared<CMIDITRACK *>(nullptr);
