@@ -1,22 +1,44 @@
 # Helpers shared by the project's CMakeLists files.
 
-# hl_library(NAME SOURCES... [LINK libs...] [HEADERS headers...] [HOOKS headers...])
+# hl_library(NAME SOURCES... [REQUIRES libs...] [LINK libs...] [HEADERS headers...] [HOOKS headers...]
+#            [VERSION_SCRIPT map])
 # A shared library of the system. It is built with hidden visibility, so it exports only
-# what its headers mark HL_API (common/api.h). HEADERS are its public headers, installed
-# under include/harborlark/<folder>; HOOKS declare names it exports for the tests only
-# and are not installed. tests/packaging compares both lists with the library's symbols.
+# what its headers mark HL_API (common/api.h). REQUIRES are the sibling libraries whose
+# headers its own public headers include: a consumer gets them too (PUBLIC, and Requires of
+# its .pc file); LINK are what it links privately (Requires.private where a sibling).
+# HEADERS are its public headers, installed under include/harborlark/<folder>; HOOKS declare
+# names it exports for the tests only and are not installed. tests/packaging compares both
+# lists with the library's symbols. Its symbols carry the version NAME_0 (cmake/library.map.in,
+# or VERSION_SCRIPT where a library lists its names itself), and its calls to its own
+# functions bind inside it (-Bsymbolic-functions): a host or another library that defines
+# the same generic C name (MessageBox, SendMessage) cannot take them over. Every library joins the installed CMake package
+# (packaging/HarborlarkConfig.cmake.in) as Harborlark::NAME and gets a .pc file.
 function(hl_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;HEADERS;HOOKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "VERSION_SCRIPT" "SOURCES;REQUIRES;LINK;HEADERS;HOOKS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  add_library(Harborlark::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/harborlark>)
-  target_link_libraries(${name} PRIVATE hlcommon ${ARG_LINK})
+  target_link_libraries(${name} PUBLIC ${ARG_REQUIRES} PRIVATE hlcommon ${ARG_LINK})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0
-    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    EXPORT_NAME ${name} HL_REQUIRES "${ARG_REQUIRES}" HL_LINK "${ARG_LINK}")
   # The static helpers linked in (hlcommon, the codec cores) stay inside as well.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
-  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set(map ${ARG_VERSION_SCRIPT})
+  if(NOT map)
+    set(HL_LIBRARY ${name})
+    string(TOUPPER "${name}_0" HL_LIBRARY_VERSION)
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/library.map.in ${map} @ONLY)
+  endif()
+  # Data stays interposable: a program's copy relocation of an exported object must be the
+  # one the library uses.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--version-script=${map})
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
+  install(TARGETS ${name} EXPORT HarborlarkTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set_property(GLOBAL APPEND PROPERTY HL_LIBRARIES ${name})
   hl_public_headers(${name} ${ARG_HEADERS})
   hl_test_hooks(${name} ${ARG_HOOKS})
   # Lists are ;-separated; properties appended in later folders count too.

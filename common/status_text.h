@@ -7,7 +7,8 @@
 
 namespace hl {
 
-// The text of a status code, or nullptr for codes that have none (22, 23, unknown).
+// The text of a status code, or nullptr for codes that have none (3, 22, 23, unknown);
+// STATUS_FAILED (5) has an empty one.
 const char *status_text(uint16_t status);
 
 }  // namespace hl

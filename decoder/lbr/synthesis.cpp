@@ -59,12 +59,6 @@ void window_slot(const int32_t (*ring)[64], int newest, const int32_t *window, u
     }
 }
 
-}  // namespace
-
-const SynthesisTables &synthesis_tables() { return g_tables; }
-
-namespace {
-
 void compute_synthesis_tables() {
     for (int half = 16; half >= 1; half /= 2) {
         for (int k = 0; k < half; ++k) {

@@ -14,7 +14,6 @@ struct SynthesisTables {
     int32_t window[512];
 };
 
-const SynthesisTables &synthesis_tables();
 // Builds the tables on the first call; later calls (from any thread) wait for that one.
 void build_synthesis_tables();
 

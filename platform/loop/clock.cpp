@@ -155,11 +155,6 @@ namespace detail {
 uint64_t clock_now() { return state().now(); }
 bool clock_is_manual() { return state().manual(); }
 
-uint64_t clock_timeline(uint32_t ms) {
-    const uint64_t now = clock_now();
-    return now + static_cast<int32_t>(ms - static_cast<uint32_t>(now));
-}
-
 }  // namespace detail
 
 void use_manual_clock(uint32_t start_ms) {

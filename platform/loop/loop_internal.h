@@ -13,8 +13,6 @@ namespace hl::platform::detail {
 // clock.cpp
 uint64_t clock_now();
 bool clock_is_manual();
-// The timeline moment a 32-bit clock reading stands for, nearest to now.
-uint64_t clock_timeline(uint32_t ms);
 
 // loop.cpp
 std::optional<uint64_t> earliest_window_timer();

@@ -8,7 +8,7 @@ source_dir=$(cd "${1:?source directory}" && pwd)
 packages="$source_dir/build-package"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 changes=""
-[[ -d "$packages" ]] && changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*.changes' | head -1)
+[[ -d "$packages" ]] && changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*.changes' ! -name '*_source.changes' | head -1)
 if [[ -z "$changes" ]]; then
   echo "scripts/package has not run: no packages to check"
   exit 77
@@ -23,15 +23,35 @@ for overrides in "$source_dir"/debian/*lintian-overrides "$source_dir"/debian/so
     fail "an override without its reason"
 done
 lintian --fail-on error,warning --display-level ">=warning" "$changes" || fail "lintian"
+# The source package, as an archive receives it.
+source_changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*_source.changes' | head -1)
+[[ -n "$source_changes" ]] || fail "scripts/package built no source package"
+lintian --fail-on error,warning --display-level ">=warning" "$source_changes" || fail "lintian on the source package"
 
 for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
-               harborlark-data harborlark-dev harborlark hlrec gstreamer1.0-harborlark; do
+               harborlark-data libharborlark-dev harborlark hlrec gstreamer1.0-harborlark; do
   [[ -n "$(deb "$package")" ]] || fail "no package $package"
 done
 contents() { dpkg-deb --contents "$(deb "$1")" | awk '{print $6}' | sed 's|^\./|/|'; }
 contents libhlsound0 | grep -qx '/usr/lib/.*/libhlsound.so.0.*' || fail "libhlsound0 lacks its library"
-contents harborlark-dev | grep -qx '/usr/include/harborlark/media/hlmedia.h' || fail "harborlark-dev lacks hlmedia.h"
-contents harborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hlmedia.pc' || fail "harborlark-dev lacks hlmedia.pc"
+contents libharborlark-dev | grep -qx '/usr/include/harborlark/media/hlmedia.h' || fail "libharborlark-dev lacks hlmedia.h"
+contents libharborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hlmedia.pc' || fail "libharborlark-dev lacks hlmedia.pc"
+contents libharborlark-dev | grep -qx '/usr/lib/.*/cmake/Harborlark/HarborlarkConfig.cmake' ||
+  fail "libharborlark-dev lacks the CMake package"
+contents harborlark | grep -qx '/usr/share/file/harborlark' || fail "the harborlark package lacks its magic entry"
+
+# The C libraries' ABI is tracked by symbols; a library that calls a sibling's C++ names
+# depends on that sibling's exact version.
+for package in libqsaelbr0 libhlsound0 libhlmedia0; do
+  dpkg-deb --info "$(deb "$package")" symbols > /dev/null 2>&1 || fail "$package has no symbols file"
+done
+version=$(dpkg-deb --field "$(deb libhlmedia0)" Version)
+for pin in libhlsound0:libhlplatform0 libhlsound0:libqsadlbr0 libhlsound0:libqsadmpg0 libhlmedia0:libhlmidi0 \
+           libhlmedia0:libhlplatform0 libhlmedia0:libqsadlbr0 libhlmidi0:libhlplatform0 libqsadlbr0:libhlplatform0 \
+           libqsadmpg0:libhlplatform0; do
+  depends=$(dpkg-deb --field "$(deb "${pin%%:*}")" Depends)
+  [[ "$depends" == *"${pin##*:} (= $version)"* ]] || fail "${pin%%:*} does not pin ${pin##*:}: $depends"
+done
 contents harborlark | grep -qx '/usr/bin/harborlark' || fail "the harborlark package lacks the tool"
 contents hlrec | grep -qx '/usr/share/icons/hicolor/48x48/apps/hlrec.png' || fail "hlrec lacks its 48x48 icon"
 contents gstreamer1.0-harborlark | grep -qx '/usr/lib/.*/gstreamer-1.0/libgstharborlark.so' ||

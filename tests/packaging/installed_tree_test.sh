@@ -31,22 +31,13 @@ while read -r header; do
     fail "${header#"$include/"} does not compile on its own"
 done < <(find "$include" -name '*.h' | sort)
 export PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_PATH="$(dirname "$(find "$root" -name hlmedia.pc)")"
-cat > "$root/host.cpp" <<'HOST'
-#include <cstdio>
-#include <media/hlmedia.h>
-#include <encoder/qsaelbr.h>
-#include <platform/messages.h>
-int main() {
-    // A recorder entry needs a window; the encoder refuses a data path without a directory.
-    const HWND window = CreateWindow("STATIC", "host", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
-    const int created = HLRECCREATEPDB(window, 1, 0), busy = HLRECISBUSY(window, 1);
-    std::printf("%d %d %d %d\n", created, busy, HLRECDESTROYPDB(window, 1), LBRENCOPEN(8, 0, "nodir"));
-}
-HOST
 # HL_HOST_CXXFLAGS and pkg-config give several words each, so both stay unquoted.
-"${HL_HOST_CXX:-c++}" -std=c++20 ${HL_HOST_CXXFLAGS:-} "$root/host.cpp" -o "$root/host" \
+"${HL_HOST_CXX:-c++}" -std=c++20 ${HL_HOST_CXXFLAGS:-} "$(dirname "$0")/consumer/host.cpp" -o "$root/host" \
   $(pkg-config --cflags --libs hlmedia qsaelbr hlplatform) ||
   fail "a host program does not build against the installed headers and pkg-config files"
+# Requires.private stays out of --libs: the encoder alone does not bring the platform layer.
+libs=$(pkg-config --libs qsaelbr)
+[[ "$libs" != *hlplatform* ]] || fail "pkg-config --libs qsaelbr names the platform layer: $libs"
 libdir=$(dirname "$(find "$root" -name libhlmedia.so | head -1)")
 [[ $(run env LD_LIBRARY_PATH="$libdir" "$root/host") == "0 4 0 -1" ]] ||
   fail "the host program's calls into the installed libraries"
@@ -70,6 +61,13 @@ type_of() { desktop gio info -a standard::content-type "$1" | awk '/content-type
 [[ $(type_of "$root/tone.lbr") == audio/x-harborlark-lbr ]] || fail "an .lbr file is not an LBR recording"
 [[ $(type_of "$root/message-without-extension") == audio/x-harborlark-lbr ]] ||
   fail "the QUOR tag block is not recognised"
+# file(1) names it with the installed magic entry, by content too.
+for recording in tone.lbr message-without-extension; do
+  [[ $(file -b -m "$share/file/harborlark" --mime-type "$root/$recording") == audio/x-harborlark-lbr ]] ||
+    fail "file(1) does not name $recording an LBR recording"
+done
+[[ $(file -b -m "$share/file/harborlark" --mime-type "$root/tone.wav") != audio/x-harborlark-lbr ]] ||
+  fail "file(1) calls a WAV file an LBR recording"
 # (Whole outputs are kept before matching: grep -q would end gio early by a broken pipe.)
 handlers=$(desktop gio mime audio/x-harborlark-lbr)
 grep -q '^Default application.*hlrec.desktop' <<< "$handlers" || fail "hlrec does not open LBR recordings"
