@@ -24,7 +24,7 @@ for overrides in "$source_dir"/debian/*lintian-overrides "$source_dir"/debian/so
 done
 lintian --fail-on error,warning --display-level ">=warning" "$changes" || fail "lintian"
 
-for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
+for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libhllbr0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
                harborlark-data harborlark-dev harborlark hlrec gstreamer1.0-harborlark; do
   [[ -n "$(deb "$package")" ]] || fail "no package $package"
 done
@@ -32,6 +32,9 @@ contents() { dpkg-deb --contents "$(deb "$1")" | awk '{print $6}' | sed 's|^\./|
 contents libhlsound0 | grep -qx '/usr/lib/.*/libhlsound.so.0.*' || fail "libhlsound0 lacks its library"
 contents harborlark-dev | grep -qx '/usr/include/harborlark/media/hlmedia.h' || fail "harborlark-dev lacks hlmedia.h"
 contents harborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hlmedia.pc' || fail "harborlark-dev lacks hlmedia.pc"
+contents libhllbr0 | grep -qx '/usr/lib/.*/libhllbr.so.0.*' || fail "libhllbr0 lacks its library"
+contents harborlark-dev | grep -qx '/usr/include/harborlark/codec/hllbr.h' || fail "harborlark-dev lacks hllbr.h"
+contents harborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hllbr.pc' || fail "harborlark-dev lacks hllbr.pc"
 contents harborlark | grep -qx '/usr/bin/harborlark' || fail "the harborlark package lacks the tool"
 contents hlrec | grep -qx '/usr/share/icons/hicolor/48x48/apps/hlrec.png' || fail "hlrec lacks its 48x48 icon"
 contents gstreamer1.0-harborlark | grep -qx '/usr/lib/.*/gstreamer-1.0/libgstharborlark.so' ||
