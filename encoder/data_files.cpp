@@ -1,6 +1,5 @@
 #include "encoder/data_files.h"
 
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -21,16 +20,6 @@ TableCache &table_cache() {
 }
 
 }  // namespace
-
-std::optional<std::string> data_directory(const char *data_path) {
-    if (data_path == nullptr) return std::nullopt;
-    size_t length = strnlen(data_path, kMaxDataPathLength + 1);
-    if (length > kMaxDataPathLength) return std::nullopt;
-    std::string path(data_path, length);
-    size_t separator = path.find_last_of("/\\");
-    if (separator == std::string::npos) return std::nullopt;
-    return path.substr(0, separator + 1);
-}
 
 std::optional<std::vector<uint8_t>> read_exact(const std::string &path, size_t size) {
     std::ifstream file(path, std::ios::binary);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/lbr_format.h"
 #include "encoder/encoder_object.h"
@@ -15,20 +16,21 @@ void report(int *error, int value) {
     if (error != nullptr) *error = value;
 }
 
+// data_dir with the separator the file names follow.
+std::string directory_of(const char *data_dir) {
+    std::string directory(data_dir);
+    if (directory.back() != '/' && directory.back() != '\\') directory += '/';
+    return directory;
+}
+
 }  // namespace
 
 extern "C" {
 
 LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, int *error) {
-    if (data_dir == nullptr || *data_dir == '\0') {
-        report(error, LBRENC_BAD_DATA_PATH);
-        return nullptr;
-    }
     try {
-        std::string directory(data_dir);
-        if (directory.back() != '/') directory += '/';
         auto encoder = std::make_unique<LbrEncoder>();
-        int opened = encoder->open(kbps, sf_spread, directory);
+        const int opened = lbr_encoder_reopen(encoder.get(), kbps, sf_spread, data_dir);
         report(error, opened);
         return opened == LBRENC_OK ? encoder.release() : nullptr;
     } catch (const std::exception &) {
@@ -37,14 +39,26 @@ LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, in
     }
 }
 
+int lbr_encoder_reopen(LbrEncoder *encoder, int kbps, int sf_spread, const char *data_dir) {
+    if (encoder == nullptr) return LBRENC_BAD_DATA_PATH;
+    encoder->close();
+    if (data_dir == nullptr || *data_dir == '\0') return LBRENC_BAD_DATA_PATH;
+    try {
+        return encoder->open(kbps, sf_spread, directory_of(data_dir));
+    } catch (const std::exception &) {
+        encoder->close();
+        return LBRENC_BAD_DATA_FILES;
+    }
+}
+
 size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t n) {
-    if (encoder == nullptr) return 0;
+    if (encoder == nullptr || !encoder->is_open()) return 0;
     return encoder->prime(pcm, n);
 }
 
 size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out, size_t out_size,
                           int final) {
-    if (encoder == nullptr || pcm == nullptr || out == nullptr || frames == 0) return 0;
+    if (encoder == nullptr || !encoder->is_open() || pcm == nullptr || out == nullptr || frames == 0) return 0;
     // Every frame, the last with its trailer, fits its length byte.
     if (frames > std::numeric_limits<size_t>::max() / LBR_MAX_FRAME_BYTES || out_size < frames * LBR_MAX_FRAME_BYTES)
         return 0;

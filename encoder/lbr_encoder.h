@@ -39,12 +39,19 @@ typedef struct LbrEncoder LbrEncoder;
 /* Creates an encoder for kbps kbit/s (frame budget kbps x 6 bytes; 8..16 in normal use, at most
    LBRENC_MAX_KBPS) and a scale-factor spread of sf_spread (0..31; values outside are clamped),
    with the data files read from data_dir: the directory holding "TCP32.BIN" and "TAT32.BIN",
-   of any length, with or without a trailing '/'. Its history starts as silence and its frame
-   counter at 0. data_dir is not kept.
+   of any length, with or without a trailing '/' (one ending in '\\', the other separator
+   LBRENCOPEN takes, is used as it stands). Its history starts as silence and its frame counter
+   at 0. data_dir is not kept.
    On failure returns NULL and sets *error (if error is non-NULL) to LBRENC_BAD_DATA_PATH
    (data_dir NULL or empty), LBRENC_BAD_DATA_FILES (also when out of memory) or
    LBRENC_BAD_RATE; on success *error is LBRENC_OK. */
 HL_API LbrEncoder *lbr_encoder_create(int kbps, int sf_spread, const char *data_dir, int *error);
+
+/* Opens the encoder again as lbr_encoder_create would make it, except that the frame counter
+   carries on (how LBRENCOPEN's single encoder goes from one stream to the next). Returns an
+   LBRENC_* result (LBRENC_BAD_DATA_PATH also for a NULL encoder); on failure the encoder codes
+   nothing (lbr_encoder_prime and lbr_encoder_encode return 0) until it is opened again. */
+HL_API int lbr_encoder_reopen(LbrEncoder *encoder, int kbps, int sf_spread, const char *data_dir);
 
 /* Replaces the history by the n samples of pcm, audio that precedes the stream: the last 1152
    at most are kept, and fewer than 384 are preceded by silence; a NULL pcm counts as n = 0, a
@@ -57,7 +64,7 @@ HL_API size_t lbr_encoder_prime(LbrEncoder *encoder, const int16_t *pcm, size_t 
    least 255 x frames (LBR_MAX_FRAME_BYTES * frames + LBR_TRAILER_BYTES always suffices). With
    final != 0 the last frame carries the end-of-stream trailer, which holds the number of
    frames this encoder has coded (modulo 65536). Returns the bytes written; 0 when refused
-   (NULL arguments, frames 0, out_size too small), in which case nothing was coded and the
+   (NULL arguments, frames 0, out_size too small, a failed reopen), in which case nothing was coded and the
    encoder is unchanged. */
 HL_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t frames, uint8_t *out, size_t out_size,
                                  int final);

@@ -1,5 +1,5 @@
 # The LBR decoding core and its objects (lbr_decoder.h), relative to the tree's root: built
-# into qsadlbr and, by web/, into WebAssembly.
+# into the codec library hllbr (codec/) and, by web/, into WebAssembly.
 set(hl_lbr_core_sources
   decoder/lbr/lbr_core.cpp
   decoder/lbr/lbr_tables.cpp

@@ -151,5 +151,28 @@ TEST(EncoderObject, RefusedCallsChangeNothing) {
     lbr_encoder_destroy(encoder);
 }
 
+// Reopening is how the exports' encoder goes from stream to stream: a fresh start except for
+// the frame counter; a failed reopen codes nothing until the next one succeeds.
+TEST(EncoderObject, ReopenStartsAStreamAndKeepsCountingFrames) {
+    const Stream s = streams()[1];
+    const std::vector<uint8_t> alone = encode_object(s, 40);
+    LbrEncoder *encoder = create(s);
+    ASSERT_NE(encoder, nullptr);
+    std::vector<uint8_t> out(40 * LBR_MAX_FRAME_BYTES);
+    ASSERT_GT(lbr_encoder_encode(encoder, s.pcm.data(), 40, out.data(), out.size(), 1), 0u);
+    EXPECT_EQ(lbr_encoder_reopen(encoder, s.kbps, s.sf_spread, (data_dir() + "missing").c_str()),
+              LBRENC_BAD_DATA_FILES);
+    EXPECT_EQ(lbr_encoder_prime(encoder, s.prime.data(), s.prime.size()), 0u);
+    EXPECT_EQ(lbr_encoder_encode(encoder, s.pcm.data(), 1, out.data(), out.size(), 0), 0u);
+    EXPECT_EQ(lbr_encoder_reopen(encoder, s.kbps, s.sf_spread, data_dir().c_str()), LBRENC_OK);
+    lbr_encoder_prime(encoder, s.prime.data(), s.prime.size());
+    const size_t n = lbr_encoder_encode(encoder, s.pcm.data(), 40, out.data(), out.size(), 1);
+    ASSERT_EQ(n, alone.size());
+    EXPECT_TRUE(std::equal(alone.begin(), alone.end() - 4, out.begin()));
+    EXPECT_EQ(out[n - 3], 80) << "frame counter";
+    lbr_encoder_destroy(encoder);
+    EXPECT_EQ(lbr_encoder_reopen(nullptr, 12, 31, data_dir().c_str()), LBRENC_BAD_DATA_PATH);
+}
+
 }  // namespace
 }  // namespace hl::lbrenc::test

@@ -28,7 +28,7 @@ source_changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*_source.changes
 [[ -n "$source_changes" ]] || fail "scripts/package built no source package"
 lintian --fail-on error,warning --display-level ">=warning" "$source_changes" || fail "lintian on the source package"
 
-for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
+for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libhllbr0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
                harborlark-data libharborlark-dev harborlark hlrec gstreamer1.0-harborlark; do
   [[ -n "$(deb "$package")" ]] || fail "no package $package"
 done
@@ -38,6 +38,9 @@ contents libharborlark-dev | grep -qx '/usr/include/harborlark/media/hlmedia.h' 
 contents libharborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hlmedia.pc' || fail "libharborlark-dev lacks hlmedia.pc"
 contents libharborlark-dev | grep -qx '/usr/lib/.*/cmake/Harborlark/HarborlarkConfig.cmake' ||
   fail "libharborlark-dev lacks the CMake package"
+contents libhllbr0 | grep -qx '/usr/lib/.*/libhllbr.so.0.*' || fail "libhllbr0 lacks its library"
+contents libharborlark-dev | grep -qx '/usr/include/harborlark/codec/hllbr.h' || fail "libharborlark-dev lacks hllbr.h"
+contents libharborlark-dev | grep -qx '/usr/lib/.*/pkgconfig/hllbr.pc' || fail "libharborlark-dev lacks hllbr.pc"
 contents harborlark | grep -qx '/usr/share/file/harborlark' || fail "the harborlark package lacks its magic entry"
 
 # The C libraries' ABI is tracked by symbols; a library that calls a sibling's C++ names

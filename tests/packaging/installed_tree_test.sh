@@ -42,6 +42,23 @@ libdir=$(dirname "$(find "$root" -name libhlmedia.so | head -1)")
 [[ $(run env LD_LIBRARY_PATH="$libdir" "$root/host") == "0 4 0 -1" ]] ||
   fail "the host program's calls into the installed libraries"
 
+# The codec library alone serves a plain C program, through its own pkg-config file.
+cat > "$root/codec.c" <<'CODEC'
+#include <codec/hllbr.h>
+#include <stdio.h>
+int main(void) {
+    LbrDecoder *decoder = lbr_decoder_create();
+    const uint8_t empty[1] = {1};
+    int16_t pcm[LBR_FRAME_SAMPLES];
+    printf("%zu\n", lbr_decoder_decode(decoder, empty, 1, pcm));
+    lbr_decoder_destroy(decoder);
+    return 0;
+}
+CODEC
+cc -std=c11 ${HL_HOST_CXXFLAGS:-} "$root/codec.c" -o "$root/codec" $(pkg-config --cflags --libs hllbr) ||
+  fail "a C program does not build against the codec library alone"
+[[ $(run env LD_LIBRARY_PATH="$libdir" "$root/codec") == 1 ]] || fail "the codec library's decoder from C"
+
 sox -n -r 8000 -c 1 -b 16 "$root/tone.wav" synth 2 sine 440 vol 0.5
 run "$bin/harborlark" encode "$root/tone.wav" "$root/tone.lbr" || fail "encode from the installed tree"
 run "$bin/harborlark" info "$root/tone.lbr" | grep -qi lbr || fail "info does not describe the LBR file"
