@@ -41,7 +41,8 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
     }
     RecorderParameter parameter{};
     parameter.type = PARAM_TIME_LIMIT;
-    parameter.value = static_cast<int32_t>(seconds * 1000);
+    // The engine's limit of 0 records nothing; the tool's 0 is a take without a limit.
+    parameter.value = seconds > 0 ? static_cast<int32_t>(seconds * 1000) : TIME_LIMIT_NONE;
     VIRT_REC_SET_PARAM(recorder, &parameter);
     parameter.type = PARAM_NOTIFY_MESSAGE;
     parameter.value = kSoundStopped;
@@ -57,8 +58,12 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
         DWORD started = timeGetTime();
         auto show = [&] {
             if (!progress_shown()) return;
-            double elapsed = std::min((timeGetTime() - started) / 1000.0, seconds);
-            std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", elapsed, seconds);
+            const double elapsed = (timeGetTime() - started) / 1000.0;
+            if (seconds > 0)
+                std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", std::min(elapsed, seconds),
+                             seconds);
+            else
+                std::fprintf(stderr, "\rRecording %6.1f s (Ctrl+C stops)", elapsed);
         };
         run_until_stopped([&] { status = VIRT_REC_RECORD(recorder, 0); }, show);
         // A recording that stopped itself on a write error says so here.
@@ -88,7 +93,9 @@ void add_record_command(CLI::App &app, int &status) {
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
     command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
         ->required();
-    command->add_option("--seconds", seconds, "Time limit in seconds")->check(in_range("--seconds", 0.0, 3600.0));
+    command
+        ->add_option("--seconds", seconds, "Time limit in seconds; 0 records until Ctrl+C (a WAV file ends at 2 GiB)")
+        ->check(in_range("--seconds", 0.0, 3600.0));
     command->add_option("--quality", quality, "LBR quality: low 8.0, good 9.0, very-good 12.0, radio 16.0 kbit/s")
         ->transform(CLI::Validator(
             [qualities](std::string &given) {

@@ -19,7 +19,7 @@ enum {
     PARAM_FORMAT = 0,            // pointer to SoundFormat
     PARAM_LBR_CODING = 1,        // pointer to LbrCoding (LbrRecorder only)
     PARAM_QUALITY = 2,           // 1..4 in the low 16 bits (LbrRecorder only, write only)
-    PARAM_TIME_LIMIT = 3,        // milliseconds, signed
+    PARAM_TIME_LIMIT = 3,        // milliseconds, signed; 0 records nothing, TIME_LIMIT_NONE no limit
     PARAM_NOTIFY_MESSAGE = 4,    // message posted at stop, 0 = none
     PARAM_PLAY_TIME = 256,       // milliseconds, read only
     PARAM_START_POSITION = 257,  // milliseconds, player write only
@@ -29,6 +29,10 @@ enum {
     // scale; 0 while idle. Kept apart from the numbers above, which stay as they are.
     PARAM_LEVEL = 4096,
 };
+
+// PARAM_TIME_LIMIT without a limit: the recording runs until it is stopped, or until its file
+// cannot grow (a WAV file ends at its 4 GB RIFF limit). Other negative limits are refused.
+enum { TIME_LIMIT_NONE = -1 };
 
 // Recorder kinds of VIRT_WAV_REC_NEW.
 enum { RECORDER_WAV = 0, RECORDER_LBR = 1 };

@@ -18,8 +18,9 @@ namespace hl::engine {
 
 namespace {
 
-// The largest recording whose sizes still fit a RIFF file.
-constexpr uint64_t kMaxRecordingBytes = 0xFFFFFFFFull - 0xFFFF;
+// The most sound a WAV recording holds: its multimedia file reaches 2 GiB, within the RIFF
+// sizes' 4 GB.
+constexpr uint64_t kMaxWavSoundBytes = (uint64_t{INT32_MAX} - kWavHeaderSize) & ~uint64_t{1};
 
 RecorderParameter notify_parameter(uint16_t message) {
     RecorderParameter parameter{};
@@ -78,7 +79,7 @@ Status WavRecorder::set_parameter(RecorderParameter *parameter) {
         return STATUS_OK;
     }
     case PARAM_TIME_LIMIT:
-        if (parameter->value < 0) return STATUS_INVALID_PARAMETER_VALUE;
+        if (parameter->value < 0 && parameter->value != TIME_LIMIT_NONE) return STATUS_INVALID_PARAMETER_VALUE;
         time_limit_ = parameter->value;
         update_byte_limit();
         return STATUS_OK;
@@ -135,6 +136,7 @@ Status WavRecorder::record() {
     status = open_codec(true);
     if (status != STATUS_OK) return abandon_start(status);
     codec_open_ = true;
+    take_limit_ = std::min(byte_limit_, max_sound_bytes());
 
     // At least one buffer, and no more than the byte limit needs.
     for (int i = 0; i < kBuffers; ++i) {
@@ -143,7 +145,7 @@ Status WavRecorder::record() {
             waveInPrepareHeader(input_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return abandon_start(STATUS_NO_MEMORY);
         buffer_count_ = i + 1;
-        if (uint64_t(i + 1) * buffer_size() >= byte_limit_) break;
+        if (uint64_t(i + 1) * buffer_size() >= take_limit_) break;
     }
     status = queue_buffers();
     if (status != STATUS_OK) return abandon_start(status);
@@ -159,7 +161,7 @@ Status WavRecorder::queue_buffers() {
     bytes_recorded_ = 0;
     current_buffer_ = 0;
     for (int i = 0; i < buffer_count_; ++i) {
-        uint64_t length = std::min<uint64_t>(buffer_size(), byte_limit_ - bytes_queued_);
+        uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         if (length == 0) break;
         buffers_[i].header.dwBufferLength = static_cast<uint32_t>(length);
         if (waveInAddBuffer(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
@@ -176,7 +178,7 @@ void WavRecorder::on_timer() {
     WAVEHDR &header = buffer.header;
     hl::trace("in - bytes recorded = %lx %ld %ld %ld %ld\n", static_cast<unsigned long>(header.dwFlags),
               static_cast<long>(header.dwBytesRecorded), static_cast<long>(bytes_queued_),
-              static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
+              static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
     waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
     header.dwFlags = 0;
     const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
@@ -190,13 +192,13 @@ void WavRecorder::on_timer() {
     if (store_lock_) store_lock_->flush_if_due(timeGetTime());
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
-              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
-    if (bytes_recorded_ >= byte_limit_) {
+              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
+    if (bytes_recorded_ >= take_limit_) {
         stop_recording_now();
         return;
     }
-    if (bytes_queued_ < byte_limit_) {
-        uint64_t length = std::min<uint64_t>(buffer_size(), byte_limit_ - bytes_queued_);
+    if (bytes_queued_ < take_limit_) {
+        uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         header.dwBufferLength = static_cast<uint32_t>(length);
         header.dwBytesRecorded = 0;
         if (waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
@@ -348,10 +350,15 @@ Status WavRecorder::write_header() {
     return store_.write(header.data(), header.size()) ? STATUS_OK : STATUS_WRITE_FAILED;
 }
 
+uint64_t WavRecorder::max_sound_bytes() const { return kMaxWavSoundBytes; }
+
 void WavRecorder::update_byte_limit() {
+    if (time_limit_ == TIME_LIMIT_NONE) {
+        byte_limit_ = UINT64_MAX;
+        return;
+    }
     // 64-bit: bytes per second x a long limit overflows 32 bits.
-    uint64_t limit = uint64_t{format_.avg_bytes_per_sec} * static_cast<uint64_t>(std::max(time_limit_, 0)) / 1000;
-    byte_limit_ = std::min(limit, kMaxRecordingBytes);
+    byte_limit_ = uint64_t{format_.avg_bytes_per_sec} * static_cast<uint64_t>(std::max(time_limit_, 0)) / 1000;
 }
 
 Status WavRecorder::open_store(bool open) {

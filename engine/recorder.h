@@ -40,6 +40,8 @@ protected:
     virtual Status write_header();
     virtual void update_byte_limit();
     virtual uint32_t buffer_size() const { return 2000; }
+    // The most sound the recording's file can hold, in bytes of PCM.
+    virtual uint64_t max_sound_bytes() const;
     virtual Status open_store(bool open);
     virtual Status open_codec(bool open);
     virtual Status write_data(const uint8_t *p, uint32_t length);
@@ -84,7 +86,8 @@ private:
     int buffer_count_ = 0;
     uint16_t current_buffer_ = 0;
     int32_t time_limit_ = 10000;
-    uint64_t byte_limit_ = 0;
+    uint64_t byte_limit_ = 0;  // of the time limit; UINT64_MAX without one
+    uint64_t take_limit_ = 0;  // of the recording running: the byte limit within the file's reach
     uint64_t bytes_queued_ = 0;
     uint64_t bytes_recorded_ = 0;
     uint32_t data_size_position_ = 0;
@@ -104,6 +107,9 @@ public:
 protected:
     Status write_header() override;
     uint32_t buffer_size() const override { return 7680; }
+    // An LBR file's frames are about a twelfth of their sound: they reach the file's limit
+    // long after a write would say so.
+    uint64_t max_sound_bytes() const override { return UINT64_MAX; }
     Status open_codec(bool open) override;
     Status write_data(const uint8_t *p, uint32_t length) override;
     // Frames are appended whole, so the file is always playable.

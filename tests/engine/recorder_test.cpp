@@ -150,6 +150,20 @@ TEST_F(Recording, LimitZeroRecordsNothingUntilStopped) {
     VIRT_WAV_REC_DELETE(r);
 }
 
+TEST_F(Recording, NoLimitRecordsAnHourUntilStopped) {
+    uint16_t r = recorder(RECORDER_WAV, TIME_LIMIT_NONE);
+    EXPECT_EQ(get_value(r, PARAM_TIME_LIMIT), TIME_LIMIT_NONE);
+    EXPECT_EQ(set_value(r, PARAM_TIME_LIMIT, -2), STATUS_INVALID_PARAMETER_VALUE);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    for (int minute = 0; minute < 61; ++minute) hl::platform::advance_clock(60000);
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(state(r), STATUS_RECORDING);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 61 * 60000);
+    VIRT_WAV_REC_DELETE(r);
+}
+
 TEST_F(Recording, StopAfterOneSecondKeepsThePartBuffer) {
     uint16_t r = recorder(RECORDER_LBR, 10000);
     ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
