@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "encoder/lbr_encoder.h"
 #include "engine/player.h"
 #include "engine/recording_store.h"
 #include "engine/sound_file.h"
@@ -117,6 +118,7 @@ protected:
     std::unique_ptr<WavPlayer> make_player() override;
 
 private:
+    LbrEncoder *encoder_ = nullptr;  // while recording
     uint16_t sf_spread_ = 21;
     uint16_t kbps_ = 8;
 };

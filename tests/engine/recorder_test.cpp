@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-#include "encoder/qsaelbr.h"
 #include "engine/recording_store.h"
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
@@ -64,50 +63,32 @@ TEST_F(Recording, TenSecondsOfLbrAtEightKilobits) {
     VIRT_WAV_REC_DELETE(r);
 }
 
-TEST_F(Recording, ASecondLbrRecorderWaitsForTheEncoderAndTheFirstStaysIntact) {
-    uint16_t first = recorder(RECORDER_LBR, 2000);
+TEST_F(Recording, TwoLbrRecordersAtOnceRecordAsEachDoesAlone) {
+    vw::set_input_source(vw::tone(440));
+    auto take = [&](uint16_t r) {
+        hl::platform::advance_clock(2500);
+        return saved(r);
+    };
+    const uint16_t first = recorder(RECORDER_LBR, 2000), second = recorder(RECORDER_LBR, 2000);
     set_value(first, PARAM_QUALITY, 4);
-    ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
-    hl::platform::advance_clock(2500);
-    const Bytes alone = saved(first);
-    notifications();
-
-    uint16_t second = recorder(RECORDER_LBR, 2000);
     set_value(second, PARAM_QUALITY, 1);
     ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
-    hl::platform::advance_clock(500);
-    EXPECT_EQ(VIRT_REC_RECORD(second, 1), STATUS_RECORDING);
-    EXPECT_EQ(state(second), STATUS_IDLE);
-    hl::platform::advance_clock(2000);
-    EXPECT_EQ(notifications(), kEnded);
-    EXPECT_EQ(VIRT_REC_RECORD(first, 0), STATUS_OK);
-    const Bytes contested = saved(first);
-    EXPECT_EQ(count_lbr_frames(contested), 41);  // 32000 bytes of PCM
-    EXPECT_EQ(contested, alone);
-    // Once the first is done, the second records.
+    const Bytes first_alone = take(first);
     ASSERT_EQ(VIRT_REC_RECORD(second, 1), STATUS_OK);
+    const Bytes second_alone = take(second);
+    notifications();
+
+    ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
+    ASSERT_EQ(VIRT_REC_RECORD(second, 1), STATUS_OK);
+    EXPECT_EQ(state(second), STATUS_RECORDING);
     hl::platform::advance_clock(2500);
-    EXPECT_EQ(notifications(), kEnded);
-    EXPECT_EQ(count_lbr_frames(saved(second)), 41);
+    EXPECT_EQ(notifications(), (std::vector<Notification>{kEnded[0], kEnded[0]}));
+    EXPECT_EQ(count_lbr_frames(first_alone), 41);  // 32000 bytes of PCM
+    EXPECT_NE(first_alone, second_alone);
+    EXPECT_EQ(saved(first), first_alone);
+    EXPECT_EQ(saved(second), second_alone);
     VIRT_WAV_REC_DELETE(first);
     VIRT_WAV_REC_DELETE(second);
-}
-
-TEST_F(Recording, AnEncoderThatRefusesMidwayStopsTheRecordingAndKeepsItsFrames) {
-    uint16_t r = recorder(RECORDER_LBR, 10000);
-    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
-    hl::platform::advance_clock(2000);
-    LBRENCCLOSE();  // another user of the library ends the stream under the recorder
-    hl::platform::advance_clock(1000);
-    EXPECT_EQ(notifications(), kEnded);
-    EXPECT_EQ(state(r), STATUS_IDLE);
-    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_FAILED);  // told once
-    const int frames = count_lbr_frames(saved(r));
-    EXPECT_GE(frames, 20);
-    EXPECT_LE(frames, 2000 / 48);
-    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);  // the encoder is free again
-    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
-    VIRT_WAV_REC_DELETE(r);
 }
 
 TEST_F(Recording, LbrRecordsWithDataFilesUnderADeepDirectory) {
