@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -87,7 +88,14 @@ Status LbrRecorder::write_data(const uint8_t *p, uint32_t length) {
         std::memcpy(pcm, p, kLbrFramePcmBytes);  // the device's bytes need not be aligned for samples
         const size_t n = lbr_encoder_encode(encoder_, pcm, 1, frame, sizeof frame, 0);
         if (n == 0) return STATUS_FAILED;
-        if (!store_.write(frame, static_cast<uint32_t>(n))) return STATUS_WRITE_FAILED;
+        const int32_t frame_start = store_.position();
+        if (!store_.write(frame, static_cast<uint32_t>(n))) {
+            // The file ends with a whole frame, whatever part of this one reached the disk.
+            const int error = errno;
+            if (frame_start >= 0) cut_store(static_cast<uint32_t>(frame_start));
+            errno = error;
+            return STATUS_WRITE_FAILED;
+        }
     }
     return STATUS_OK;
 }

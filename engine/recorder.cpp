@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -48,13 +50,25 @@ WavRecorder::~WavRecorder() {
     end_recording();
     destroy_player();
     discard_store();
-    if (!store_name_.empty()) ::unlink(store_name_.c_str());
+    // After a failed write or save the file is what is left of the take: it stays for recovery,
+    // which finds it unlocked once the lock goes.
+    if (!store_name_.empty() && !keep_store_) ::unlink(store_name_.c_str());
     store_lock_.reset();
 }
 
 void WavRecorder::leave_at_exit() noexcept {
-    for (const std::string *name : {&new_store_name_, &store_name_})
-        if (!name->empty()) ::unlink(name->c_str());
+    if (!new_store_name_.empty()) ::unlink(new_store_name_.c_str());
+    if (!store_name_.empty() && !keep_store_) ::unlink(store_name_.c_str());
+}
+
+void WavRecorder::cut_store(uint32_t size) {
+    if (store_lock_ && store_lock_->truncate(size)) store_.seek(static_cast<int32_t>(size), SEEK_SET);
+}
+
+void WavRecorder::stopped_by(uint16_t reason, int system_error) {
+    stop_reason_ = reason;
+    system_error_ = system_error;
+    if (reason == STOP_REASON_WRITE_FAILED || reason == STOP_REASON_SAVE_FAILED) keep_store_ = true;
 }
 
 void WavRecorder::end_recording() {
@@ -111,6 +125,16 @@ Status WavRecorder::get_parameter(RecorderParameter *parameter) {
         }
         parameter->value = 0;
         return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
+    case PARAM_STOP_REASON: {
+        auto *reason = static_cast<RecorderStopReason *>(parameter->pointer);
+        if (reason == nullptr) return STATUS_INVALID_PARAMETER_VALUE;
+        RecorderParameter play_time{};
+        play_time.type = PARAM_PLAY_TIME;
+        if (player != nullptr && !recording()) player->get_parameter(&play_time);
+        *reason = RecorderStopReason{stop_reason_, 0, system_error_, static_cast<uint32_t>(play_time.value),
+                                     store_name_.empty() ? nullptr : store_name_.c_str()};
+        return STATUS_OK;
+    }
     case PARAM_STATE:
         if (recording()) return STATUS_RECORDING;
         return player != nullptr ? player->get_parameter(parameter) : STATUS_IDLE;
@@ -129,6 +153,7 @@ Status WavRecorder::record() {
     if (recording()) return STATUS_RECORDING;
     write_status_ = STATUS_OK;
     level_ = 0;
+    stopped_by(STOP_REASON_NONE, 0);
     if (open_store(true) != STATUS_OK) return STATUS_OPEN_OUTPUT_FAILED;
     Status status = write_header();
     if (status != STATUS_OK) return abandon_start(status);
@@ -183,9 +208,11 @@ void WavRecorder::on_timer() {
     header.dwFlags = 0;
     const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
     level_ = pcm_peak(pcm, header.dwBytesRecorded, format_);
+    errno = 0;
     write_status_ = write_data(pcm, header.dwBytesRecorded);
     if (write_status_ == STATUS_OK) write_status_ = keep_playable();
     if (write_status_ != STATUS_OK) {
+        stopped_by(STOP_REASON_WRITE_FAILED, errno);
         stop_recording_now();
         return;
     }
@@ -194,6 +221,7 @@ void WavRecorder::on_timer() {
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
               static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
     if (bytes_recorded_ >= take_limit_) {
+        if (take_limit_ < byte_limit_) stopped_by(STOP_REASON_FILE_FULL, 0);
         stop_recording_now();
         return;
     }
@@ -223,13 +251,19 @@ void WavRecorder::stop_recording_now() {
     for (int k = 0; k < buffer_count_; ++k) {
         WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
         if (write_status_ != STATUS_OK || !buffer.prepared() || !buffer.done()) continue;
+        errno = 0;
         write_status_ =
             write_data(reinterpret_cast<const uint8_t *>(buffer.header.lpData), buffer.header.dwBytesRecorded);
+        if (write_status_ != STATUS_OK) stopped_by(STOP_REASON_WRITE_FAILED, errno);
     }
     release_buffers();
+    errno = 0;
     Status closed = open_codec(false);
     codec_open_ = false;
-    if (write_status_ == STATUS_OK) write_status_ = closed;
+    if (write_status_ == STATUS_OK && closed != STATUS_OK) {
+        write_status_ = closed;
+        stopped_by(STOP_REASON_WRITE_FAILED, errno);
+    }
     open_store(false);
     if (store_lock_) store_lock_->flush();
     level_ = 0;
@@ -277,6 +311,7 @@ Status WavRecorder::save_as(MediaLocator *target) {
     case SAVE_FILE: {
         if (target->data == nullptr) return STATUS_OPEN_OUTPUT_FAILED;
         uint32_t copied = 0;
+        errno = 0;
         status = copy_recording_to_file(store_name_, static_cast<const char *>(target->data), &copied);
         if (status == STATUS_OK) target->size = copied;
         break;
@@ -291,7 +326,12 @@ Status WavRecorder::save_as(MediaLocator *target) {
     }
     default: return STATUS_INVALID_PARAMETER_TYPE;
     }
-    if (status == STATUS_OK) target->file_type = file_type();
+    if (status == STATUS_OK) {
+        target->file_type = file_type();
+        if (target->kind == SAVE_FILE) keep_store_ = false;
+    } else if (target->kind == SAVE_FILE) {
+        stopped_by(STOP_REASON_SAVE_FAILED, errno);
+    }
     return status;
 }
 

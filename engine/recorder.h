@@ -52,6 +52,10 @@ protected:
 
     // Ends an active recording with the object's own operations; for destructors.
     void end_recording();
+    // What PARAM_STOP_REASON tells; a failed write or save keeps the file for recovery.
+    void stopped_by(uint16_t reason, int system_error);
+    // Cuts the recording's file to `size` bytes, dropping what a failed write left half done.
+    void cut_store(uint32_t size);
 
     SoundFile store_;
 
@@ -95,6 +99,9 @@ private:
     uint32_t riff_size_position_ = 0;
     bool codec_open_ = false;
     Status write_status_ = STATUS_OK;  // first write failure of the last recording
+    uint16_t stop_reason_ = 0;         // STOP_REASON_*
+    int system_error_ = 0;
+    bool keep_store_ = false;  // the file outlives the recorder, for recovery
 };
 
 class LbrRecorder : public WavRecorder {

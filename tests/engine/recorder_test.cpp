@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "engine/recording_store.h"
+#include "platform/fault_injection.h"
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
 #include <gmock/gmock.h>
@@ -322,6 +323,76 @@ TEST_F(Recording, WriteErrorStopsAndKeepsWhatWasWritten) {
     EXPECT_GE(file.size(), 44u);
     EXPECT_LE(file.size(), 20000u);
     VIRT_WAV_REC_DELETE(r);
+}
+
+RecorderStopReason stop_reason(uint16_t r) {
+    RecorderStopReason reason{};
+    RecorderParameter p{};
+    p.type = PARAM_STOP_REASON;
+    p.pointer = &reason;
+    EXPECT_EQ(VIRT_REC_GET_PARAM(r, &p), STATUS_OK);
+    return reason;
+}
+
+TEST_F(Recording, AFullRecordingsFolderStopsTheTakeAndKeepsItWholeForRecovery) {
+    vw::set_input_source(vw::tone(440));
+    for (uint16_t kind : {RECORDER_WAV, RECORDER_LBR}) {
+        SCOPED_TRACE(kind);
+        uint16_t r = recorder(kind, 10000);
+        ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        hl::platform::faults::disk_full_after(kind == RECORDER_WAV ? 30001 : 501);  // mid-sample, mid-frame
+        hl::platform::advance_clock(3000);
+        hl::platform::faults::reset();
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_WRITE_FAILED);
+        const RecorderStopReason reason = stop_reason(r);
+        EXPECT_EQ(reason.reason, STOP_REASON_WRITE_FAILED);
+        EXPECT_EQ(reason.system_error, ENOSPC);
+        ASSERT_NE(reason.file, nullptr);
+        const std::string kept = reason.file;
+        EXPECT_EQ(std::filesystem::path(kept).parent_path(), recordings_directory());
+        const Bytes file = read(kept);
+        EXPECT_GT(reason.recorded_ms, 0u);
+        if (kind == RECORDER_LBR) {
+            size_t end = 32;
+            while (end < file.size()) end += file[end];
+            EXPECT_EQ(end, file.size());  // no frame cut short
+            EXPECT_EQ(reason.recorded_ms, uint32_t(count_lbr_frames(file)) * 48);
+        }
+        VIRT_WAV_REC_DELETE(r);
+        EXPECT_EQ(read(kept), file);
+        const auto left = left_recordings();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].path, kept);
+        std::filesystem::remove(kept);
+    }
+}
+
+TEST_F(Recording, AFailedSaveKeepsTheTakeForRecoveryAndAGoodSaveLetsItGo) {
+    uint16_t r = recorder(RECORDER_LBR, 1000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    EXPECT_EQ(stop_reason(r).reason, STOP_REASON_NONE);
+    std::string nowhere = path("no/such/dir/x.lbr");
+    MediaLocator locator{SAVE_FILE, 0, nowhere.data(), 0};
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    const RecorderStopReason reason = stop_reason(r);
+    EXPECT_EQ(reason.reason, STOP_REASON_SAVE_FAILED);
+    EXPECT_EQ(reason.system_error, ENOENT);
+    EXPECT_EQ(reason.recorded_ms, 20u * 48);
+    const std::string kept = reason.file;
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    std::filesystem::remove(kept);
+
+    r = recorder(RECORDER_LBR, 1000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    const std::string second = stop_reason(r).file;
+    saved(r);
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
