@@ -36,14 +36,14 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // A recording that runs until it is killed.
-    pid_t start_recording(const char *extra = nullptr) {
+    pid_t start_recording(const char *extra = nullptr, const char *seconds = "60") {
         const std::string out = (dir_ / "never.lbr").string();
         pid_t child = fork();
         if (child == 0) {
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
-            execl(HL_CLI, HL_CLI, "record", out.c_str(), "--seconds", "60", extra, static_cast<char *>(nullptr));
+            execl(HL_CLI, HL_CLI, "record", out.c_str(), "--seconds", seconds, extra, static_cast<char *>(nullptr));
             _exit(127);
         }
         return child;
@@ -134,6 +134,19 @@ TEST_F(Recover, AllSavesEveryOneAndARunningRecordingIsNeverTouched) {
 
     EXPECT_EQ(run("recover --list extra").status, 2);
     EXPECT_EQ(run("recover").status, 2);
+}
+
+TEST_F(Recover, SecondsZeroRecordsUntilInterruptedAndKeepsTheTake) {
+    const pid_t p = start_recording("-q", "0");
+    const bool recorded = hl::testing::wait_until_recording(recordings_, 1, 32);
+    if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(p, SIGINT);
+    int status = 0;
+    waitpid(p, &status, 0);
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(fs::file_size(dir_ / "never.lbr"), 32u + 20 * 8);  // more than a second of frames
+    EXPECT_EQ(recordings(), 0u);
 }
 
 TEST_F(Recover, ATakeThatCannotBeWrittenIsKeptAndTheToolSaysWhereAndWhy) {
