@@ -204,6 +204,8 @@ void WavRecorder::on_timer() {
     hl::trace("in - bytes recorded = %lx %ld %ld %ld %ld\n", static_cast<unsigned long>(header.dwFlags),
               static_cast<long>(header.dwBytesRecorded), static_cast<long>(bytes_queued_),
               static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
+    // While recording, a device hands a buffer back before it is full only as it goes away.
+    const bool device_lost = header.dwBytesRecorded < header.dwBufferLength;
     waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
     header.dwFlags = 0;
     const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
@@ -220,8 +222,11 @@ void WavRecorder::on_timer() {
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
               static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
-    if (bytes_recorded_ >= take_limit_) {
-        if (take_limit_ < byte_limit_) stopped_by(STOP_REASON_FILE_FULL, 0);
+    if (bytes_recorded_ >= take_limit_ || device_lost) {
+        if (device_lost)
+            stopped_by(STOP_REASON_DEVICE_LOST, 0);
+        else if (take_limit_ < byte_limit_)
+            stopped_by(STOP_REASON_FILE_FULL, 0);
         stop_recording_now();
         return;
     }
@@ -231,6 +236,7 @@ void WavRecorder::on_timer() {
         header.dwBytesRecorded = 0;
         if (waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
             waveInAddBuffer(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+            stopped_by(STOP_REASON_DEVICE_LOST, 0);
             stop_recording_now();
             return;
         }

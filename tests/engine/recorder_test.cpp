@@ -395,6 +395,28 @@ TEST_F(Recording, AFailedSaveKeepsTheTakeForRecoveryAndAGoodSaveLetsItGo) {
     EXPECT_FALSE(std::filesystem::exists(second));
 }
 
+TEST_F(Recording, ALostDeviceEndsTheTakeWithWhatItRecordedAndSaysSo) {
+    for (uint16_t kind : {RECORDER_WAV, RECORDER_LBR}) {
+        SCOPED_TRACE(kind);
+        uint16_t r = recorder(kind, 10000);
+        ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        hl::platform::advance_clock(2500);
+        vw::update();
+        vw::unplug_input(0);
+        hl::platform::advance_clock(500);
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(state(r), STATUS_IDLE);
+        const RecorderStopReason reason = stop_reason(r);
+        EXPECT_EQ(reason.reason, STOP_REASON_DEVICE_LOST);
+        // Every byte the device gave, up to the last whole frame for LBR.
+        EXPECT_GE(reason.recorded_ms, 2500u - (kind == RECORDER_LBR ? 48 : 0));
+        EXPECT_LE(reason.recorded_ms, 2500u);
+        EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+        VIRT_WAV_REC_DELETE(r);
+        vw::configure({});
+    }
+}
+
 TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
     uint16_t r = recorder(RECORDER_LBR, 10000);
     ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
