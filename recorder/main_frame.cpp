@@ -1,5 +1,6 @@
 #include "recorder/main_frame.h"
 
+#include "recorder/accessibility.h"
 #include "recorder/dialogs.h"
 #include "recorder/document.h"
 #include "recorder/file_dialogs.h"
@@ -7,10 +8,13 @@
 #include "recorder/resources.h"
 #include "recorder/view.h"
 
+#include "common/play_time_text.h"
+#include "common/records.h"
 #include "engine/recording_store.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -110,6 +114,7 @@ QAction *CMainFrame::add_action(QMenu *menu, const QString &text, int command, c
 {
     QAction *action = menu->addAction(text);
     action->setShortcut(key);
+    keep_shortcut_out_of_name(action);
     action->setStatusTip(command_prompt(command));
     action->setWhatsThis(command_prompt(command));
     connect(action, &QAction::triggered, this, [this, command] { this->command(command); });
@@ -198,13 +203,14 @@ void CMainFrame::fill_recent_menu()
 
 void CMainFrame::build_status_bar()
 {
-    pane0_ = new QLabel(IDLE_TEXT, this);
+    pane0_ = readable_label(this);
+    pane0_->setText(IDLE_TEXT);
     pane0_->setMinimumWidth(100);
     pane0_->setAccessibleName(QStringLiteral("Status"));
     pane0_->setWhatsThis(
         QStringLiteral("Status: what the recorder is doing, or what the menu item under the "
                        "mouse does."));
-    pane1_ = new QLabel(this);
+    pane1_ = readable_label(this);
     pane1_->setAccessibleName(QStringLiteral("Time limit or play time"));
     pane1_->setWhatsThis(QStringLiteral("The time limit while recording, else the length of the sound."));
     pane1_->setFixedWidth(QFontMetrics(pane1_->font()).horizontalAdvance(QStringLiteral("XXX.XX Seconds")));
@@ -262,7 +268,7 @@ void CMainFrame::command(int id)
     case CMD_STOP: view_->on_stop(); break;
     case CMD_OPEN_BUTTON: post_command(CMD_FILE_OPEN); break;
     case CMD_FILE_OPEN:
-        if (const QString path = ask_open_path(this); !path.isEmpty())
+        if (const QString path = ask_open_path(this, dialog_folder(document_.path_name())); !path.isEmpty())
             open_document(path);
         break;
     case CMD_FILE_NEW: new_document(); break;
@@ -332,12 +338,20 @@ bool CMainFrame::save_as()
     // Asked before the name, so that the recording is whole when it is saved.
     if (!document_.stop_recording_first())
         return false;
-    const QString path = ask_save_path(this, document_.title(), document_.file_type());
-    if (path.isEmpty() || !document_.save(path))
+    const QString asked =
+        ask_save_path(this, dialog_folder(document_.path_name()), document_.title(), document_.file_type());
+    if (asked.isEmpty())
+        return false;
+    const bool lbr = document_.file_type() == FILE_LBR;
+    const QString path = lbr ? recording_save_path(asked) : asked;
+    if (!may_replace(this, asked, path) || !document_.save(path))
         return false;
     if (document_.wrote_file()) {
         recent_.add(path);
         fill_recent_menu();
+        if (path != asked)
+            pane0_->setText(QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.")
+                                .arg(QFileInfo(path).fileName()));
     }
     return true;
 }
@@ -346,7 +360,8 @@ bool CMainFrame::export_sound()
 {
     if (!document_.stop_recording_first())
         return false;
-    const std::optional<ExportChoice> choice = ask_export_path(this, document_.title());
+    const std::optional<ExportChoice> choice =
+        ask_export_path(this, dialog_folder(document_.path_name()), document_.title());
     return choice && document_.export_to(choice->path, choice->format);
 }
 
@@ -355,10 +370,16 @@ bool CMainFrame::offer_recovery()
     const std::vector<hl::engine::LeftRecording> left = hl::engine::left_recordings();
     if (left.empty())
         return false;
-    const auto answer =
-        QMessageBox::question(this, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer == QMessageBox::Yes && document_.open_recovered(left.front());
+    const hl::engine::LeftRecording &newest = left.front();
+    QMessageBox question(QMessageBox::Question, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setInformativeText(
+        QStringLiteral("Recorded %1, %2 long (%3).")
+            .arg(QDateTime::fromSecsSinceEpoch(newest.written).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 QString::fromStdString(play_time_text(newest.play_ms)),
+                 QString::fromStdString(hl::engine::describe_format(newest))));
+    return question.exec() == QMessageBox::Yes && document_.open_recovered(newest);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event)

@@ -36,7 +36,6 @@ enum ControlId : int {
     ID_TIME_BAR = 30,
     ID_LEVEL_METER = 31,
     ID_TIME_READOUT = 32,
-    ID_PANEL = 106,
 };
 
 // Context-help topics: a control's command or id above HELP_CHILD_BASE, the view's own at HELP_VIEW.

@@ -1,5 +1,6 @@
 #include "recorder/time_gauge.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,6 +24,10 @@ bool TimeGauge::set_range(int32_t range)
 
 void TimeGauge::set_position(int32_t position)
 {
+    if (position != position_ && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, position);
+        QAccessible::updateAccessibility(&changed);
+    }
     position_ = position;
     update();
 }

@@ -4,6 +4,7 @@
 #include "common/status.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "recorder/accessibility.h"
 #include "recorder/bitmap_button.h"
 #include "recorder/document.h"
 #include "recorder/level_meter.h"
@@ -66,6 +67,11 @@ CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), 
     open_->setToolTip(
         QStringLiteral("File Open (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
 
+    // Tab goes along the row as it is seen, whatever the creation order.
+    setTabOrder(play_, stop_);
+    setTabOrder(stop_, record_);
+    setTabOrder(record_, open_);
+
     connect(record_, &QAbstractButton::clicked, this, &CHlrecView::on_record);
     connect(play_, &QAbstractButton::clicked, this, &CHlrecView::on_play);
     connect(stop_, &QAbstractButton::clicked, this, &CHlrecView::on_stop);
@@ -79,14 +85,12 @@ CHlrecView::~CHlrecView()
     DestroyWindow(window_);
 }
 
-// The hidden panel only gives the layout its size.
+// The panel's bitmap only gives the layout its size; no control stands for it, so that neither
+// the keyboard nor a screen reader meets an unnamed, hidden button.
 void CHlrecView::lay_out()
 {
-    panel_ = make_button(this, QString(), ID_PANEL, from_edges(145, 10, 240, 50));
-    panel_->hide();
-    const QPixmap panel_bitmap = resource_bitmap(127);
-    panel_->resize(panel_bitmap.size());
-    const int p = panel_->geometry().right() + 1;
+    const QRect panel(from_edges(145, 10, 240, 50).topLeft(), resource_bitmap(127).size());
+    const int p = panel.right() + 1;
 
     open_ = make_button(this, QStringLiteral("File Open"), CMD_OPEN_BUTTON, from_edges(p - 25, 30, p, 50));
     time_bar_ = new TimeGauge(this);
@@ -97,7 +101,7 @@ void CHlrecView::lay_out()
     meter_ = new LevelMeter(this);
     meter_->setGeometry(from_edges(102, 31, p - 32, 39));
     meter_->setProperty(CONTROL_ID, ID_LEVEL_METER);
-    readout_ = new QLabel(this);
+    readout_ = readable_label(this);
     readout_->setGeometry(from_edges(102, 41, p - 32, 55));
     readout_->setAlignment(Qt::AlignCenter);
     readout_->setProperty(CONTROL_ID, ID_TIME_READOUT);
@@ -109,7 +113,7 @@ void CHlrecView::lay_out()
     open_->load_bitmaps({128, 130, 128, 129});
 
     const int text_height = QFontMetrics(font()).height();
-    setFixedSize(p + 12, panel_->geometry().bottom() + 1 + text_height);
+    setFixedSize(p + 12, panel.bottom() + 1 + text_height);
 }
 
 void CHlrecView::create_platform_window()

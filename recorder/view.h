@@ -79,7 +79,6 @@ private:
     BitmapButton *record_;
     BitmapButton *play_;
     BitmapButton *stop_;
-    BitmapButton *panel_;
     BitmapButton *open_;
     TimeGauge *time_bar_;
     LevelMeter *meter_;

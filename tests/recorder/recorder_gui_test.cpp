@@ -21,6 +21,7 @@
 #include "tests/support/save_targets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QScreen>
@@ -193,10 +195,9 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
                 if (next)
                     next();
             });
-            if (!filter.isEmpty()) {
+            // As a native chooser does: the filter is only known once the dialog has closed.
+            if (!filter.isEmpty())
                 dialog->selectNameFilter(filter);
-                emit dialog->filterSelected(filter);
-            }
             // Typed as well: once the name field has focus, selectFile leaves the suggested name.
             dialog->selectFile(name);
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
@@ -581,8 +582,36 @@ private slots:
             click_button(box, QStringLiteral("OK"));
         });
         QVERIFY(!frame().open_document(text.fileName()));
-        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! This file cannot be played."));
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! This file cannot be played.\n\n"
+                                      "notes.txt: not a WAV, LBR or MPEG audio file."));
         QCOMPARE(view().state(), ViewState::Empty);
+    }
+
+    void a_refusal_names_the_file_and_why_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("the file is empty.");
+        // A RIFF WAVE whose format chunk is cut short.
+        QTest::newRow("damaged") << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\1\0", 22)
+                                 << QStringLiteral("a WAV file whose header is cut short or damaged.");
+    }
+    void a_refusal_names_the_file_and_why()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QFile sound(file(QStringLiteral("refused.wav")));
+        QVERIFY(sound.open(QIODevice::WriteOnly));
+        sound.write(bytes);
+        sound.close();
+        QString said;
+        when_modal([&said](QWidget *box) {
+            said = box_text(box);
+            click_button(box, QStringLiteral("OK"));
+        });
+        QVERIFY(!frame().open_document(sound.fileName()));
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! This file cannot be played.\n\nrefused.wav: ") +
+                           reason);
     }
 
     void help_hit_test_names_the_child()
@@ -614,7 +643,7 @@ private slots:
             write_wav(original, 1000);
         open(original);
 
-        const auto dialog = make_save_dialog(&frame(), doc().title(), doc().file_type());
+        const auto dialog = make_save_dialog(&frame(), home_.path(), doc().title(), doc().file_type());
         QCOMPARE(dialog->nameFilters().first(), filter);
         QCOMPARE(dialog->defaultSuffix(), suffix);
         QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -628,7 +657,8 @@ private slots:
 
         // A recording is LBR.
         record_for(500);
-        QCOMPARE(make_save_dialog(&frame(), doc().title(), doc().file_type())->defaultSuffix(), QStringLiteral("LBR"));
+        QCOMPARE(make_save_dialog(&frame(), home_.path(), doc().title(), doc().file_type())->defaultSuffix(),
+                 QStringLiteral("LBR"));
     }
 
     void the_percentage_fits_the_bar_at_every_size_and_scale()
@@ -949,6 +979,162 @@ private slots:
         QVERIFY(frame().action(CMD_FILE_EXPORT)->text().startsWith(QStringLiteral("&Export")));
     }
 
+    void export_gives_a_bare_name_the_chosen_formats_extension()
+    {
+        record_for(1000);
+        choose_file(file(QStringLiteral("noext")), QStringLiteral("Ogg Vorbis (*.ogg)"));
+        frame().command(CMD_FILE_EXPORT);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("noext.wav"))));
+        SF_INFO info{};
+        SNDFILE *sound = sf_open(QFile::encodeName(file(QStringLiteral("noext.ogg"))).constData(), SFM_READ, &info);
+        QVERIFY(sound != nullptr);
+        sf_close(sound);
+        QCOMPARE(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+
+        // The name made after the dialog closed is asked about before it is replaced.
+        QString asked;
+        choose_file(file(QStringLiteral("noext")), QStringLiteral("Ogg Vorbis (*.ogg)"), [&asked] {
+            when_modal([&asked](QWidget *box) {
+                asked = box_text(box);
+                click_button(box, QStringLiteral("No"));
+            });
+        });
+        const QDateTime written = QFileInfo(file(QStringLiteral("noext.ogg"))).lastModified();
+        frame().command(CMD_FILE_EXPORT);
+        QCOMPARE(asked,
+                 QStringLiteral("The Harborlark Recorder: noext.ogg already exists.\nDo you want to replace it?"));
+        QCOMPARE(QFileInfo(file(QStringLiteral("noext.ogg"))).lastModified(), written);
+    }
+
+    void save_as_keeps_a_recording_lbr_whatever_its_name_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("wav") << QStringLiteral("take.wav") << QStringLiteral("take.LBR");
+        QTest::newRow("mp2") << QStringLiteral("take.MP2") << QStringLiteral("take.LBR");
+        QTest::newRow("flac") << QStringLiteral("take.flac") << QStringLiteral("take.LBR");
+        QTest::newRow("other") << QStringLiteral("take.voice") << QStringLiteral("take.voice");
+    }
+    void save_as_keeps_a_recording_lbr_whatever_its_name()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        record_for(1000);
+        choose_file(file(typed));
+        frame().command(CMD_FILE_SAVE_AS);
+        QFile lbr(file(saved));
+        QVERIFY(lbr.open(QIODevice::ReadOnly));
+        QVERIFY(lbr.size() > 32);
+        QCOMPARE(doc().path_name(), file(saved));
+        if (typed != saved) {
+            QVERIFY(!QFileInfo::exists(file(typed)));
+            QCOMPARE(frame().pane_text(0),
+                     QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.").arg(saved));
+        }
+        QFile::remove(file(saved));
+    }
+
+    void assistive_technology_reads_the_readout_the_panes_the_bar_and_the_menus()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        frame().command(CMD_RECORD);
+        advance(2500);
+        auto text_of = [](QWidget *widget) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+            QAccessibleTextInterface *text = face ? face->textInterface() : nullptr;
+            return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text interface)");
+        };
+        auto *readout = view().findChild<QLabel *>();
+        QCOMPARE(text_of(readout), QStringLiteral("0:02.5 / 0:20.0"));
+        auto pane = [this](const QString &name) {
+            for (QLabel *label : frame().statusBar()->findChildren<QLabel *>())
+                if (label->accessibleName() == name)
+                    return label;
+            return static_cast<QLabel *>(nullptr);
+        };
+        QCOMPARE(text_of(pane(QStringLiteral("Status"))), QStringLiteral("Recording..."));
+        QCOMPARE(text_of(pane(QStringLiteral("Time limit or play time"))), QStringLiteral("20.00 Seconds"));
+        QAccessibleValueInterface *bar = QAccessible::queryAccessibleInterface(&view().time_bar())->valueInterface();
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->currentValue().toInt(), 2);
+        QCOMPARE(bar->maximumValue().toInt(), 20);
+        frame().command(CMD_STOP);
+        advance(200);
+
+        // Every child the view offers has a name; none is a hidden button that takes the focus.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&view());
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface *child = face->child(i);
+            QVERIFY2(!child->text(QAccessible::Name).isEmpty(), qPrintable(child->object()->objectName()));
+            QVERIFY(!(child->state().invisible && child->state().focusable));
+        }
+
+        // The shortcut after a tab is an attribute of its own; other text after a tab stays in the name.
+        auto menu_item = [](QAction *action) {
+            QMenu *menu = qobject_cast<QMenu *>(action->parent());
+            QAccessibleInterface *items = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; i < items->childCount(); ++i)
+                if (items->child(i)->object() == action)
+                    return items->child(i);
+            return static_cast<QAccessibleInterface *>(nullptr);
+        };
+        QAccessibleInterface *open_item = menu_item(frame().action(CMD_FILE_OPEN));
+        QVERIFY(open_item != nullptr);
+        QCOMPARE(open_item->text(QAccessible::Name), QStringLiteral("Open"));
+        QCOMPARE(open_item->text(QAccessible::Accelerator), QStringLiteral("Ctrl+O"));
+        QCOMPARE(menu_item(frame().action(CMD_FILE_SAVE))->text(QAccessible::Name), QStringLiteral("Save"));
+        QCOMPARE(menu_item(frame().action(CMD_QUALITY_LOW))->text(QAccessible::Name),
+                 QStringLiteral("Low (Small File)\t8.0 kbs"));
+    }
+
+    void tab_follows_the_screen()
+    {
+        QList<QWidget *> order;
+        QWidget *next = &view().play_button();
+        do {
+            if (qobject_cast<BitmapButton *>(next))
+                order << next;
+            next = next->nextInFocusChain();
+        } while (next != &view().play_button() && order.size() < 10);
+        const QList<QWidget *> expected = {&view().play_button(), &view().stop_button(), &view().record_button(),
+                                           &view().open_button()};
+        QCOMPARE(order, expected);
+    }
+
+    void the_file_dialogs_start_in_the_documents_folder_else_the_last_one()
+    {
+        QString started;
+        auto note_folder = [&started] {
+            when_modal([&started](QWidget *dialog) {
+                started = static_cast<QFileDialog *>(dialog)->directory().absolutePath();
+                static_cast<QFileDialog *>(dialog)->reject();
+            });
+        };
+        const QString documents = file(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(documents));
+        write_wav(documents + QStringLiteral("/voice.wav"), 500);
+        open(documents + QStringLiteral("/voice.wav"));
+        for (int command : {CMD_FILE_OPEN, CMD_FILE_SAVE_AS, CMD_FILE_EXPORT}) {
+            started.clear();
+            note_folder();
+            frame().command(command);
+            QCOMPARE(started, documents);
+        }
+
+        // A new recording has no folder: the dialogs start where the last one was accepted.
+        const QString last = file(QStringLiteral("last"));
+        QVERIFY(QDir().mkpath(last));
+        record_for(500);
+        choose_file(last + QStringLiteral("/kept.lbr"));
+        frame().command(CMD_FILE_EXPORT);
+        doc().new_document();  // the first take goes unsaved
+        record_for(500);
+        note_folder();
+        frame().command(CMD_FILE_SAVE_AS);
+        QCOMPARE(started, last);
+    }
+
     void a_killed_recording_is_offered_at_start_and_opened_modified()
     {
         cleanup();
@@ -966,9 +1152,10 @@ private slots:
         QVERIFY(recording.waitForFinished());
         QCOMPARE(QDir(state).entryList(QDir::Files).size(), 1);
 
-        QString asked;
-        when_modal([&asked](QWidget *box) {
+        QString asked, details;
+        when_modal([&asked, &details](QWidget *box) {
             asked = box_text(box);
+            details = static_cast<QMessageBox *>(box)->informativeText();
             click_button(box, QStringLiteral("Yes"));
         });
         auto recorder = std::make_unique<WatchedRecorder>(log_);
@@ -976,6 +1163,12 @@ private slots:
         app_ = std::make_unique<CHlrecApp>(std::move(recorder));
         QVERIFY(app_->start(QString()));
         QTRY_COMPARE(asked, QStringLiteral("The Harborlark Recorder: A recording was interrupted. Recover it?"));
+        // When and how long, as `recover --list` says it.
+        QVERIFY2(QRegularExpression(QStringLiteral("^Recorded \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, "
+                                                   "0:0[1-9]\\.\\d long \\(LBR \\d+ kbit/s\\)\\.$"))
+                     .match(details)
+                     .hasMatch(),
+                 qPrintable(details));
         QVERIFY(doc().is_recovered());
         QVERIFY(doc().is_modified());
         QCOMPARE(view().state(), ViewState::Ready);
