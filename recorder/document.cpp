@@ -166,8 +166,10 @@ void CHlrecDoc::set_start_position(uint16_t numerator, uint16_t denominator)
     const double fraction = static_cast<double>(numerator) / denominator;
     const double position = play_time_ms() * fraction;
     // The media library refuses a position beyond the play time.
-    set_parameter(PARAM_START_POSITION, static_cast<int32_t>(std::min(position, double{INT32_MAX})));
+    set_start_ms(static_cast<int32_t>(std::min(position, double{INT32_MAX})));
 }
+
+void CHlrecDoc::set_start_ms(int32_t ms) { set_parameter(PARAM_START_POSITION, ms); }
 
 bool CHlrecDoc::confirm_stop()
 {

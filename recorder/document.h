@@ -56,6 +56,8 @@ public:
 
     // Start of the next playback at numerator/denominator of the play time.
     void set_start_position(uint16_t numerator, uint16_t denominator);
+    // Start of the next playback in ms, within the play time.
+    void set_start_ms(int32_t ms);
 
     // Asks before stopping a recording or playback; false when the user refused.
     bool confirm_stop();

@@ -433,7 +433,9 @@ void CMainFrame::show_help_topics()
         this, APP_TITLE,
         QStringLiteral("Record: records a voice message up to the time limit chosen under "
                        "Recording-Options.\nPlay: plays the recording or the opened file.\n"
-                       "Stop: ends the recording or playback.\nFile Open: opens an LBR, MPEG or WAV "
+                       "Stop: ends the recording or playback.\nTime bar: click or drag to play from that point; Left "
+                       "and Right go 5 seconds back or on, Home and End to the start or the end.\nFile Open: opens an "
+                       "LBR, MPEG or WAV "
                        "file to play.\nSave keeps the recording as an LBR file."));
 }
 

@@ -41,7 +41,9 @@ QString help_text(int help_id)
         {HELP_CHILD_BASE + CMD_STOP, QStringLiteral("Stop: ends the recording or the playback.")},
         {HELP_CHILD_BASE + CMD_OPEN_BUTTON, QStringLiteral("File Open: opens an LBR, MPEG or WAV file to play.")},
         {HELP_CHILD_BASE + ID_TIME_BAR,
-         QStringLiteral("Time bar: how much of the time limit, or of the sound, has passed.")},
+         QStringLiteral("Time bar: how much of the time limit, or of the sound, has passed. Click or drag on it "
+                        "to play from that point; Left and Right go 5 seconds back or on, Home and End to the "
+                        "start or the end.")},
         {HELP_CHILD_BASE + ID_LEVEL_METER,
          QStringLiteral("Level: how loud the sound being recorded or played is. Red means too loud.")},
         {HELP_CHILD_BASE + ID_TIME_READOUT,

@@ -1,6 +1,7 @@
 #include "recorder/time_gauge.h"
 
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +31,41 @@ void TimeGauge::set_position(int32_t position)
     }
     position_ = position;
     update();
+}
+
+void TimeGauge::set_seekable(bool seekable)
+{
+    seekable_ = seekable;
+    dragging_ = dragging_ && seekable;
+    setCursor(seekable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+double TimeGauge::fraction_at(const QMouseEvent *event) const
+{
+    return std::clamp(event->position().x() / std::max(width(), 1), 0.0, 1.0);
+}
+
+void TimeGauge::mousePressEvent(QMouseEvent *event)
+{
+    if (!seekable_ || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    dragging_ = true;
+    mouseMoveEvent(event);
+}
+
+void TimeGauge::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging_)
+        return QWidget::mouseMoveEvent(event);
+    set_position(static_cast<int32_t>(fraction_at(event) * range_ + 0.5));
+}
+
+void TimeGauge::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!dragging_ || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    dragging_ = false;
+    emit seek_requested(fraction_at(event));
 }
 
 int TimeGauge::percent() const

@@ -13,6 +13,7 @@
 
 #include <QHelpEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QWhatsThis>
 
 #include <algorithm>
@@ -72,6 +73,17 @@ CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), 
     setTabOrder(stop_, record_);
     setTabOrder(record_, open_);
 
+    constexpr int32_t STEP_MS = 5000;
+    const auto seek_key = [this](QKeySequence key, std::function<int64_t()> target) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this, target] { seek_to(target()); });
+    };
+    seek_key(QKeySequence(Qt::Key_Left), [this] { return int64_t{playing_position()} - STEP_MS; });
+    seek_key(QKeySequence(Qt::Key_Right), [this] { return int64_t{playing_position()} + STEP_MS; });
+    seek_key(QKeySequence(Qt::Key_Home), [] { return int64_t{0}; });
+    seek_key(QKeySequence(Qt::Key_End), [] { return int64_t{INT32_MAX}; });
+    connect(time_bar_, &TimeGauge::seek_requested, this,
+            [this](double fraction) { seek_to(std::llround(fraction * document_.play_time_ms())); });
+
     connect(record_, &QAbstractButton::clicked, this, &CHlrecView::on_record);
     connect(play_, &QAbstractButton::clicked, this, &CHlrecView::on_play);
     connect(stop_, &QAbstractButton::clicked, this, &CHlrecView::on_stop);
@@ -96,6 +108,9 @@ void CHlrecView::lay_out()
     time_bar_ = new TimeGauge(this);
     time_bar_->setGeometry(from_edges(10, 15, p, 26));
     time_bar_->setProperty(CONTROL_ID, ID_TIME_BAR);
+    time_bar_->setToolTip(
+        QStringLiteral("Click or drag to play from there; Left and Right: 5 seconds back or on, "
+                       "Home and End: the start or the end"));
 
     // Between the buttons and File Open: the level, and elapsed / total time under it.
     meter_ = new LevelMeter(this);
@@ -207,21 +222,46 @@ void CHlrecView::start_recording()
     refresh();
 }
 
-void CHlrecView::start_playback()
+void CHlrecView::start_playback(int32_t from_ms)
 {
+    // The player keeps a start position for every playback; a plain Play after a seek starts
+    // at the beginning again.
+    if (from_ms != 0 || sought_)
+        document_.set_start_ms(from_ms);
+    sought_ = from_ms != 0;
     if (document_.play(true) != STATUS_OK) {
         show_message(this, QStringLiteral("Sorry! I Could Not Play the Sound\nIs some other Audio Playing?"),
                      APP_TITLE);
         return;
     }
-    start_timer();
+    start_timer(static_cast<uint32_t>(from_ms));
     state_ = ViewState::Playing;
     refresh();
 }
 
-void CHlrecView::start_timer()
+void CHlrecView::seek_to(int64_t ms)
 {
-    start_time_ = timeGetTime();
+    if (state_ == ViewState::Playing) {
+        document_.play(false);
+        process_waiting_messages();  // its end message brings Ready
+    }
+    if (state_ != ViewState::Ready)
+        return;
+    start_playback(static_cast<int32_t>(std::clamp<int64_t>(ms, 0, document_.play_time_ms())));
+}
+
+int32_t CHlrecView::playing_position() const
+{
+    if (state_ != ViewState::Playing)
+        return 0;
+    return static_cast<int32_t>(std::min<uint32_t>(timeGetTime() - start_time_, std::max(total_ms_, 0)));
+}
+
+void CHlrecView::start_timer(uint32_t from_ms)
+{
+    start_time_ = timeGetTime() - from_ms;
+    elapsed_ = static_cast<int>(from_ms / 1000);
+    time_bar_->set_position(elapsed_);
     timer_running_ = SetTimer(window_, VIEW_TIMER, TIMER_PERIOD_MS, nullptr) != 0;
 }
 
@@ -282,6 +322,7 @@ void CHlrecView::refresh()
     play_->setEnabled(state_ == ViewState::Ready);
     record_->setEnabled(!busy);
     stop_->setEnabled(busy);
+    time_bar_->set_seekable(state_ == ViewState::Ready || state_ == ViewState::Playing);
 
     QString pane0 = IDLE_TEXT;
     if (state_ == ViewState::Recording)

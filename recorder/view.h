@@ -32,6 +32,9 @@ public:
     void on_play();
     void on_stop();
     void set_time_range(int seconds);
+    // Plays from ms into the sound, clamped to it, while a sound is ready or playing: a click
+    // or drag on the time bar, Left/Right (5 s), Home and End. The end ends the playback.
+    void seek_to(int64_t ms);
 
     ViewState state() const { return state_; }
     HWND window_handle() const { return window_; }
@@ -66,8 +69,10 @@ private:
     void lay_out();
     void handle(Event event);
     void start_recording();
-    void start_playback();
-    void start_timer();
+    void start_playback(int32_t from_ms = 0);
+    void start_timer(uint32_t from_ms = 0);
+    // Where the playback is, in ms; 0 unless playing.
+    int32_t playing_position() const;
     void stop_timer();
     void on_timer();
     void on_done(WPARAM what);
@@ -89,6 +94,7 @@ private:
     DWORD start_time_ = 0;
     int elapsed_ = 0;
     bool timer_running_ = false;
+    bool sought_ = false;  // the player's start position is a seek's, not a host's
 };
 
 }  // namespace hlrec

@@ -12,6 +12,7 @@
 #include "recorder/time_gauge.h"
 #include "recorder/view.h"
 
+#include "common/play_time_text.h"
 #include "common/status.h"
 #include "engine/hlsound.h"
 #include "engine/recording_store.h"
@@ -1133,6 +1134,72 @@ private slots:
         note_folder();
         frame().command(CMD_FILE_SAVE_AS);
         QCOMPARE(started, last);
+    }
+
+    void the_time_bar_and_the_keys_seek_in_playback()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        TimeGauge &bar = view().time_bar();
+        // Nothing to seek in yet.
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 5));
+        QCOMPARE(view().state(), ViewState::Empty);
+
+        write_wav(file(QStringLiteral("ten.wav")), 10000);
+        open(file(QStringLiteral("ten.wav")));
+        auto started_at = [this] {
+            const QString prefix = QStringLiteral("set %1=").arg(PARAM_START_POSITION);
+            for (qsizetype i = log_.size() - 1; i >= 0; --i)
+                if (log_[i].startsWith(prefix))
+                    return log_[i].mid(prefix.size()).toInt();
+            return -1;
+        };
+        // A click plays from its point; the readout and the bar follow.
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 5));
+        QCOMPARE(view().state(), ViewState::Playing);
+        QVERIFY2(std::abs(started_at() - 5000) < 50, qPrintable(log_.join(QLatin1Char(','))));
+        const int from = started_at();
+        advance(1000);
+        QCOMPARE(view().time_readout(),
+                 QString::fromStdString(play_time_text(from + 1000)) + QStringLiteral(" / 0:10.0"));
+        QCOMPARE(bar.position(), (from + 1000) / 1000);
+
+        // Keys: Left and Right 5 s from where it plays, Home the start.
+        QTest::keyClick(&frame(), Qt::Key_Left);
+        QCOMPARE(view().state(), ViewState::Playing);
+        QCOMPARE(started_at(), from + 1000 - 5000);
+        QCOMPARE(view().time_readout(),
+                 QString::fromStdString(play_time_text(from - 4000)) + QStringLiteral(" / 0:10.0"));
+        QTest::keyClick(&frame(), Qt::Key_Right);
+        QCOMPARE(started_at(), from + 1000);
+        QTest::keyClick(&frame(), Qt::Key_Home);
+        QCOMPARE(started_at(), 0);
+
+        // A drag plays from where the button is let go.
+        QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 5, 5));
+        QTest::mouseMove(&bar, QPoint(bar.width() * 4 / 5, 5));
+        QCOMPARE(bar.position(), 8);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(bar.width() * 4 / 5, 5));
+        QVERIFY(std::abs(started_at() - 8000) < 60);
+
+        // End ends the playback with the usual notification.
+        QTest::keyClick(&frame(), Qt::Key_End);
+        QCOMPARE(started_at(), doc().play_time_ms());
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QCOMPARE(bar.position(), 0);
+
+        // A plain Play after a seek starts at the beginning.
+        log_.clear();
+        frame().command(CMD_PLAY);
+        QCOMPARE(started_at(), 0);
+        advance(9000);
+        QCOMPARE(view().state(), ViewState::Playing);
+        frame().command(CMD_STOP);
+        advance(200);
+
+        QVERIFY(bar.toolTip().contains(QStringLiteral("Home")));
+        QVERIFY(view().help_text_at(bar.geometry().center()).contains(QStringLiteral("Left and Right")));
     }
 
     void a_killed_recording_is_offered_at_start_and_opened_modified()
