@@ -6,6 +6,7 @@
 #include "recorder/file_dialogs.h"
 #include "recorder/program_settings.h"
 #include "recorder/resources.h"
+#include "recorder/takes.h"
 #include "recorder/view.h"
 
 #include "common/play_time_text.h"
@@ -15,6 +16,8 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -56,6 +59,7 @@ constexpr int RECENT_FIRST = CMD_RECENT_FILE;
 
 const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
+const QString KEEP_KEY = QStringLiteral("Recording-Options/keep-every-recording");
 
 // The command of the remembered choice, or the first run's.
 int remembered(const QString &key, const std::array<Choice, 4> &choices, int first_run)
@@ -95,6 +99,7 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
                 pane1_->setText(pane1);
             });
     connect(view_, &CHlrecView::open_requested, this, [this] { post_command(CMD_FILE_OPEN); });
+    connect(view_, &CHlrecView::recording_finished, this, &CMainFrame::keep_take);
     connect(&document_, &CHlrecDoc::title_changed, this, &CMainFrame::update_title);
     connect(&document_, &CHlrecDoc::updated, view_, &CHlrecView::on_update);
 
@@ -129,6 +134,7 @@ void CMainFrame::build_menus()
     add_action(file, QStringLiteral("&Save\tCtrl+S"), CMD_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     add_action(file, QStringLiteral("Save &As"), CMD_FILE_SAVE_AS);
     add_action(file, QStringLiteral("&Export\u2026"), CMD_FILE_EXPORT);
+    add_action(file, QStringLiteral("Open Recordings &Folder"), CMD_OPEN_TAKES_FOLDER);
     file->addSeparator();
     recent_menu_ = file;
     file->addSeparator();
@@ -158,6 +164,11 @@ void CMainFrame::build_menus()
     group(quality, QUALITIES,
           {QStringLiteral("&Low (Small File)\t8.0 kbs"), QStringLiteral("&Good\t9.0 kbs"),
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
+
+    options->addSeparator();
+    QAction *keep = add_action(options, QStringLiteral("&Keep Every Recording"), CMD_KEEP_EVERY_RECORDING);
+    keep->setCheckable(true);
+    keep->setChecked(program_settings().value(KEEP_KEY, false).toBool());
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     add_action(help, QStringLiteral("Available &Help Topics"), CMD_HELP_INDEX, QKeySequence(Qt::Key_F1));
@@ -275,6 +286,8 @@ void CMainFrame::command(int id)
     case CMD_FILE_SAVE: save(); break;
     case CMD_FILE_SAVE_AS: save_as(); break;
     case CMD_FILE_EXPORT: export_sound(); break;
+    case CMD_KEEP_EVERY_RECORDING: program_settings().setValue(KEEP_KEY, action(id)->isChecked()); break;
+    case CMD_OPEN_TAKES_FOLDER: open_takes_folder(); break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -363,6 +376,33 @@ bool CMainFrame::export_sound()
     const std::optional<ExportChoice> choice =
         ask_export_path(this, dialog_folder(document_.path_name()), document_.title());
     return choice && document_.export_to(choice->path, choice->format);
+}
+
+// With "Keep Every Recording", a finished take is saved at once under a name of its time, and
+// the document is that file.
+void CMainFrame::keep_take()
+{
+    if (!action(CMD_KEEP_EVERY_RECORDING)->isChecked())
+        return;
+    const QString folder = takes_folder();
+    if (!QDir().mkpath(folder)) {
+        show_message(this, QStringLiteral("Sorry! Could not Save the File\n%1 cannot be made.").arg(folder), APP_TITLE);
+        return;
+    }
+    const QString path = take_path(folder, QDateTime::currentDateTime());
+    if (!document_.save(path) || !document_.wrote_file())
+        return;
+    recent_.add(path);
+    fill_recent_menu();
+    pane0_->setText(QStringLiteral("Kept as %1").arg(QFileInfo(path).fileName()));
+}
+
+// The desktop's file manager, through its portal inside a sandbox, else through xdg-open.
+void CMainFrame::open_takes_folder()
+{
+    const QString folder = takes_folder();
+    if (!QDir().mkpath(folder) || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        show_message(this, QStringLiteral("Sorry! Could not open %1").arg(folder), APP_TITLE);
 }
 
 bool CMainFrame::offer_recovery()

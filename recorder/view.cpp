@@ -308,6 +308,8 @@ void CHlrecView::on_done(WPARAM what)
         elapsed_ = 0;
         time_bar_->set_position(0);
     }
+    if (what == DONE_RECORDING && state_ == ViewState::Ready)
+        emit recording_finished();
 }
 
 void CHlrecView::set_time_range(int seconds)

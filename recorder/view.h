@@ -58,6 +58,8 @@ signals:
     // Pane texts; prompts_allowed is false while a recording or playback runs.
     void status_changed(const QString &pane0, const QString &pane1, bool prompts_allowed);
     void open_requested();
+    // After a recording ended and the view shows Ready.
+    void recording_finished();
 
 protected:
     bool event(QEvent *event) override;

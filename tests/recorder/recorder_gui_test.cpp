@@ -9,6 +9,7 @@
 #include "recorder/main_frame.h"
 #include "recorder/pcm_export.h"
 #include "recorder/resources.h"
+#include "recorder/takes.h"
 #include "recorder/time_gauge.h"
 #include "recorder/view.h"
 
@@ -25,6 +26,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
@@ -44,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sndfile.h>
@@ -218,6 +221,15 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
     });
     poll->start();
 }
+
+// Stands in for the desktop's file manager.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 struct SoundInfo {
     int rate = 0;
@@ -894,6 +906,7 @@ private slots:
     {
         frame().command(CMD_LIMIT_45);
         frame().command(CMD_QUALITY_VERY_GOOD);
+        frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
         cleanup();
         auto recorder = std::make_unique<WatchedRecorder>(log_);
         recorder_ = recorder.get();
@@ -902,6 +915,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(frame().action(CMD_LIMIT_45)->isChecked());
         QVERIFY(frame().action(CMD_QUALITY_VERY_GOOD)->isChecked());
+        QVERIFY(frame().action(CMD_KEEP_EVERY_RECORDING)->isChecked());
         QCOMPARE(doc().time_limit(), 45000);
         QCOMPARE(doc().quality(), 3);
     }
@@ -1200,6 +1214,66 @@ private slots:
 
         QVERIFY(bar.toolTip().contains(QStringLiteral("Home")));
         QVERIFY(view().help_text_at(bar.geometry().center()).contains(QStringLiteral("Left and Right")));
+    }
+
+    void keep_every_recording_saves_each_take_without_asking()
+    {
+        const QByteArray home = qgetenv("HOME");
+        const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
+        const QString me = file(QStringLiteral("me"));
+        qputenv("HOME", me.toUtf8());
+        QVERIFY(QDir().mkpath(file(QStringLiteral("config"))));
+        QFile dirs(file(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+        dirs.close();
+        const QString takes = me + QStringLiteral("/Tunes/Recordings");
+        QCOMPARE(takes_folder(), takes);
+
+        QVERIFY(!frame().action(CMD_KEEP_EVERY_RECORDING)->isChecked());
+        frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
+        record_for(1000);
+        record_for(1000);
+        const QStringList kept = QDir(takes).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(kept.size(), 2);
+        const QRegularExpression name(
+            QStringLiteral("^Voice message \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d( \\(2\\))?\\.lbr$"));
+        for (const QString &take : kept) {
+            QVERIFY2(name.match(take).hasMatch(), qPrintable(take));
+            QVERIFY(QFileInfo(takes + QLatin1Char('/') + take).size() > 32);
+        }
+        QVERIFY(!doc().is_modified());
+        QCOMPARE(QFileInfo(doc().path_name()).absolutePath(), takes);
+        QCOMPARE(frame().pane_text(0), QStringLiteral("Kept as ") + QFileInfo(doc().path_name()).fileName());
+        QCOMPARE(frame().recent_files().paths().first(), doc().path_name());
+
+        // A name that is taken gets a number.
+        const QDateTime when(QDate(2027, 1, 2), QTime(13, 10, 0));
+        QCOMPARE(take_path(takes, when), takes + QStringLiteral("/Voice message 2027-01-02 13-10-00.lbr"));
+        for (const QString &taken : {QStringLiteral("Voice message 2027-01-02 13-10-00.lbr"),
+                                     QStringLiteral("Voice message 2027-01-02 13-10-00 (2).lbr")}) {
+            QFile made(takes + QLatin1Char('/') + taken);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(take_path(takes, when), takes + QStringLiteral("/Voice message 2027-01-02 13-10-00 (3).lbr"));
+
+        // File > Open Recordings Folder hands the folder to the desktop.
+        UrlCatcher manager;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &manager, "open");
+        frame().command(CMD_OPEN_TAKES_FOLDER);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(manager.urls, QList<QUrl>{QUrl::fromLocalFile(takes)});
+
+        // Off, a take waits for Save as before.
+        frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
+        record_for(1000);
+        QVERIFY(doc().is_modified());
+        QCOMPARE(QDir(takes).entryList(QDir::Files).size(), 4);
+
+        // Without a music folder of the desktop's: ~/Recordings.
+        QFile::remove(dirs.fileName());
+        QCOMPARE(takes_folder(), me + QStringLiteral("/Recordings"));
     }
 
     void a_killed_recording_is_offered_at_start_and_opened_modified()
