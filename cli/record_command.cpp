@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -17,6 +18,40 @@ namespace hl::cli {
 namespace {
 
 constexpr const char *kCommand = "record";
+
+std::string system_reason(int error, uint16_t status) {
+    return error != 0 ? std::strerror(error) : describe_status(status);
+}
+
+struct StopReason {
+    uint16_t reason = STOP_REASON_NONE;
+    int system_error = 0;
+    uint32_t recorded_ms = 0;
+    std::string file;  // the recorder's own
+    std::string why;   // of a recording that stopped itself; empty when it did not
+    std::string detail;
+};
+
+StopReason stop_reason(uint16_t recorder) {
+    RecorderStopReason given{};
+    RecorderParameter parameter{};
+    parameter.type = PARAM_STOP_REASON;
+    parameter.pointer = &given;
+    VIRT_REC_GET_PARAM(recorder, &parameter);
+    StopReason reason{
+        given.reason, given.system_error, given.recorded_ms, given.file != nullptr ? given.file : "", {}, {}};
+    switch (given.reason) {
+    case STOP_REASON_WRITE_FAILED:
+        reason.why = "the recording stopped";
+        reason.detail = ": cannot write " + reason.file + ": " + system_reason(given.system_error, STATUS_WRITE_FAILED);
+        break;
+    case STOP_REASON_DEVICE_LOST: reason.why = "the sound device went away"; break;
+    case STOP_REASON_INPUT_OVERRUN: reason.why = "sound came faster than it could be recorded and was dropped"; break;
+    case STOP_REASON_FILE_FULL: reason.why = "the WAV file reached its size limit of 2 GiB"; break;
+    default: break;
+    }
+    return reason;
+}
 
 int record(const std::string &out, double seconds, int quality, bool wav) {
     // A take is not recorded into a place it cannot be saved to.
@@ -36,12 +71,13 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
     InterruptToMessage interrupts;
     uint16_t recorder = VIRT_WAV_REC_NEW(0, 0, wav ? RECORDER_WAV : RECORDER_LBR);
     if (recorder == 0) {
-        complain(kCommand, "%s", describe_status(STATUS_NO_MEMORY).c_str());
+        complain(kCommand, "%s: %s", out.c_str(), describe_status(STATUS_NO_MEMORY).c_str());
         return EXIT_FAILURE_RESULT;
     }
     RecorderParameter parameter{};
     parameter.type = PARAM_TIME_LIMIT;
-    parameter.value = static_cast<int32_t>(seconds * 1000);
+    // The engine's limit of 0 records nothing; the tool's 0 is a take without a limit.
+    parameter.value = seconds > 0 ? static_cast<int32_t>(seconds * 1000) : TIME_LIMIT_NONE;
     VIRT_REC_SET_PARAM(recorder, &parameter);
     parameter.type = PARAM_NOTIFY_MESSAGE;
     parameter.value = kSoundStopped;
@@ -53,28 +89,43 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
     }
 
     uint16_t status = VIRT_REC_RECORD(recorder, 1);
-    if (status == STATUS_OK) {
-        DWORD started = timeGetTime();
-        auto show = [&] {
-            if (!progress_shown()) return;
-            double elapsed = std::min((timeGetTime() - started) / 1000.0, seconds);
-            std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", elapsed, seconds);
-        };
-        run_until_stopped([&] { status = VIRT_REC_RECORD(recorder, 0); }, show);
-        // A recording that stopped itself on a write error says so here.
-        if (status == STATUS_OK) status = VIRT_REC_RECORD(recorder, 0);
-    }
-    if (status == STATUS_OK) {
-        MediaLocator target{SAVE_FILE, 0, const_cast<char *>(out.c_str()), static_cast<uint32_t>(out.size())};
-        status = VIRT_REC_SAVE_AS(recorder, &target);
-        if (status == STATUS_OK) tell("%s: %u bytes\n", out.c_str(), static_cast<unsigned>(target.size));
-    }
-    VIRT_WAV_REC_DELETE(recorder);
     if (status != STATUS_OK) {
-        complain(kCommand, "%s", describe_status(status).c_str());
+        VIRT_WAV_REC_DELETE(recorder);
+        complain(kCommand, "%s: %s", out.c_str(), describe_status(status).c_str());
         return EXIT_FAILURE_RESULT;
     }
-    return EXIT_OK;
+    DWORD started = timeGetTime();
+    auto show = [&] {
+        if (!progress_shown()) return;
+        const double elapsed = (timeGetTime() - started) / 1000.0;
+        if (seconds > 0)
+            std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", std::min(elapsed, seconds), seconds);
+        else
+            std::fprintf(stderr, "\rRecording %6.1f s (Ctrl+C stops)", elapsed);
+    };
+    run_until_stopped([&] { VIRT_REC_RECORD(recorder, 0); }, show);
+    VIRT_REC_RECORD(recorder, 0);  // a recording that stopped itself is told by its stop reason
+    const StopReason stopped = stop_reason(recorder);
+
+    // Whatever stopped the take, what was recorded goes to OUT; when it cannot, it stays in the
+    // recordings folder for recover.
+    MediaLocator target{SAVE_FILE, 0, const_cast<char *>(out.c_str()), static_cast<uint32_t>(out.size())};
+    const uint16_t saved = VIRT_REC_SAVE_AS(recorder, &target);
+    const StopReason save = saved == STATUS_OK ? StopReason{} : stop_reason(recorder);
+    VIRT_WAV_REC_DELETE(recorder);
+    const std::string kept_in = saved == STATUS_OK ? out : save.file + " (harborlark recover saves it)";
+    if (saved == STATUS_OK)
+        tell("%s: %u bytes\n", out.c_str(), static_cast<unsigned>(target.size));
+    else
+        complain(kCommand, "%s: cannot write it: %s", out.c_str(), system_reason(save.system_error, saved).c_str());
+    if (!stopped.why.empty())
+        complain(kCommand, "%s: %s after %.1f s%s; the recording so far is kept in %s", out.c_str(),
+                 stopped.why.c_str(), stopped.recorded_ms / 1000.0, stopped.detail.c_str(), kept_in.c_str());
+    else if (saved != STATUS_OK)
+        complain(kCommand, "%s: the recording is kept in %s", out.c_str(), kept_in.c_str());
+    // A take that filled its file ended as a limit ends it; every other stop is a failure.
+    return saved == STATUS_OK && (stopped.why.empty() || stopped.reason == STOP_REASON_FILE_FULL) ? EXIT_OK
+                                                                                                  : EXIT_FAILURE_RESULT;
 }
 
 }  // namespace
@@ -88,7 +139,9 @@ void add_record_command(CLI::App &app, int &status) {
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
     command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
         ->required();
-    command->add_option("--seconds", seconds, "Time limit in seconds")->check(in_range("--seconds", 0.0, 3600.0));
+    command
+        ->add_option("--seconds", seconds, "Time limit in seconds; 0 records until Ctrl+C (a WAV file ends at 2 GiB)")
+        ->check(in_range("--seconds", 0.0, 3600.0));
     command->add_option("--quality", quality, "LBR quality: low 8.0, good 9.0, very-good 12.0, radio 16.0 kbit/s")
         ->transform(CLI::Validator(
             [qualities](std::string &given) {

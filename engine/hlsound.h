@@ -19,7 +19,7 @@ enum {
     PARAM_FORMAT = 0,            // pointer to SoundFormat
     PARAM_LBR_CODING = 1,        // pointer to LbrCoding (LbrRecorder only)
     PARAM_QUALITY = 2,           // 1..4 in the low 16 bits (LbrRecorder only, write only)
-    PARAM_TIME_LIMIT = 3,        // milliseconds, signed
+    PARAM_TIME_LIMIT = 3,        // milliseconds, signed; 0 records nothing, TIME_LIMIT_NONE no limit
     PARAM_NOTIFY_MESSAGE = 4,    // message posted at stop, 0 = none
     PARAM_PLAY_TIME = 256,       // milliseconds, read only
     PARAM_START_POSITION = 257,  // milliseconds, player write only
@@ -28,7 +28,38 @@ enum {
     // buffer) or being played (the 100 ms at the output's position), 0..32767 on the 16-bit
     // scale; 0 while idle. Kept apart from the numbers above, which stay as they are.
     PARAM_LEVEL = 4096,
+    // Read only, recorders: why the last recording stopped on its own or the last save failed.
+    // The pointer is a RecorderStopReason the caller owns, which the recorder fills in. The
+    // statuses and notifications stay as they are; this only says more.
+    PARAM_STOP_REASON = 4097,
 };
+
+// RecorderStopReason::reason.
+enum {
+    STOP_REASON_NONE = 0,           // recording, stopped by the caller, or at its time limit
+    STOP_REASON_WRITE_FAILED = 1,   // the recorder's own file could not be written
+    STOP_REASON_SAVE_FAILED = 2,    // the last VIRT_REC_SAVE_AS to a file failed
+    STOP_REASON_DEVICE_LOST = 3,    // the sound device went away
+    STOP_REASON_INPUT_OVERRUN = 4,  // sound came faster than it could be taken, and was dropped
+    STOP_REASON_FILE_FULL = 5,      // the file holds as much as its format allows
+};
+
+// The value record of PARAM_STOP_REASON. After a failed write or save the recorder's own file
+// is kept when the recorder is destroyed (a later recording or a good save lets it go again),
+// so that what was recorded can be recovered.
+typedef struct RecorderStopReason {
+    uint16_t reason;       // STOP_REASON_*
+    uint16_t reserved;     // 0
+    int32_t system_error;  // the system's error number of a failed write or save; 0 when none
+    uint32_t recorded_ms;  // the sound the recorder's file holds
+    // The recorder's own file, in the recordings folder; valid until the next recording or the
+    // recorder's end; NULL when it has none.
+    const char *file;
+} RecorderStopReason;
+
+// PARAM_TIME_LIMIT without a limit: the recording runs until it is stopped, or until its file
+// cannot grow (a WAV file ends at its 4 GB RIFF limit). Other negative limits are refused.
+enum { TIME_LIMIT_NONE = -1 };
 
 // Recorder kinds of VIRT_WAV_REC_NEW.
 enum { RECORDER_WAV = 0, RECORDER_LBR = 1 };

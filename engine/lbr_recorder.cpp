@@ -1,10 +1,9 @@
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
+#include <cstring>
 #include <new>
-#include <string>
+#include <utility>
 
-#include "encoder/qsaelbr.h"
+#include "encoder/lbr_encoder.h"
 #include "engine/hlsound.h"
 #include "engine/recorder.h"
 #include "engine/recording_files.h"
@@ -20,35 +19,21 @@ bool one_of(uint16_t value, std::initializer_list<uint16_t> allowed) {
     return false;
 }
 
-// The encoder library has one encoding stream for the process; the recorder that
-// holds it, so that a second recorder cannot re-open it under the first.
-const LbrRecorder *encoder_holder = nullptr;
-
-// The encoder refuses data paths this long or longer.
-constexpr std::size_t kEncoderPathLimit = 128;
-
-// Opens the encoder on the installation's data files wherever they are: a path too
-// long for the encoder is handed over through a descriptor of its directory.
-Status open_encoder(uint16_t kbps, uint16_t sf_spread) {
+// An encoder of the recorder's own on the installation's data files, wherever they are.
+LbrEncoder *create_encoder(uint16_t kbps, uint16_t sf_spread) {
     const auto tables = hl::platform::find_data_file("tat32.bin");
-    if (!tables) return STATUS_FAILED;
-    std::string path = tables->string();
-    int directory = -1;
-    if (path.size() >= kEncoderPathLimit) {
-        directory = ::open(tables->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory < 0) return STATUS_FAILED;
-        path = "/proc/self/fd/" + std::to_string(directory) + "/" + tables->filename().string();
-    }
-    const int16_t result = LBRENCOPEN(static_cast<int16_t>(kbps), static_cast<int16_t>(sf_spread), path.c_str());
-    if (directory >= 0) ::close(directory);  // the encoder reads its tables while it opens
-    return result < 0 ? STATUS_FAILED : STATUS_OK;
+    if (!tables) return nullptr;
+    return lbr_encoder_create(kbps, sf_spread, tables->parent_path().c_str(), nullptr);
 }
 
 }  // namespace
 
 LbrRecorder::LbrRecorder(HWND notify_window, uint16_t user_value) : WavRecorder(notify_window, user_value) {}
 
-LbrRecorder::~LbrRecorder() { end_recording(); }
+LbrRecorder::~LbrRecorder() {
+    end_recording();
+    lbr_encoder_destroy(encoder_);
+}
 
 Status LbrRecorder::set_parameter(RecorderParameter *parameter) {
     if (parameter == nullptr) return STATUS_NO_OBJECT;
@@ -89,27 +74,28 @@ Status LbrRecorder::write_header() {
 }
 
 Status LbrRecorder::open_codec(bool open) {
-    if (!open) {
-        if (encoder_holder == this) {
-            LBRENCCLOSE();
-            encoder_holder = nullptr;
-        }
-        return STATUS_OK;
-    }
-    if (encoder_holder != nullptr) return STATUS_RECORDING;
-    const Status status = open_encoder(kbps_, sf_spread_);
-    if (status == STATUS_OK) encoder_holder = this;
-    return status;
+    lbr_encoder_destroy(std::exchange(encoder_, nullptr));
+    if (!open) return STATUS_OK;
+    encoder_ = create_encoder(kbps_, sf_spread_);
+    return encoder_ != nullptr ? STATUS_OK : STATUS_FAILED;
 }
 
 Status LbrRecorder::write_data(const uint8_t *p, uint32_t length) {
-    uint8_t frame[256];
+    uint8_t frame[LBR_MAX_FRAME_BYTES];
+    int16_t pcm[LBR_FRAME_SAMPLES];
     // A remainder shorter than a frame is dropped.
     for (; length >= kLbrFramePcmBytes; p += kLbrFramePcmBytes, length -= kLbrFramePcmBytes) {
-        uint16_t n = LBRENCODE(reinterpret_cast<const int16_t *>(p), frame, 1, 0);
-        // A refusal (the stream was closed under us) ends the recording; what was written stays.
+        std::memcpy(pcm, p, kLbrFramePcmBytes);  // the device's bytes need not be aligned for samples
+        const size_t n = lbr_encoder_encode(encoder_, pcm, 1, frame, sizeof frame, 0);
         if (n == 0) return STATUS_FAILED;
-        if (!store_.write(frame, n)) return STATUS_WRITE_FAILED;
+        const int32_t frame_start = store_.position();
+        if (!store_.write(frame, static_cast<uint32_t>(n))) {
+            // The file ends with a whole frame, whatever part of this one reached the disk.
+            const int error = errno;
+            if (frame_start >= 0) cut_store(static_cast<uint32_t>(frame_start));
+            errno = error;
+            return STATUS_WRITE_FAILED;
+        }
     }
     return STATUS_OK;
 }

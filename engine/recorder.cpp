@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -18,8 +20,9 @@ namespace hl::engine {
 
 namespace {
 
-// The largest recording whose sizes still fit a RIFF file.
-constexpr uint64_t kMaxRecordingBytes = 0xFFFFFFFFull - 0xFFFF;
+// The most sound a WAV recording holds: its multimedia file reaches 2 GiB, within the RIFF
+// sizes' 4 GB.
+constexpr uint64_t kMaxWavSoundBytes = (uint64_t{INT32_MAX} - kWavHeaderSize) & ~uint64_t{1};
 
 RecorderParameter notify_parameter(uint16_t message) {
     RecorderParameter parameter{};
@@ -47,13 +50,25 @@ WavRecorder::~WavRecorder() {
     end_recording();
     destroy_player();
     discard_store();
-    if (!store_name_.empty()) ::unlink(store_name_.c_str());
+    // After a failed write or save the file is what is left of the take: it stays for recovery,
+    // which finds it unlocked once the lock goes.
+    if (!store_name_.empty() && !keep_store_) ::unlink(store_name_.c_str());
     store_lock_.reset();
 }
 
 void WavRecorder::leave_at_exit() noexcept {
-    for (const std::string *name : {&new_store_name_, &store_name_})
-        if (!name->empty()) ::unlink(name->c_str());
+    if (!new_store_name_.empty()) ::unlink(new_store_name_.c_str());
+    if (!store_name_.empty() && !keep_store_) ::unlink(store_name_.c_str());
+}
+
+void WavRecorder::cut_store(uint32_t size) {
+    if (store_lock_ && store_lock_->truncate(size)) store_.seek(static_cast<int32_t>(size), SEEK_SET);
+}
+
+void WavRecorder::stopped_by(uint16_t reason, int system_error) {
+    stop_reason_ = reason;
+    system_error_ = system_error;
+    if (reason == STOP_REASON_WRITE_FAILED || reason == STOP_REASON_SAVE_FAILED) keep_store_ = true;
 }
 
 void WavRecorder::end_recording() {
@@ -78,7 +93,7 @@ Status WavRecorder::set_parameter(RecorderParameter *parameter) {
         return STATUS_OK;
     }
     case PARAM_TIME_LIMIT:
-        if (parameter->value < 0) return STATUS_INVALID_PARAMETER_VALUE;
+        if (parameter->value < 0 && parameter->value != TIME_LIMIT_NONE) return STATUS_INVALID_PARAMETER_VALUE;
         time_limit_ = parameter->value;
         update_byte_limit();
         return STATUS_OK;
@@ -110,6 +125,16 @@ Status WavRecorder::get_parameter(RecorderParameter *parameter) {
         }
         parameter->value = 0;
         return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
+    case PARAM_STOP_REASON: {
+        auto *reason = static_cast<RecorderStopReason *>(parameter->pointer);
+        if (reason == nullptr) return STATUS_INVALID_PARAMETER_VALUE;
+        RecorderParameter play_time{};
+        play_time.type = PARAM_PLAY_TIME;
+        if (player != nullptr && !recording()) player->get_parameter(&play_time);
+        *reason = RecorderStopReason{stop_reason_, 0, system_error_, static_cast<uint32_t>(play_time.value),
+                                     store_name_.empty() ? nullptr : store_name_.c_str()};
+        return STATUS_OK;
+    }
     case PARAM_STATE:
         if (recording()) return STATUS_RECORDING;
         return player != nullptr ? player->get_parameter(parameter) : STATUS_IDLE;
@@ -128,6 +153,7 @@ Status WavRecorder::record() {
     if (recording()) return STATUS_RECORDING;
     write_status_ = STATUS_OK;
     level_ = 0;
+    stopped_by(STOP_REASON_NONE, 0);
     if (open_store(true) != STATUS_OK) return STATUS_OPEN_OUTPUT_FAILED;
     Status status = write_header();
     if (status != STATUS_OK) return abandon_start(status);
@@ -135,6 +161,7 @@ Status WavRecorder::record() {
     status = open_codec(true);
     if (status != STATUS_OK) return abandon_start(status);
     codec_open_ = true;
+    take_limit_ = std::min(byte_limit_, max_sound_bytes());
 
     // At least one buffer, and no more than the byte limit needs.
     for (int i = 0; i < kBuffers; ++i) {
@@ -143,7 +170,7 @@ Status WavRecorder::record() {
             waveInPrepareHeader(input_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return abandon_start(STATUS_NO_MEMORY);
         buffer_count_ = i + 1;
-        if (uint64_t(i + 1) * buffer_size() >= byte_limit_) break;
+        if (uint64_t(i + 1) * buffer_size() >= take_limit_) break;
     }
     status = queue_buffers();
     if (status != STATUS_OK) return abandon_start(status);
@@ -159,7 +186,7 @@ Status WavRecorder::queue_buffers() {
     bytes_recorded_ = 0;
     current_buffer_ = 0;
     for (int i = 0; i < buffer_count_; ++i) {
-        uint64_t length = std::min<uint64_t>(buffer_size(), byte_limit_ - bytes_queued_);
+        uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         if (length == 0) break;
         buffers_[i].header.dwBufferLength = static_cast<uint32_t>(length);
         if (waveInAddBuffer(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
@@ -176,27 +203,30 @@ void WavRecorder::on_timer() {
     WAVEHDR &header = buffer.header;
     hl::trace("in - bytes recorded = %lx %ld %ld %ld %ld\n", static_cast<unsigned long>(header.dwFlags),
               static_cast<long>(header.dwBytesRecorded), static_cast<long>(bytes_queued_),
-              static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
+              static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
     waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
     header.dwFlags = 0;
     const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
     level_ = pcm_peak(pcm, header.dwBytesRecorded, format_);
+    errno = 0;
     write_status_ = write_data(pcm, header.dwBytesRecorded);
     if (write_status_ == STATUS_OK) write_status_ = keep_playable();
     if (write_status_ != STATUS_OK) {
+        stopped_by(STOP_REASON_WRITE_FAILED, errno);
         stop_recording_now();
         return;
     }
     if (store_lock_) store_lock_->flush_if_due(timeGetTime());
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
-              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(byte_limit_));
-    if (bytes_recorded_ >= byte_limit_) {
+              static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
+    if (bytes_recorded_ >= take_limit_) {
+        if (take_limit_ < byte_limit_) stopped_by(STOP_REASON_FILE_FULL, 0);
         stop_recording_now();
         return;
     }
-    if (bytes_queued_ < byte_limit_) {
-        uint64_t length = std::min<uint64_t>(buffer_size(), byte_limit_ - bytes_queued_);
+    if (bytes_queued_ < take_limit_) {
+        uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         header.dwBufferLength = static_cast<uint32_t>(length);
         header.dwBytesRecorded = 0;
         if (waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
@@ -221,13 +251,19 @@ void WavRecorder::stop_recording_now() {
     for (int k = 0; k < buffer_count_; ++k) {
         WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
         if (write_status_ != STATUS_OK || !buffer.prepared() || !buffer.done()) continue;
+        errno = 0;
         write_status_ =
             write_data(reinterpret_cast<const uint8_t *>(buffer.header.lpData), buffer.header.dwBytesRecorded);
+        if (write_status_ != STATUS_OK) stopped_by(STOP_REASON_WRITE_FAILED, errno);
     }
     release_buffers();
+    errno = 0;
     Status closed = open_codec(false);
     codec_open_ = false;
-    if (write_status_ == STATUS_OK) write_status_ = closed;
+    if (write_status_ == STATUS_OK && closed != STATUS_OK) {
+        write_status_ = closed;
+        stopped_by(STOP_REASON_WRITE_FAILED, errno);
+    }
     open_store(false);
     if (store_lock_) store_lock_->flush();
     level_ = 0;
@@ -275,6 +311,7 @@ Status WavRecorder::save_as(MediaLocator *target) {
     case SAVE_FILE: {
         if (target->data == nullptr) return STATUS_OPEN_OUTPUT_FAILED;
         uint32_t copied = 0;
+        errno = 0;
         status = copy_recording_to_file(store_name_, static_cast<const char *>(target->data), &copied);
         if (status == STATUS_OK) target->size = copied;
         break;
@@ -289,7 +326,12 @@ Status WavRecorder::save_as(MediaLocator *target) {
     }
     default: return STATUS_INVALID_PARAMETER_TYPE;
     }
-    if (status == STATUS_OK) target->file_type = file_type();
+    if (status == STATUS_OK) {
+        target->file_type = file_type();
+        if (target->kind == SAVE_FILE) keep_store_ = false;
+    } else if (target->kind == SAVE_FILE) {
+        stopped_by(STOP_REASON_SAVE_FAILED, errno);
+    }
     return status;
 }
 
@@ -348,10 +390,15 @@ Status WavRecorder::write_header() {
     return store_.write(header.data(), header.size()) ? STATUS_OK : STATUS_WRITE_FAILED;
 }
 
+uint64_t WavRecorder::max_sound_bytes() const { return kMaxWavSoundBytes; }
+
 void WavRecorder::update_byte_limit() {
+    if (time_limit_ == TIME_LIMIT_NONE) {
+        byte_limit_ = UINT64_MAX;
+        return;
+    }
     // 64-bit: bytes per second x a long limit overflows 32 bits.
-    uint64_t limit = uint64_t{format_.avg_bytes_per_sec} * static_cast<uint64_t>(std::max(time_limit_, 0)) / 1000;
-    byte_limit_ = std::min(limit, kMaxRecordingBytes);
+    byte_limit_ = uint64_t{format_.avg_bytes_per_sec} * static_cast<uint64_t>(std::max(time_limit_, 0)) / 1000;
 }
 
 Status WavRecorder::open_store(bool open) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "encoder/lbr_encoder.h"
 #include "engine/player.h"
 #include "engine/recording_store.h"
 #include "engine/sound_file.h"
@@ -40,6 +41,8 @@ protected:
     virtual Status write_header();
     virtual void update_byte_limit();
     virtual uint32_t buffer_size() const { return 2000; }
+    // The most sound the recording's file can hold, in bytes of PCM.
+    virtual uint64_t max_sound_bytes() const;
     virtual Status open_store(bool open);
     virtual Status open_codec(bool open);
     virtual Status write_data(const uint8_t *p, uint32_t length);
@@ -49,6 +52,10 @@ protected:
 
     // Ends an active recording with the object's own operations; for destructors.
     void end_recording();
+    // What PARAM_STOP_REASON tells; a failed write or save keeps the file for recovery.
+    void stopped_by(uint16_t reason, int system_error);
+    // Cuts the recording's file to `size` bytes, dropping what a failed write left half done.
+    void cut_store(uint32_t size);
 
     SoundFile store_;
 
@@ -84,13 +91,17 @@ private:
     int buffer_count_ = 0;
     uint16_t current_buffer_ = 0;
     int32_t time_limit_ = 10000;
-    uint64_t byte_limit_ = 0;
+    uint64_t byte_limit_ = 0;  // of the time limit; UINT64_MAX without one
+    uint64_t take_limit_ = 0;  // of the recording running: the byte limit within the file's reach
     uint64_t bytes_queued_ = 0;
     uint64_t bytes_recorded_ = 0;
     uint32_t data_size_position_ = 0;
     uint32_t riff_size_position_ = 0;
     bool codec_open_ = false;
     Status write_status_ = STATUS_OK;  // first write failure of the last recording
+    uint16_t stop_reason_ = 0;         // STOP_REASON_*
+    int system_error_ = 0;
+    bool keep_store_ = false;  // the file outlives the recorder, for recovery
 };
 
 class LbrRecorder : public WavRecorder {
@@ -104,6 +115,9 @@ public:
 protected:
     Status write_header() override;
     uint32_t buffer_size() const override { return 7680; }
+    // An LBR file's frames are about a twelfth of their sound: they reach the file's limit
+    // long after a write would say so.
+    uint64_t max_sound_bytes() const override { return UINT64_MAX; }
     Status open_codec(bool open) override;
     Status write_data(const uint8_t *p, uint32_t length) override;
     // Frames are appended whole, so the file is always playable.
@@ -111,6 +125,7 @@ protected:
     std::unique_ptr<WavPlayer> make_player() override;
 
 private:
+    LbrEncoder *encoder_ = nullptr;  // while recording
     uint16_t sf_spread_ = 21;
     uint16_t kbps_ = 8;
 };

@@ -1,5 +1,6 @@
 #include "engine/recording_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -142,7 +143,10 @@ SoundFile open_source_file(const MediaLocator &source) {
 Status copy_recording_to_file(const std::string &recording, const std::string &target, uint32_t *bytes_copied) {
     std::error_code error;
     auto output = platform::FileReplacement::open(target, error);
-    if (!output) return STATUS_OPEN_OUTPUT_FAILED;
+    if (!output) {
+        errno = error.value();
+        return STATUS_OPEN_OUTPUT_FAILED;
+    }
     SoundFile from = SoundFile::open_read(recording);
     if (!from.is_open()) return STATUS_OPEN_INPUT_FAILED;
     std::vector<uint8_t> piece;
@@ -158,7 +162,10 @@ Status copy_recording_to_file(const std::string &recording, const std::string &t
         if (got == 0) break;
         copied += static_cast<uint32_t>(got);
     }
-    if (!output->commit(error)) return STATUS_FAILED;
+    if (!output->commit(error)) {
+        errno = error.value();
+        return STATUS_FAILED;
+    }
     *bytes_copied = copied;
     return STATUS_OK;
 }

@@ -180,6 +180,8 @@ RecordingLock::~RecordingLock() {
 
 bool RecordingLock::flush() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 
+bool RecordingLock::truncate(uint64_t size) { return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
 void RecordingLock::flush_if_due(uint32_t now_ms, uint32_t interval_ms) {
     if (last_flush_ && now_ms - *last_flush_ < interval_ms) return;
     flush();

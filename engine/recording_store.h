@@ -38,6 +38,8 @@ public:
     // Puts what was written on the disk when the last flush is `interval_ms` or more ago.
     void flush_if_due(uint32_t now_ms, uint32_t interval_ms = 1000);
     bool flush();
+    // Cuts the file to `size` bytes; an ending that shrinks the file works on a full disk too.
+    bool truncate(uint64_t size);
 
 private:
     RecordingLock(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}

@@ -36,14 +36,14 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // A recording that runs until it is killed.
-    pid_t start_recording(const char *extra = nullptr) {
+    pid_t start_recording(const char *extra = nullptr, const char *seconds = "60") {
         const std::string out = (dir_ / "never.lbr").string();
         pid_t child = fork();
         if (child == 0) {
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
-            execl(HL_CLI, HL_CLI, "record", out.c_str(), "--seconds", "60", extra, static_cast<char *>(nullptr));
+            execl(HL_CLI, HL_CLI, "record", out.c_str(), "--seconds", seconds, extra, static_cast<char *>(nullptr));
             _exit(127);
         }
         return child;
@@ -57,14 +57,19 @@ protected:
         int status;
         std::string out;
     };
-    static Outcome run(const std::string &args) {
-        FILE *pipe = popen(("'" HL_CLI "' " + args + " 2>/dev/null").c_str(), "r");
+    static Outcome run_command(const std::string &command) {
+        FILE *pipe = popen(command.c_str(), "r");
         std::string out;
         std::array<char, 4096> buffer{};
         while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
         const int status = pclose(pipe);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     }
+    // Its stderr: a line in the shell, run in the test's folder.
+    Outcome run_in_shell(const std::string &line) const {
+        return run_command("cd '" + dir_.string() + "' && { " + line + "; } 2>&1 >/dev/null");
+    }
+    static Outcome run(const std::string &args) { return run_command("'" HL_CLI "' " + args + " 2>/dev/null"); }
     size_t recordings() const {
         std::error_code ignored;
         return static_cast<size_t>(std::distance(fs::directory_iterator(recordings_, ignored), {}));
@@ -129,6 +134,41 @@ TEST_F(Recover, AllSavesEveryOneAndARunningRecordingIsNeverTouched) {
 
     EXPECT_EQ(run("recover --list extra").status, 2);
     EXPECT_EQ(run("recover").status, 2);
+}
+
+TEST_F(Recover, SecondsZeroRecordsUntilInterruptedAndKeepsTheTake) {
+    const pid_t p = start_recording("-q", "0");
+    const bool recorded = hl::testing::wait_until_recording(recordings_, 1, 32);
+    if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(p, SIGINT);
+    int status = 0;
+    waitpid(p, &status, 0);
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(fs::file_size(dir_ / "never.lbr"), 32u + 20 * 8);  // more than a second of frames
+    EXPECT_EQ(recordings(), 0u);
+}
+
+TEST_F(Recover, ATakeThatCannotBeWrittenIsKeptAndTheToolSaysWhereAndWhy) {
+    // The recordings folder fills first: the take stops, and what it holds goes to OUT.
+    const Outcome limited = run_in_shell("trap '' XFSZ; ulimit -f 20; '" HL_CLI "' record take.wav --seconds 3");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.out.find("harborlark record: take.wav: the recording stopped after "), std::string::npos)
+        << limited.out;
+    EXPECT_NE(limited.out.find(": File too large; the recording so far is kept in take.wav"), std::string::npos)
+        << limited.out;
+    EXPECT_GT(fs::file_size(dir_ / "take.wav"), 10000u);
+    EXPECT_EQ(recordings(), 0u);
+
+    // OUT cannot take it: it stays in the recordings folder, and recover finds it.
+    const Outcome full = run_in_shell("'" HL_CLI "' record /dev/full --seconds 1");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("harborlark record: /dev/full: cannot write it: No space left on device"),
+              std::string::npos)
+        << full.out;
+    EXPECT_NE(full.out.find("the recording is kept in " + recordings_.string() + "/HBL"), std::string::npos)
+        << full.out;
+    EXPECT_NE(run("recover --list").out.find("0:00.9  LBR 8 kbit/s"), std::string::npos);
 }
 
 }  // namespace

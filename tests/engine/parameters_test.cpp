@@ -91,7 +91,7 @@ TEST_F(Parameters, FormatOnlyEightKilohertzSixteenBitMono) {
 
 TEST_F(Parameters, RecorderTable) {
     EXPECT_EQ(set_value(lbr_, PARAM_TIME_LIMIT, 0), STATUS_OK);
-    EXPECT_EQ(set_value(lbr_, PARAM_TIME_LIMIT, -1), STATUS_INVALID_PARAMETER_VALUE);
+    EXPECT_EQ(set_value(lbr_, PARAM_TIME_LIMIT, -2), STATUS_INVALID_PARAMETER_VALUE);
     EXPECT_EQ(get_value(lbr_, PARAM_TIME_LIMIT), 0);
     EXPECT_EQ(set_value(lbr_, PARAM_NOTIFY_MESSAGE, 0x12340402), STATUS_OK);
     EXPECT_EQ(get_value(lbr_, PARAM_NOTIFY_MESSAGE), 0x0402);

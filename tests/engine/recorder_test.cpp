@@ -2,8 +2,8 @@
 
 #include <csignal>
 
-#include "encoder/qsaelbr.h"
 #include "engine/recording_store.h"
+#include "platform/fault_injection.h"
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
 #include <gmock/gmock.h>
@@ -64,50 +64,32 @@ TEST_F(Recording, TenSecondsOfLbrAtEightKilobits) {
     VIRT_WAV_REC_DELETE(r);
 }
 
-TEST_F(Recording, ASecondLbrRecorderWaitsForTheEncoderAndTheFirstStaysIntact) {
-    uint16_t first = recorder(RECORDER_LBR, 2000);
+TEST_F(Recording, TwoLbrRecordersAtOnceRecordAsEachDoesAlone) {
+    vw::set_input_source(vw::tone(440));
+    auto take = [&](uint16_t r) {
+        hl::platform::advance_clock(2500);
+        return saved(r);
+    };
+    const uint16_t first = recorder(RECORDER_LBR, 2000), second = recorder(RECORDER_LBR, 2000);
     set_value(first, PARAM_QUALITY, 4);
-    ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
-    hl::platform::advance_clock(2500);
-    const Bytes alone = saved(first);
-    notifications();
-
-    uint16_t second = recorder(RECORDER_LBR, 2000);
     set_value(second, PARAM_QUALITY, 1);
     ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
-    hl::platform::advance_clock(500);
-    EXPECT_EQ(VIRT_REC_RECORD(second, 1), STATUS_RECORDING);
-    EXPECT_EQ(state(second), STATUS_IDLE);
-    hl::platform::advance_clock(2000);
-    EXPECT_EQ(notifications(), kEnded);
-    EXPECT_EQ(VIRT_REC_RECORD(first, 0), STATUS_OK);
-    const Bytes contested = saved(first);
-    EXPECT_EQ(count_lbr_frames(contested), 41);  // 32000 bytes of PCM
-    EXPECT_EQ(contested, alone);
-    // Once the first is done, the second records.
+    const Bytes first_alone = take(first);
     ASSERT_EQ(VIRT_REC_RECORD(second, 1), STATUS_OK);
+    const Bytes second_alone = take(second);
+    notifications();
+
+    ASSERT_EQ(VIRT_REC_RECORD(first, 1), STATUS_OK);
+    ASSERT_EQ(VIRT_REC_RECORD(second, 1), STATUS_OK);
+    EXPECT_EQ(state(second), STATUS_RECORDING);
     hl::platform::advance_clock(2500);
-    EXPECT_EQ(notifications(), kEnded);
-    EXPECT_EQ(count_lbr_frames(saved(second)), 41);
+    EXPECT_EQ(notifications(), (std::vector<Notification>{kEnded[0], kEnded[0]}));
+    EXPECT_EQ(count_lbr_frames(first_alone), 41);  // 32000 bytes of PCM
+    EXPECT_NE(first_alone, second_alone);
+    EXPECT_EQ(saved(first), first_alone);
+    EXPECT_EQ(saved(second), second_alone);
     VIRT_WAV_REC_DELETE(first);
     VIRT_WAV_REC_DELETE(second);
-}
-
-TEST_F(Recording, AnEncoderThatRefusesMidwayStopsTheRecordingAndKeepsItsFrames) {
-    uint16_t r = recorder(RECORDER_LBR, 10000);
-    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
-    hl::platform::advance_clock(2000);
-    LBRENCCLOSE();  // another user of the library ends the stream under the recorder
-    hl::platform::advance_clock(1000);
-    EXPECT_EQ(notifications(), kEnded);
-    EXPECT_EQ(state(r), STATUS_IDLE);
-    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_FAILED);  // told once
-    const int frames = count_lbr_frames(saved(r));
-    EXPECT_GE(frames, 20);
-    EXPECT_LE(frames, 2000 / 48);
-    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);  // the encoder is free again
-    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
-    VIRT_WAV_REC_DELETE(r);
 }
 
 TEST_F(Recording, LbrRecordsWithDataFilesUnderADeepDirectory) {
@@ -147,6 +129,20 @@ TEST_F(Recording, LimitZeroRecordsNothingUntilStopped) {
     EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
     EXPECT_EQ(notifications(), kEnded);
     EXPECT_EQ(saved(r).size(), 44u);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, NoLimitRecordsAnHourUntilStopped) {
+    uint16_t r = recorder(RECORDER_WAV, TIME_LIMIT_NONE);
+    EXPECT_EQ(get_value(r, PARAM_TIME_LIMIT), TIME_LIMIT_NONE);
+    EXPECT_EQ(set_value(r, PARAM_TIME_LIMIT, -2), STATUS_INVALID_PARAMETER_VALUE);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    for (int minute = 0; minute < 61; ++minute) hl::platform::advance_clock(60000);
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(state(r), STATUS_RECORDING);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 61 * 60000);
     VIRT_WAV_REC_DELETE(r);
 }
 
@@ -327,6 +323,76 @@ TEST_F(Recording, WriteErrorStopsAndKeepsWhatWasWritten) {
     EXPECT_GE(file.size(), 44u);
     EXPECT_LE(file.size(), 20000u);
     VIRT_WAV_REC_DELETE(r);
+}
+
+RecorderStopReason stop_reason(uint16_t r) {
+    RecorderStopReason reason{};
+    RecorderParameter p{};
+    p.type = PARAM_STOP_REASON;
+    p.pointer = &reason;
+    EXPECT_EQ(VIRT_REC_GET_PARAM(r, &p), STATUS_OK);
+    return reason;
+}
+
+TEST_F(Recording, AFullRecordingsFolderStopsTheTakeAndKeepsItWholeForRecovery) {
+    vw::set_input_source(vw::tone(440));
+    for (uint16_t kind : {RECORDER_WAV, RECORDER_LBR}) {
+        SCOPED_TRACE(kind);
+        uint16_t r = recorder(kind, 10000);
+        ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        hl::platform::faults::disk_full_after(kind == RECORDER_WAV ? 30001 : 501);  // mid-sample, mid-frame
+        hl::platform::advance_clock(3000);
+        hl::platform::faults::reset();
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_WRITE_FAILED);
+        const RecorderStopReason reason = stop_reason(r);
+        EXPECT_EQ(reason.reason, STOP_REASON_WRITE_FAILED);
+        EXPECT_EQ(reason.system_error, ENOSPC);
+        ASSERT_NE(reason.file, nullptr);
+        const std::string kept = reason.file;
+        EXPECT_EQ(std::filesystem::path(kept).parent_path(), recordings_directory());
+        const Bytes file = read(kept);
+        EXPECT_GT(reason.recorded_ms, 0u);
+        if (kind == RECORDER_LBR) {
+            size_t end = 32;
+            while (end < file.size()) end += file[end];
+            EXPECT_EQ(end, file.size());  // no frame cut short
+            EXPECT_EQ(reason.recorded_ms, uint32_t(count_lbr_frames(file)) * 48);
+        }
+        VIRT_WAV_REC_DELETE(r);
+        EXPECT_EQ(read(kept), file);
+        const auto left = left_recordings();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].path, kept);
+        std::filesystem::remove(kept);
+    }
+}
+
+TEST_F(Recording, AFailedSaveKeepsTheTakeForRecoveryAndAGoodSaveLetsItGo) {
+    uint16_t r = recorder(RECORDER_LBR, 1000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    EXPECT_EQ(stop_reason(r).reason, STOP_REASON_NONE);
+    std::string nowhere = path("no/such/dir/x.lbr");
+    MediaLocator locator{SAVE_FILE, 0, nowhere.data(), 0};
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    const RecorderStopReason reason = stop_reason(r);
+    EXPECT_EQ(reason.reason, STOP_REASON_SAVE_FAILED);
+    EXPECT_EQ(reason.system_error, ENOENT);
+    EXPECT_EQ(reason.recorded_ms, 20u * 48);
+    const std::string kept = reason.file;
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    std::filesystem::remove(kept);
+
+    r = recorder(RECORDER_LBR, 1000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(1500);
+    EXPECT_EQ(VIRT_REC_SAVE_AS(r, &locator), STATUS_OPEN_OUTPUT_FAILED);
+    const std::string second = stop_reason(r).file;
+    saved(r);
+    VIRT_WAV_REC_DELETE(r);
+    EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
