@@ -38,6 +38,7 @@ public:
     void create_entry(uint16_t window);
     uint16_t entry_window() const { return entry_window_; }
 
+    // Milliseconds, or TIME_LIMIT_NONE.
     void set_time_limit(int32_t ms) { time_limit_ = ms; }
     int32_t time_limit() const { return time_limit_; }
     void set_quality(int32_t quality) { quality_ = quality; }

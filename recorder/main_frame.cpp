@@ -11,6 +11,7 @@
 
 #include "common/play_time_text.h"
 #include "common/records.h"
+#include "engine/hlsound.h"
 #include "engine/recording_store.h"
 
 #include <QActionGroup>
@@ -42,12 +43,17 @@ struct Choice {
     int command;
     int value;
 };
-constexpr std::array<Choice, 4> TIME_LIMITS{
-    {{CMD_LIMIT_20, 20}, {CMD_LIMIT_30, 30}, {CMD_LIMIT_45, 45}, {CMD_LIMIT_60, 60}}};
+// Seconds; No Limit is the engine's own value.
+constexpr std::array<Choice, 5> TIME_LIMITS{{{CMD_LIMIT_20, 20},
+                                             {CMD_LIMIT_30, 30},
+                                             {CMD_LIMIT_45, 45},
+                                             {CMD_LIMIT_60, 60},
+                                             {CMD_LIMIT_NONE, TIME_LIMIT_NONE}}};
 constexpr std::array<Choice, 4> QUALITIES{
     {{CMD_QUALITY_LOW, 1}, {CMD_QUALITY_GOOD, 2}, {CMD_QUALITY_VERY_GOOD, 3}, {CMD_QUALITY_RADIO, 4}}};
 
-const Choice *find_choice(const std::array<Choice, 4> &choices, int command)
+template <std::size_t N>
+const Choice *find_choice(const std::array<Choice, N> &choices, int command)
 {
     for (const Choice &choice : choices)
         if (choice.command == command)
@@ -62,7 +68,8 @@ const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
 const QString KEEP_KEY = QStringLiteral("Recording-Options/keep-every-recording");
 
 // The command of the remembered choice, or the first run's.
-int remembered(const QString &key, const std::array<Choice, 4> &choices, int first_run)
+template <std::size_t N>
+int remembered(const QString &key, const std::array<Choice, N> &choices, int first_run)
 {
     const int command = program_settings().value(key, first_run).toInt();
     return find_choice(choices, command) ? command : first_run;
@@ -150,7 +157,7 @@ void CMainFrame::build_menus()
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Recording-Options"));
     QMenu *limit = options->addMenu(QStringLiteral("&Time-Limit"));
     QMenu *quality = options->addMenu(QStringLiteral("&Quality"));
-    auto group = [this](QMenu *menu, const std::array<Choice, 4> &choices, const QStringList &texts) {
+    auto group = [this](QMenu *menu, const auto &choices, const QStringList &texts) {
         auto *actions = new QActionGroup(this);
         for (std::size_t i = 0; i < choices.size(); ++i) {
             QAction *action = add_action(menu, texts[static_cast<int>(i)], choices[i].command);
@@ -160,7 +167,7 @@ void CMainFrame::build_menus()
     };
     group(limit, TIME_LIMITS,
           {QStringLiteral("&20 Seconds"), QStringLiteral("&30 Seconds"), QStringLiteral("&45 Seconds"),
-           QStringLiteral("&60 Seconds")});
+           QStringLiteral("&60 Seconds"), QStringLiteral("&No Limit")});
     group(quality, QUALITIES,
           {QStringLiteral("&Low (Small File)\t8.0 kbs"), QStringLiteral("&Good\t9.0 kbs"),
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
@@ -306,8 +313,12 @@ void CMainFrame::set_time_limit(int command)
 {
     check_in_group(command);
     const int seconds = find_choice(TIME_LIMITS, command)->value;
-    document_.set_time_limit(seconds * 1000);
-    view_->set_time_range(seconds);
+    if (seconds == TIME_LIMIT_NONE) {
+        document_.set_time_limit(TIME_LIMIT_NONE);
+    } else {
+        document_.set_time_limit(seconds * 1000);
+        view_->set_time_range(seconds);
+    }
     program_settings().setValue(LIMIT_KEY, command);
 }
 

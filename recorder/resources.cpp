@@ -24,6 +24,7 @@ QString command_prompt(int command)
         {CMD_LIMIT_30, QStringLiteral("Max Recording  Size of 30 Seconds")},
         {CMD_LIMIT_45, QStringLiteral("Max Recording  Size of 45 Seconds")},
         {CMD_LIMIT_60, QStringLiteral("Max Recording  Size of 60 Seconds")},
+        {CMD_LIMIT_NONE, QStringLiteral("No Time Limit: records until you push Stop")},
         {CMD_QUALITY_LOW, QStringLiteral("Lowest Playback Quality, Smallest File")},
         {CMD_QUALITY_GOOD, QStringLiteral("Good Playback Quality, Small File")},
         {CMD_QUALITY_RADIO, QStringLiteral("Radio Playback Quality, Biggest File")},

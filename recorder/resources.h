@@ -14,6 +14,7 @@ enum Command : int {
     CMD_LIMIT_30 = 110,
     CMD_LIMIT_45 = 111,
     CMD_LIMIT_60 = 112,
+    CMD_LIMIT_NONE = 32803,
     CMD_QUALITY_LOW = 113,
     CMD_QUALITY_GOOD = 114,
     CMD_QUALITY_RADIO = 115,

@@ -74,7 +74,15 @@ int TimeGauge::percent() const
     return static_cast<int>(std::clamp<int64_t>(p, 0, 100));
 }
 
-QString TimeGauge::text() const { return QString::asprintf("%d%%", percent()); }
+QString TimeGauge::text() const { return caption_.isEmpty() ? QString::asprintf("%d%%", percent()) : caption_; }
+
+void TimeGauge::set_caption(const QString &caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    update();
+}
 
 int TimeGauge::inset() const { return (std::abs(border_width_) + 1) * BORDER_HEIGHT; }
 
@@ -115,7 +123,7 @@ void TimeGauge::paintEvent(QPaintEvent *)
     const int w = width();
     const int h = height();
     const int in = inset();
-    const int end = fill_end();
+    const int end = caption_.isEmpty() ? fill_end() : in;
     const int bottom = h - BORDER_HEIGHT - 1;
     const QString label = text();
     const QFont face = text_font();

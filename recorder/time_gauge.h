@@ -21,7 +21,12 @@ public:
     int32_t position() const { return position_; }
 
     int percent() const;
+    // The percentage, or the caption where one is set.
     QString text() const;
+
+    // Shown in place of the percentage over an empty bar, for an elapsed time without a total;
+    // empty brings the percentage back.
+    void set_caption(const QString &caption);
 
     // Clicks and drags are taken only while there is a sound to seek in.
     void set_seekable(bool seekable);
@@ -51,6 +56,7 @@ private:
 
     int32_t range_ = 20;
     int32_t position_ = 0;
+    QString caption_;
     bool seekable_ = false;
     bool dragging_ = false;
     int16_t border_width_ = -1;  // negative: sunken

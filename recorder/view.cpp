@@ -2,6 +2,7 @@
 
 #include "common/play_time_text.h"
 #include "common/status.h"
+#include "engine/hlsound.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "recorder/accessibility.h"
@@ -279,13 +280,22 @@ void CHlrecView::on_timer()
     if (elapsed != elapsed_) {
         elapsed_ = elapsed;
         time_bar_->set_position(elapsed_);
+        if (without_total())
+            time_bar_->set_caption(QString::asprintf("%d:%02d", elapsed_ / 60, elapsed_ % 60));
     }
     show_progress();
 }
 
+bool CHlrecView::without_total() const { return state_ == ViewState::Recording && total_ms_ == TIME_LIMIT_NONE; }
+
 void CHlrecView::show_progress()
 {
     const bool busy = state_ == ViewState::Recording || state_ == ViewState::Playing;
+    if (without_total()) {
+        readout_->setText(QString::fromStdString(play_time_text(timeGetTime() - start_time_)));
+        meter_->set_level(document_.level());
+        return;
+    }
     const uint32_t elapsed = busy ? std::min<uint32_t>(timeGetTime() - start_time_, std::max(total_ms_, 0)) : 0;
     readout_->setText(QStringLiteral("%1 / %2").arg(QString::fromStdString(play_time_text(elapsed)),
                                                     QString::fromStdString(play_time_text(std::max(total_ms_, 0)))));
@@ -336,8 +346,11 @@ void CHlrecView::refresh()
     time_bar_->set_range(static_cast<int32_t>(std::floor(time_ms * 0.001 + 0.5)));
     time_bar_->update();
     total_ms_ = time_ms;
+    time_bar_->set_caption(without_total() ? QStringLiteral("0:00") : QString());
     show_progress();
-    emit status_changed(pane0, QString::asprintf("%.2f Seconds", time_ms / 1000.0), !busy);
+    const QString pane1 =
+        without_total() ? QStringLiteral("No Limit") : QString::asprintf("%.2f Seconds", time_ms / 1000.0);
+    emit status_changed(pane0, pane1, !busy);
 }
 
 int CHlrecView::help_hit_test(QPoint pos) const

@@ -79,6 +79,8 @@ private:
     void on_timer();
     void on_done(WPARAM what);
     void refresh();
+    // A recording without a time limit shows its elapsed time alone.
+    bool without_total() const;
     // Elapsed / total and the level, every tick of a recording or playback.
     void show_progress();
 

@@ -1276,6 +1276,30 @@ private slots:
         QCOMPARE(takes_folder(), me + QStringLiteral("/Recordings"));
     }
 
+    void no_limit_records_until_stop_and_shows_the_elapsed_time_alone()
+    {
+        frame().command(CMD_LIMIT_NONE);
+        QVERIFY(frame().action(CMD_LIMIT_NONE)->isChecked());
+        QVERIFY(!frame().action(CMD_LIMIT_20)->isChecked());
+        log_.clear();
+        frame().command(CMD_RECORD);
+        QCOMPARE(log_.value(1), QStringLiteral("set %1=%2").arg(PARAM_TIME_LIMIT).arg(TIME_LIMIT_NONE));
+        QCOMPARE(frame().pane_text(1), QStringLiteral("No Limit"));
+        QCOMPARE(view().time_bar().text(), QStringLiteral("0:00"));
+        for (int i = 0; i < 75; ++i)
+            advance(1000);  // past the longest limit of the menu
+        QCOMPARE(view().state(), ViewState::Recording);
+        QCOMPARE(view().time_readout(), QStringLiteral("1:15.0"));
+        QCOMPARE(view().time_bar().text(), QStringLiteral("1:15"));
+        QCOMPARE(view().time_bar().grab().toImage().pixelColor(30, 3), QColor(192, 192, 192));  // no fill
+        frame().command(CMD_STOP);
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QVERIFY(doc().play_time_ms() > 74000);
+        QCOMPARE(view().time_bar().text(), QStringLiteral("0%"));
+        QCOMPARE(frame().pane_text(1), QString::asprintf("%.2f Seconds", doc().play_time_ms() / 1000.0));
+    }
+
     void a_killed_recording_is_offered_at_start_and_opened_modified()
     {
         cleanup();
