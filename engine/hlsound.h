@@ -32,6 +32,11 @@ enum {
     // The pointer is a RecorderStopReason the caller owns, which the recorder fills in. The
     // statuses and notifications stay as they are; this only says more.
     PARAM_STOP_REASON = 4097,
+    // Recorders: the wave input device the next recording opens, a number below
+    // waveInGetNumDevs() (platform/devices/wave.h names each through waveInGetDevCaps), or
+    // WAVE_MAPPER (0xFFFF, the value of a new recorder): the first device that opens, as before.
+    // Other numbers are refused. A chosen device that does not open fails the recording.
+    PARAM_INPUT_DEVICE = 4098,
 };
 
 // RecorderStopReason::reason.

@@ -98,6 +98,11 @@ Status WavRecorder::set_parameter(RecorderParameter *parameter) {
         update_byte_limit();
         return STATUS_OK;
     case PARAM_NOTIFY_MESSAGE: notify_message_ = static_cast<uint16_t>(parameter->value); return STATUS_OK;
+    case PARAM_INPUT_DEVICE:
+        if (parameter->value != WAVE_MAPPER && (parameter->value < 0 || parameter->value >= waveInGetNumDevs()))
+            return STATUS_INVALID_PARAMETER_VALUE;
+        input_choice_ = static_cast<uint16_t>(parameter->value);
+        return STATUS_OK;
     default: {
         WavPlayer *player = owned_player();
         return player != nullptr ? player->set_parameter(parameter) : STATUS_INVALID_PARAMETER_TYPE;
@@ -117,6 +122,7 @@ Status WavRecorder::get_parameter(RecorderParameter *parameter) {
     }
     case PARAM_TIME_LIMIT: parameter->value = time_limit_; return STATUS_OK;
     case PARAM_NOTIFY_MESSAGE: parameter->value = notify_message_; return STATUS_OK;
+    case PARAM_INPUT_DEVICE: parameter->value = input_choice_; return STATUS_OK;
     case PARAM_PLAY_TIME: return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
     case PARAM_LEVEL:
         if (recording()) {
@@ -301,6 +307,12 @@ void WavRecorder::release_buffers() {
 }
 
 bool WavRecorder::open_device() {
+    if (input_choice_ != WAVE_MAPPER) {
+        if (waveInOpen(&input_device_, input_choice_, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
+            return true;
+        input_device_ = 0;
+        return false;
+    }
     uint16_t count = waveInGetNumDevs();
     for (uint16_t device = 0; device < count; ++device)
         if (waveInOpen(&input_device_, device, &format_, nullptr, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) return true;

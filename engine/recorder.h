@@ -80,6 +80,7 @@ private:
     uint16_t player_ = 0;
     uint8_t flags_ = 0;
     HWAVEIN input_device_ = 0;
+    uint16_t input_choice_ = WAVE_MAPPER;  // PARAM_INPUT_DEVICE
     PcmWaveFormat format_{};
     std::string store_name_;
     std::string new_store_name_;  // the file the current recording goes to

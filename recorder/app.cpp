@@ -1,5 +1,6 @@
 #include "recorder/app.h"
 
+#include "recorder/accessibility.h"
 #include "recorder/document.h"
 #include "recorder/main_frame.h"
 #include "recorder/resources.h"
@@ -13,6 +14,7 @@ namespace hlrec {
 CHlrecApp::CHlrecApp(std::unique_ptr<RecorderApi> recorder)
     : recorder_(std::move(recorder)), instance_(MAIN_WINDOW_CLASS)
 {
+    install_accessibility();
 }
 
 CHlrecApp::~CHlrecApp() = default;

@@ -1,6 +1,9 @@
 #include "recorder/document.h"
 
 #include "common/status.h"
+#include "common/status_text.h"
+#include "engine/recording_files.h"
+#include "engine/sound_file.h"
 #include "engine/hlsound.h"
 #include "engine/recording_store.h"
 #include "platform/messages.h"
@@ -60,6 +63,29 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
+
+// Why the engine refused a file, in the words people use: beneath the refusal it explains.
+QString refusal_reason(const QString &path, uint16_t status)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile bytes(path);
+    if (!bytes.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(name, bytes.errorString());
+    if (bytes.size() == 0)
+        return QStringLiteral("%1: the file is empty.").arg(name);
+    const QByteArray start = bytes.read(12);
+    hl::engine::SoundFile file = hl::engine::SoundFile::open_read(QFile::encodeName(path).toStdString());
+    const std::optional<uint16_t> type = file.is_open() ? hl::engine::detect_file_type(file) : std::nullopt;
+    if (!type && start.startsWith("RIFF") && start.mid(8) == "WAVE")
+        return QStringLiteral("%1: a WAV file whose header is cut short or damaged.").arg(name);
+    if (!type)
+        return QStringLiteral("%1: not a WAV, LBR or MPEG audio file.").arg(name);
+    const char *kind = *type == FILE_WAV ? "WAV" : *type == FILE_LBR ? "LBR" : "MPEG audio";
+    const char *text = hl::status_text(status);
+    return QStringLiteral("%1: a %2 file that cannot be played (%3).")
+        .arg(name, QLatin1String(kind),
+             text != nullptr ? QString::fromUtf8(text) : QStringLiteral("status %1").arg(status));
+}
 
 }  // namespace
 
@@ -140,8 +166,10 @@ void CHlrecDoc::set_start_position(uint16_t numerator, uint16_t denominator)
     const double fraction = static_cast<double>(numerator) / denominator;
     const double position = play_time_ms() * fraction;
     // The media library refuses a position beyond the play time.
-    set_parameter(PARAM_START_POSITION, static_cast<int32_t>(std::min(position, double{INT32_MAX})));
+    set_start_ms(static_cast<int32_t>(std::min(position, double{INT32_MAX})));
 }
+
+void CHlrecDoc::set_start_ms(int32_t ms) { set_parameter(PARAM_START_POSITION, ms); }
 
 bool CHlrecDoc::confirm_stop()
 {
@@ -199,7 +227,7 @@ bool CHlrecDoc::open(const QString &path)
     }  // the cursor is back before any message box
     if (status != STATUS_OK) {
         file_refused_ = true;
-        sorry(QStringLiteral("Sorry! This file cannot be played."));
+        sorry(QStringLiteral("Sorry! This file cannot be played.\n\n") + refusal_reason(path, status));
         return false;
     }
     release_recovered(true);

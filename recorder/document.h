@@ -38,6 +38,7 @@ public:
     void create_entry(uint16_t window);
     uint16_t entry_window() const { return entry_window_; }
 
+    // Milliseconds, or TIME_LIMIT_NONE.
     void set_time_limit(int32_t ms) { time_limit_ = ms; }
     int32_t time_limit() const { return time_limit_; }
     void set_quality(int32_t quality) { quality_ = quality; }
@@ -56,6 +57,8 @@ public:
 
     // Start of the next playback at numerator/denominator of the play time.
     void set_start_position(uint16_t numerator, uint16_t denominator);
+    // Start of the next playback in ms, within the play time.
+    void set_start_ms(int32_t ms);
 
     // Asks before stopping a recording or playback; false when the user refused.
     bool confirm_stop();

@@ -1,16 +1,24 @@
 #include "recorder/main_frame.h"
 
+#include "recorder/accessibility.h"
 #include "recorder/dialogs.h"
 #include "recorder/document.h"
 #include "recorder/file_dialogs.h"
 #include "recorder/program_settings.h"
 #include "recorder/resources.h"
+#include "recorder/takes.h"
 #include "recorder/view.h"
 
+#include "common/play_time_text.h"
+#include "common/records.h"
+#include "engine/hlsound.h"
 #include "engine/recording_store.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -35,12 +43,17 @@ struct Choice {
     int command;
     int value;
 };
-constexpr std::array<Choice, 4> TIME_LIMITS{
-    {{CMD_LIMIT_20, 20}, {CMD_LIMIT_30, 30}, {CMD_LIMIT_45, 45}, {CMD_LIMIT_60, 60}}};
+// Seconds; No Limit is the engine's own value.
+constexpr std::array<Choice, 5> TIME_LIMITS{{{CMD_LIMIT_20, 20},
+                                             {CMD_LIMIT_30, 30},
+                                             {CMD_LIMIT_45, 45},
+                                             {CMD_LIMIT_60, 60},
+                                             {CMD_LIMIT_NONE, TIME_LIMIT_NONE}}};
 constexpr std::array<Choice, 4> QUALITIES{
     {{CMD_QUALITY_LOW, 1}, {CMD_QUALITY_GOOD, 2}, {CMD_QUALITY_VERY_GOOD, 3}, {CMD_QUALITY_RADIO, 4}}};
 
-const Choice *find_choice(const std::array<Choice, 4> &choices, int command)
+template <std::size_t N>
+const Choice *find_choice(const std::array<Choice, N> &choices, int command)
 {
     for (const Choice &choice : choices)
         if (choice.command == command)
@@ -52,9 +65,11 @@ constexpr int RECENT_FIRST = CMD_RECENT_FILE;
 
 const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
+const QString KEEP_KEY = QStringLiteral("Recording-Options/keep-every-recording");
 
 // The command of the remembered choice, or the first run's.
-int remembered(const QString &key, const std::array<Choice, 4> &choices, int first_run)
+template <std::size_t N>
+int remembered(const QString &key, const std::array<Choice, N> &choices, int first_run)
 {
     const int command = program_settings().value(key, first_run).toInt();
     return find_choice(choices, command) ? command : first_run;
@@ -91,6 +106,7 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
                 pane1_->setText(pane1);
             });
     connect(view_, &CHlrecView::open_requested, this, [this] { post_command(CMD_FILE_OPEN); });
+    connect(view_, &CHlrecView::recording_finished, this, &CMainFrame::keep_take);
     connect(&document_, &CHlrecDoc::title_changed, this, &CMainFrame::update_title);
     connect(&document_, &CHlrecDoc::updated, view_, &CHlrecView::on_update);
 
@@ -110,6 +126,7 @@ QAction *CMainFrame::add_action(QMenu *menu, const QString &text, int command, c
 {
     QAction *action = menu->addAction(text);
     action->setShortcut(key);
+    keep_shortcut_out_of_name(action);
     action->setStatusTip(command_prompt(command));
     action->setWhatsThis(command_prompt(command));
     connect(action, &QAction::triggered, this, [this, command] { this->command(command); });
@@ -124,6 +141,7 @@ void CMainFrame::build_menus()
     add_action(file, QStringLiteral("&Save\tCtrl+S"), CMD_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
     add_action(file, QStringLiteral("Save &As"), CMD_FILE_SAVE_AS);
     add_action(file, QStringLiteral("&Export\u2026"), CMD_FILE_EXPORT);
+    add_action(file, QStringLiteral("Open Recordings &Folder"), CMD_OPEN_TAKES_FOLDER);
     file->addSeparator();
     recent_menu_ = file;
     file->addSeparator();
@@ -139,7 +157,7 @@ void CMainFrame::build_menus()
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Recording-Options"));
     QMenu *limit = options->addMenu(QStringLiteral("&Time-Limit"));
     QMenu *quality = options->addMenu(QStringLiteral("&Quality"));
-    auto group = [this](QMenu *menu, const std::array<Choice, 4> &choices, const QStringList &texts) {
+    auto group = [this](QMenu *menu, const auto &choices, const QStringList &texts) {
         auto *actions = new QActionGroup(this);
         for (std::size_t i = 0; i < choices.size(); ++i) {
             QAction *action = add_action(menu, texts[static_cast<int>(i)], choices[i].command);
@@ -149,10 +167,15 @@ void CMainFrame::build_menus()
     };
     group(limit, TIME_LIMITS,
           {QStringLiteral("&20 Seconds"), QStringLiteral("&30 Seconds"), QStringLiteral("&45 Seconds"),
-           QStringLiteral("&60 Seconds")});
+           QStringLiteral("&60 Seconds"), QStringLiteral("&No Limit")});
     group(quality, QUALITIES,
           {QStringLiteral("&Low (Small File)\t8.0 kbs"), QStringLiteral("&Good\t9.0 kbs"),
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
+
+    options->addSeparator();
+    QAction *keep = add_action(options, QStringLiteral("&Keep Every Recording"), CMD_KEEP_EVERY_RECORDING);
+    keep->setCheckable(true);
+    keep->setChecked(program_settings().value(KEEP_KEY, false).toBool());
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     add_action(help, QStringLiteral("Available &Help Topics"), CMD_HELP_INDEX, QKeySequence(Qt::Key_F1));
@@ -198,13 +221,14 @@ void CMainFrame::fill_recent_menu()
 
 void CMainFrame::build_status_bar()
 {
-    pane0_ = new QLabel(IDLE_TEXT, this);
+    pane0_ = readable_label(this);
+    pane0_->setText(IDLE_TEXT);
     pane0_->setMinimumWidth(100);
     pane0_->setAccessibleName(QStringLiteral("Status"));
     pane0_->setWhatsThis(
         QStringLiteral("Status: what the recorder is doing, or what the menu item under the "
                        "mouse does."));
-    pane1_ = new QLabel(this);
+    pane1_ = readable_label(this);
     pane1_->setAccessibleName(QStringLiteral("Time limit or play time"));
     pane1_->setWhatsThis(QStringLiteral("The time limit while recording, else the length of the sound."));
     pane1_->setFixedWidth(QFontMetrics(pane1_->font()).horizontalAdvance(QStringLiteral("XXX.XX Seconds")));
@@ -262,13 +286,15 @@ void CMainFrame::command(int id)
     case CMD_STOP: view_->on_stop(); break;
     case CMD_OPEN_BUTTON: post_command(CMD_FILE_OPEN); break;
     case CMD_FILE_OPEN:
-        if (const QString path = ask_open_path(this); !path.isEmpty())
+        if (const QString path = ask_open_path(this, dialog_folder(document_.path_name())); !path.isEmpty())
             open_document(path);
         break;
     case CMD_FILE_NEW: new_document(); break;
     case CMD_FILE_SAVE: save(); break;
     case CMD_FILE_SAVE_AS: save_as(); break;
     case CMD_FILE_EXPORT: export_sound(); break;
+    case CMD_KEEP_EVERY_RECORDING: program_settings().setValue(KEEP_KEY, action(id)->isChecked()); break;
+    case CMD_OPEN_TAKES_FOLDER: open_takes_folder(); break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -287,8 +313,12 @@ void CMainFrame::set_time_limit(int command)
 {
     check_in_group(command);
     const int seconds = find_choice(TIME_LIMITS, command)->value;
-    document_.set_time_limit(seconds * 1000);
-    view_->set_time_range(seconds);
+    if (seconds == TIME_LIMIT_NONE) {
+        document_.set_time_limit(TIME_LIMIT_NONE);
+    } else {
+        document_.set_time_limit(seconds * 1000);
+        view_->set_time_range(seconds);
+    }
     program_settings().setValue(LIMIT_KEY, command);
 }
 
@@ -332,12 +362,20 @@ bool CMainFrame::save_as()
     // Asked before the name, so that the recording is whole when it is saved.
     if (!document_.stop_recording_first())
         return false;
-    const QString path = ask_save_path(this, document_.title(), document_.file_type());
-    if (path.isEmpty() || !document_.save(path))
+    const QString asked =
+        ask_save_path(this, dialog_folder(document_.path_name()), document_.title(), document_.file_type());
+    if (asked.isEmpty())
+        return false;
+    const bool lbr = document_.file_type() == FILE_LBR;
+    const QString path = lbr ? recording_save_path(asked) : asked;
+    if (!may_replace(this, asked, path) || !document_.save(path))
         return false;
     if (document_.wrote_file()) {
         recent_.add(path);
         fill_recent_menu();
+        if (path != asked)
+            pane0_->setText(QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.")
+                                .arg(QFileInfo(path).fileName()));
     }
     return true;
 }
@@ -346,8 +384,36 @@ bool CMainFrame::export_sound()
 {
     if (!document_.stop_recording_first())
         return false;
-    const std::optional<ExportChoice> choice = ask_export_path(this, document_.title());
+    const std::optional<ExportChoice> choice =
+        ask_export_path(this, dialog_folder(document_.path_name()), document_.title());
     return choice && document_.export_to(choice->path, choice->format);
+}
+
+// With "Keep Every Recording", a finished take is saved at once under a name of its time, and
+// the document is that file.
+void CMainFrame::keep_take()
+{
+    if (!action(CMD_KEEP_EVERY_RECORDING)->isChecked())
+        return;
+    const QString folder = takes_folder();
+    if (!QDir().mkpath(folder)) {
+        show_message(this, QStringLiteral("Sorry! Could not Save the File\n%1 cannot be made.").arg(folder), APP_TITLE);
+        return;
+    }
+    const QString path = take_path(folder, QDateTime::currentDateTime());
+    if (!document_.save(path) || !document_.wrote_file())
+        return;
+    recent_.add(path);
+    fill_recent_menu();
+    pane0_->setText(QStringLiteral("Kept as %1").arg(QFileInfo(path).fileName()));
+}
+
+// The desktop's file manager, through its portal inside a sandbox, else through xdg-open.
+void CMainFrame::open_takes_folder()
+{
+    const QString folder = takes_folder();
+    if (!QDir().mkpath(folder) || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        show_message(this, QStringLiteral("Sorry! Could not open %1").arg(folder), APP_TITLE);
 }
 
 bool CMainFrame::offer_recovery()
@@ -355,10 +421,16 @@ bool CMainFrame::offer_recovery()
     const std::vector<hl::engine::LeftRecording> left = hl::engine::left_recordings();
     if (left.empty())
         return false;
-    const auto answer =
-        QMessageBox::question(this, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer == QMessageBox::Yes && document_.open_recovered(left.front());
+    const hl::engine::LeftRecording &newest = left.front();
+    QMessageBox question(QMessageBox::Question, APP_TITLE, QStringLiteral("A recording was interrupted. Recover it?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setInformativeText(
+        QStringLiteral("Recorded %1, %2 long (%3).")
+            .arg(QDateTime::fromSecsSinceEpoch(newest.written).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 QString::fromStdString(play_time_text(newest.play_ms)),
+                 QString::fromStdString(hl::engine::describe_format(newest))));
+    return question.exec() == QMessageBox::Yes && document_.open_recovered(newest);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
@@ -412,7 +484,9 @@ void CMainFrame::show_help_topics()
         this, APP_TITLE,
         QStringLiteral("Record: records a voice message up to the time limit chosen under "
                        "Recording-Options.\nPlay: plays the recording or the opened file.\n"
-                       "Stop: ends the recording or playback.\nFile Open: opens an LBR, MPEG or WAV "
+                       "Stop: ends the recording or playback.\nTime bar: click or drag to play from that point; Left "
+                       "and Right go 5 seconds back or on, Home and End to the start or the end.\nFile Open: opens an "
+                       "LBR, MPEG or WAV "
                        "file to play.\nSave keeps the recording as an LBR file."));
 }
 

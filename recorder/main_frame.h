@@ -56,6 +56,8 @@ private:
     bool save();
     bool save_as();
     bool export_sound();
+    void keep_take();
+    void open_takes_folder();
     void show_help_topics();
     void update_title();
 

@@ -12,6 +12,9 @@ QString command_prompt(int command)
         {CMD_FILE_SAVE, QStringLiteral("Save the Recording")},
         {CMD_FILE_SAVE_AS, QStringLiteral("Save Recording As ...")},
         {CMD_FILE_EXPORT, QStringLiteral("Export the Recording as WAV, FLAC, Ogg or MP3 for Sharing")},
+        {CMD_KEEP_EVERY_RECORDING,
+         QStringLiteral("Save each recording at Stop in the Recordings folder, without asking for a name")},
+        {CMD_OPEN_TAKES_FOLDER, QStringLiteral("Show the Recordings folder in the file manager")},
         {CMD_RECENT_FILE, QStringLiteral("Open this document")},
         {CMD_APP_EXIT, QStringLiteral("Quit the application; prompts to save documents")},
         {CMD_APP_ABOUT, QStringLiteral("Display program information, version number and copyright")},
@@ -21,6 +24,7 @@ QString command_prompt(int command)
         {CMD_LIMIT_30, QStringLiteral("Max Recording  Size of 30 Seconds")},
         {CMD_LIMIT_45, QStringLiteral("Max Recording  Size of 45 Seconds")},
         {CMD_LIMIT_60, QStringLiteral("Max Recording  Size of 60 Seconds")},
+        {CMD_LIMIT_NONE, QStringLiteral("No Time Limit: records until you push Stop")},
         {CMD_QUALITY_LOW, QStringLiteral("Lowest Playback Quality, Smallest File")},
         {CMD_QUALITY_GOOD, QStringLiteral("Good Playback Quality, Small File")},
         {CMD_QUALITY_RADIO, QStringLiteral("Radio Playback Quality, Biggest File")},
@@ -41,7 +45,9 @@ QString help_text(int help_id)
         {HELP_CHILD_BASE + CMD_STOP, QStringLiteral("Stop: ends the recording or the playback.")},
         {HELP_CHILD_BASE + CMD_OPEN_BUTTON, QStringLiteral("File Open: opens an LBR, MPEG or WAV file to play.")},
         {HELP_CHILD_BASE + ID_TIME_BAR,
-         QStringLiteral("Time bar: how much of the time limit, or of the sound, has passed.")},
+         QStringLiteral("Time bar: how much of the time limit, or of the sound, has passed. Click or drag on it "
+                        "to play from that point; Left and Right go 5 seconds back or on, Home and End to the "
+                        "start or the end.")},
         {HELP_CHILD_BASE + ID_LEVEL_METER,
          QStringLiteral("Level: how loud the sound being recorded or played is. Red means too loud.")},
         {HELP_CHILD_BASE + ID_TIME_READOUT,

@@ -14,6 +14,7 @@ enum Command : int {
     CMD_LIMIT_30 = 110,
     CMD_LIMIT_45 = 111,
     CMD_LIMIT_60 = 112,
+    CMD_LIMIT_NONE = 32803,
     CMD_QUALITY_LOW = 113,
     CMD_QUALITY_GOOD = 114,
     CMD_QUALITY_RADIO = 115,
@@ -23,6 +24,8 @@ enum Command : int {
     CMD_FILE_SAVE = 57603,
     CMD_FILE_SAVE_AS = 57604,
     CMD_FILE_EXPORT = 32800,
+    CMD_KEEP_EVERY_RECORDING = 32801,
+    CMD_OPEN_TAKES_FOLDER = 32802,
     CMD_RECENT_FILE = 57616,
     CMD_APP_EXIT = 57665,
     CMD_APP_ABOUT = 57664,
@@ -36,7 +39,6 @@ enum ControlId : int {
     ID_TIME_BAR = 30,
     ID_LEVEL_METER = 31,
     ID_TIME_READOUT = 32,
-    ID_PANEL = 106,
 };
 
 // Context-help topics: a control's command or id above HELP_CHILD_BASE, the view's own at HELP_VIEW.

@@ -1,5 +1,7 @@
 #include "recorder/time_gauge.h"
 
+#include <QAccessible>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,8 +25,47 @@ bool TimeGauge::set_range(int32_t range)
 
 void TimeGauge::set_position(int32_t position)
 {
+    if (position != position_ && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, position);
+        QAccessible::updateAccessibility(&changed);
+    }
     position_ = position;
     update();
+}
+
+void TimeGauge::set_seekable(bool seekable)
+{
+    seekable_ = seekable;
+    dragging_ = dragging_ && seekable;
+    setCursor(seekable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+double TimeGauge::fraction_at(const QMouseEvent *event) const
+{
+    return std::clamp(event->position().x() / std::max(width(), 1), 0.0, 1.0);
+}
+
+void TimeGauge::mousePressEvent(QMouseEvent *event)
+{
+    if (!seekable_ || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    dragging_ = true;
+    mouseMoveEvent(event);
+}
+
+void TimeGauge::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging_)
+        return QWidget::mouseMoveEvent(event);
+    set_position(static_cast<int32_t>(fraction_at(event) * range_ + 0.5));
+}
+
+void TimeGauge::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!dragging_ || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    dragging_ = false;
+    emit seek_requested(fraction_at(event));
 }
 
 int TimeGauge::percent() const
@@ -33,7 +74,15 @@ int TimeGauge::percent() const
     return static_cast<int>(std::clamp<int64_t>(p, 0, 100));
 }
 
-QString TimeGauge::text() const { return QString::asprintf("%d%%", percent()); }
+QString TimeGauge::text() const { return caption_.isEmpty() ? QString::asprintf("%d%%", percent()) : caption_; }
+
+void TimeGauge::set_caption(const QString &caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    update();
+}
 
 int TimeGauge::inset() const { return (std::abs(border_width_) + 1) * BORDER_HEIGHT; }
 
@@ -74,7 +123,7 @@ void TimeGauge::paintEvent(QPaintEvent *)
     const int w = width();
     const int h = height();
     const int in = inset();
-    const int end = fill_end();
+    const int end = caption_.isEmpty() ? fill_end() : in;
     const int bottom = h - BORDER_HEIGHT - 1;
     const QString label = text();
     const QFont face = text_font();

@@ -1,4 +1,5 @@
-// The time bar: a percentage gauge whose text changes colour where the fill ends.
+// The time bar: a percentage gauge whose text changes colour where the fill ends. While it is
+// seekable, a click or a drag chooses a point of the sound.
 #pragma once
 
 #include <QColor>
@@ -20,7 +21,16 @@ public:
     int32_t position() const { return position_; }
 
     int percent() const;
+    // The percentage, or the caption where one is set.
     QString text() const;
+
+    // Shown in place of the percentage over an empty bar, for an elapsed time without a total;
+    // empty brings the percentage back.
+    void set_caption(const QString &caption);
+
+    // Clicks and drags are taken only while there is a sound to seek in.
+    void set_seekable(bool seekable);
+    bool seekable() const { return seekable_; }
 
     // Right edge of the fill (exclusive), in the bar's coordinates.
     int fill_end() const;
@@ -30,14 +40,25 @@ public:
     QFont text_font() const;
     QRect text_rect() const;
 
+signals:
+    // Where the button was let go, 0..1 of the bar's width; a drag moves the fill meanwhile.
+    void seek_requested(double fraction);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     int inset() const;
+    double fraction_at(const QMouseEvent *event) const;
 
     int32_t range_ = 20;
     int32_t position_ = 0;
+    QString caption_;
+    bool seekable_ = false;
+    bool dragging_ = false;
     int16_t border_width_ = -1;  // negative: sunken
     bool outline_ = true;
     QColor background_{192, 192, 192};

@@ -2,8 +2,10 @@
 
 #include "common/play_time_text.h"
 #include "common/status.h"
+#include "engine/hlsound.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "recorder/accessibility.h"
 #include "recorder/bitmap_button.h"
 #include "recorder/document.h"
 #include "recorder/level_meter.h"
@@ -12,6 +14,7 @@
 
 #include <QHelpEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QWhatsThis>
 
 #include <algorithm>
@@ -66,6 +69,22 @@ CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), 
     open_->setToolTip(
         QStringLiteral("File Open (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
 
+    // Tab goes along the row as it is seen, whatever the creation order.
+    setTabOrder(play_, stop_);
+    setTabOrder(stop_, record_);
+    setTabOrder(record_, open_);
+
+    constexpr int32_t STEP_MS = 5000;
+    const auto seek_key = [this](QKeySequence key, std::function<int64_t()> target) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this, target] { seek_to(target()); });
+    };
+    seek_key(QKeySequence(Qt::Key_Left), [this] { return int64_t{playing_position()} - STEP_MS; });
+    seek_key(QKeySequence(Qt::Key_Right), [this] { return int64_t{playing_position()} + STEP_MS; });
+    seek_key(QKeySequence(Qt::Key_Home), [] { return int64_t{0}; });
+    seek_key(QKeySequence(Qt::Key_End), [] { return int64_t{INT32_MAX}; });
+    connect(time_bar_, &TimeGauge::seek_requested, this,
+            [this](double fraction) { seek_to(std::llround(fraction * document_.play_time_ms())); });
+
     connect(record_, &QAbstractButton::clicked, this, &CHlrecView::on_record);
     connect(play_, &QAbstractButton::clicked, this, &CHlrecView::on_play);
     connect(stop_, &QAbstractButton::clicked, this, &CHlrecView::on_stop);
@@ -79,25 +98,26 @@ CHlrecView::~CHlrecView()
     DestroyWindow(window_);
 }
 
-// The hidden panel only gives the layout its size.
+// The panel's bitmap only gives the layout its size; no control stands for it, so that neither
+// the keyboard nor a screen reader meets an unnamed, hidden button.
 void CHlrecView::lay_out()
 {
-    panel_ = make_button(this, QString(), ID_PANEL, from_edges(145, 10, 240, 50));
-    panel_->hide();
-    const QPixmap panel_bitmap = resource_bitmap(127);
-    panel_->resize(panel_bitmap.size());
-    const int p = panel_->geometry().right() + 1;
+    const QRect panel(from_edges(145, 10, 240, 50).topLeft(), resource_bitmap(127).size());
+    const int p = panel.right() + 1;
 
     open_ = make_button(this, QStringLiteral("File Open"), CMD_OPEN_BUTTON, from_edges(p - 25, 30, p, 50));
     time_bar_ = new TimeGauge(this);
     time_bar_->setGeometry(from_edges(10, 15, p, 26));
     time_bar_->setProperty(CONTROL_ID, ID_TIME_BAR);
+    time_bar_->setToolTip(
+        QStringLiteral("Click or drag to play from there; Left and Right: 5 seconds back or on, "
+                       "Home and End: the start or the end"));
 
     // Between the buttons and File Open: the level, and elapsed / total time under it.
     meter_ = new LevelMeter(this);
     meter_->setGeometry(from_edges(102, 31, p - 32, 39));
     meter_->setProperty(CONTROL_ID, ID_LEVEL_METER);
-    readout_ = new QLabel(this);
+    readout_ = readable_label(this);
     readout_->setGeometry(from_edges(102, 41, p - 32, 55));
     readout_->setAlignment(Qt::AlignCenter);
     readout_->setProperty(CONTROL_ID, ID_TIME_READOUT);
@@ -109,7 +129,7 @@ void CHlrecView::lay_out()
     open_->load_bitmaps({128, 130, 128, 129});
 
     const int text_height = QFontMetrics(font()).height();
-    setFixedSize(p + 12, panel_->geometry().bottom() + 1 + text_height);
+    setFixedSize(p + 12, panel.bottom() + 1 + text_height);
 }
 
 void CHlrecView::create_platform_window()
@@ -203,21 +223,46 @@ void CHlrecView::start_recording()
     refresh();
 }
 
-void CHlrecView::start_playback()
+void CHlrecView::start_playback(int32_t from_ms)
 {
+    // The player keeps a start position for every playback; a plain Play after a seek starts
+    // at the beginning again.
+    if (from_ms != 0 || sought_)
+        document_.set_start_ms(from_ms);
+    sought_ = from_ms != 0;
     if (document_.play(true) != STATUS_OK) {
         show_message(this, QStringLiteral("Sorry! I Could Not Play the Sound\nIs some other Audio Playing?"),
                      APP_TITLE);
         return;
     }
-    start_timer();
+    start_timer(static_cast<uint32_t>(from_ms));
     state_ = ViewState::Playing;
     refresh();
 }
 
-void CHlrecView::start_timer()
+void CHlrecView::seek_to(int64_t ms)
 {
-    start_time_ = timeGetTime();
+    if (state_ == ViewState::Playing) {
+        document_.play(false);
+        process_waiting_messages();  // its end message brings Ready
+    }
+    if (state_ != ViewState::Ready)
+        return;
+    start_playback(static_cast<int32_t>(std::clamp<int64_t>(ms, 0, document_.play_time_ms())));
+}
+
+int32_t CHlrecView::playing_position() const
+{
+    if (state_ != ViewState::Playing)
+        return 0;
+    return static_cast<int32_t>(std::min<uint32_t>(timeGetTime() - start_time_, std::max(total_ms_, 0)));
+}
+
+void CHlrecView::start_timer(uint32_t from_ms)
+{
+    start_time_ = timeGetTime() - from_ms;
+    elapsed_ = static_cast<int>(from_ms / 1000);
+    time_bar_->set_position(elapsed_);
     timer_running_ = SetTimer(window_, VIEW_TIMER, TIMER_PERIOD_MS, nullptr) != 0;
 }
 
@@ -235,13 +280,22 @@ void CHlrecView::on_timer()
     if (elapsed != elapsed_) {
         elapsed_ = elapsed;
         time_bar_->set_position(elapsed_);
+        if (without_total())
+            time_bar_->set_caption(QString::asprintf("%d:%02d", elapsed_ / 60, elapsed_ % 60));
     }
     show_progress();
 }
 
+bool CHlrecView::without_total() const { return state_ == ViewState::Recording && total_ms_ == TIME_LIMIT_NONE; }
+
 void CHlrecView::show_progress()
 {
     const bool busy = state_ == ViewState::Recording || state_ == ViewState::Playing;
+    if (without_total()) {
+        readout_->setText(QString::fromStdString(play_time_text(timeGetTime() - start_time_)));
+        meter_->set_level(document_.level());
+        return;
+    }
     const uint32_t elapsed = busy ? std::min<uint32_t>(timeGetTime() - start_time_, std::max(total_ms_, 0)) : 0;
     readout_->setText(QStringLiteral("%1 / %2").arg(QString::fromStdString(play_time_text(elapsed)),
                                                     QString::fromStdString(play_time_text(std::max(total_ms_, 0)))));
@@ -264,6 +318,8 @@ void CHlrecView::on_done(WPARAM what)
         elapsed_ = 0;
         time_bar_->set_position(0);
     }
+    if (what == DONE_RECORDING && state_ == ViewState::Ready)
+        emit recording_finished();
 }
 
 void CHlrecView::set_time_range(int seconds)
@@ -278,6 +334,7 @@ void CHlrecView::refresh()
     play_->setEnabled(state_ == ViewState::Ready);
     record_->setEnabled(!busy);
     stop_->setEnabled(busy);
+    time_bar_->set_seekable(state_ == ViewState::Ready || state_ == ViewState::Playing);
 
     QString pane0 = IDLE_TEXT;
     if (state_ == ViewState::Recording)
@@ -289,8 +346,11 @@ void CHlrecView::refresh()
     time_bar_->set_range(static_cast<int32_t>(std::floor(time_ms * 0.001 + 0.5)));
     time_bar_->update();
     total_ms_ = time_ms;
+    time_bar_->set_caption(without_total() ? QStringLiteral("0:00") : QString());
     show_progress();
-    emit status_changed(pane0, QString::asprintf("%.2f Seconds", time_ms / 1000.0), !busy);
+    const QString pane1 =
+        without_total() ? QStringLiteral("No Limit") : QString::asprintf("%.2f Seconds", time_ms / 1000.0);
+    emit status_changed(pane0, pane1, !busy);
 }
 
 int CHlrecView::help_hit_test(QPoint pos) const

@@ -32,6 +32,9 @@ public:
     void on_play();
     void on_stop();
     void set_time_range(int seconds);
+    // Plays from ms into the sound, clamped to it, while a sound is ready or playing: a click
+    // or drag on the time bar, Left/Right (5 s), Home and End. The end ends the playback.
+    void seek_to(int64_t ms);
 
     ViewState state() const { return state_; }
     HWND window_handle() const { return window_; }
@@ -55,6 +58,8 @@ signals:
     // Pane texts; prompts_allowed is false while a recording or playback runs.
     void status_changed(const QString &pane0, const QString &pane1, bool prompts_allowed);
     void open_requested();
+    // After a recording ended and the view shows Ready.
+    void recording_finished();
 
 protected:
     bool event(QEvent *event) override;
@@ -66,12 +71,16 @@ private:
     void lay_out();
     void handle(Event event);
     void start_recording();
-    void start_playback();
-    void start_timer();
+    void start_playback(int32_t from_ms = 0);
+    void start_timer(uint32_t from_ms = 0);
+    // Where the playback is, in ms; 0 unless playing.
+    int32_t playing_position() const;
     void stop_timer();
     void on_timer();
     void on_done(WPARAM what);
     void refresh();
+    // A recording without a time limit shows its elapsed time alone.
+    bool without_total() const;
     // Elapsed / total and the level, every tick of a recording or playback.
     void show_progress();
 
@@ -79,7 +88,6 @@ private:
     BitmapButton *record_;
     BitmapButton *play_;
     BitmapButton *stop_;
-    BitmapButton *panel_;
     BitmapButton *open_;
     TimeGauge *time_bar_;
     LevelMeter *meter_;
@@ -90,6 +98,7 @@ private:
     DWORD start_time_ = 0;
     int elapsed_ = 0;
     bool timer_running_ = false;
+    bool sought_ = false;  // the player's start position is a seek's, not a host's
 };
 
 }  // namespace hlrec

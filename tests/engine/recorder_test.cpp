@@ -4,6 +4,7 @@
 
 #include "engine/recording_store.h"
 #include "platform/fault_injection.h"
+#include "platform/devices/wave.h"
 #include "platform/memory.h"
 #include "tests/engine/engine_fixture.h"
 #include <gmock/gmock.h>
@@ -213,6 +214,37 @@ TEST_F(Recording, FailedStartsLeaveThePreviousRecording) {
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ(saved(r), first);
     EXPECT_EQ(get_value(r, PARAM_PLAY_TIME), 1000);
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, TheChosenInputDeviceIsTheOneOpened) {
+    vw::Config config;
+    config.inputs.resize(2);
+    config.inputs[0].name = "Broken";
+    config.inputs[0].fails_to_open = true;
+    config.inputs[1].name = "Microphone";
+    vw::configure(config);
+    uint16_t r = recorder(RECORDER_LBR, 500);
+    EXPECT_EQ(get_value(r, PARAM_INPUT_DEVICE), WAVE_MAPPER);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);  // the first that opens
+    hl::platform::advance_clock(700);
+    notifications();
+
+    set_value(r, PARAM_INPUT_DEVICE, 0);
+    EXPECT_EQ(get_value(r, PARAM_INPUT_DEVICE), 0);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_SOUND_CARD_FAILED);  // no other device instead
+    set_value(r, PARAM_INPUT_DEVICE, 1);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(700);
+    EXPECT_EQ(notifications(), kEnded);
+
+    RecorderParameter beyond{};
+    beyond.type = PARAM_INPUT_DEVICE;
+    for (int32_t value : {2, -1, 0x10000}) {
+        beyond.value = value;
+        EXPECT_EQ(VIRT_REC_SET_PARAM(r, &beyond), STATUS_INVALID_PARAMETER_VALUE) << value;
+    }
+    EXPECT_EQ(get_value(r, PARAM_INPUT_DEVICE), 1);
     VIRT_WAV_REC_DELETE(r);
 }
 

@@ -9,9 +9,11 @@
 #include "recorder/main_frame.h"
 #include "recorder/pcm_export.h"
 #include "recorder/resources.h"
+#include "recorder/takes.h"
 #include "recorder/time_gauge.h"
 #include "recorder/view.h"
 
+#include "common/play_time_text.h"
 #include "common/status.h"
 #include "engine/hlsound.h"
 #include "engine/recording_store.h"
@@ -21,8 +23,10 @@
 #include "tests/support/save_targets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
@@ -33,6 +37,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QScreen>
@@ -41,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sndfile.h>
@@ -193,10 +199,9 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
                 if (next)
                     next();
             });
-            if (!filter.isEmpty()) {
+            // As a native chooser does: the filter is only known once the dialog has closed.
+            if (!filter.isEmpty())
                 dialog->selectNameFilter(filter);
-                emit dialog->filterSelected(filter);
-            }
             // Typed as well: once the name field has focus, selectFile leaves the suggested name.
             dialog->selectFile(name);
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
@@ -216,6 +221,15 @@ void choose_file(const QString &name, const QString &filter = {}, std::function<
     });
     poll->start();
 }
+
+// Stands in for the desktop's file manager.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 struct SoundInfo {
     int rate = 0;
@@ -581,8 +595,36 @@ private slots:
             click_button(box, QStringLiteral("OK"));
         });
         QVERIFY(!frame().open_document(text.fileName()));
-        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! This file cannot be played."));
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! This file cannot be played.\n\n"
+                                      "notes.txt: not a WAV, LBR or MPEG audio file."));
         QCOMPARE(view().state(), ViewState::Empty);
+    }
+
+    void a_refusal_names_the_file_and_why_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("the file is empty.");
+        // A RIFF WAVE whose format chunk is cut short.
+        QTest::newRow("damaged") << QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\1\0", 22)
+                                 << QStringLiteral("a WAV file whose header is cut short or damaged.");
+    }
+    void a_refusal_names_the_file_and_why()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QFile sound(file(QStringLiteral("refused.wav")));
+        QVERIFY(sound.open(QIODevice::WriteOnly));
+        sound.write(bytes);
+        sound.close();
+        QString said;
+        when_modal([&said](QWidget *box) {
+            said = box_text(box);
+            click_button(box, QStringLiteral("OK"));
+        });
+        QVERIFY(!frame().open_document(sound.fileName()));
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! This file cannot be played.\n\nrefused.wav: ") +
+                           reason);
     }
 
     void help_hit_test_names_the_child()
@@ -614,7 +656,7 @@ private slots:
             write_wav(original, 1000);
         open(original);
 
-        const auto dialog = make_save_dialog(&frame(), doc().title(), doc().file_type());
+        const auto dialog = make_save_dialog(&frame(), home_.path(), doc().title(), doc().file_type());
         QCOMPARE(dialog->nameFilters().first(), filter);
         QCOMPARE(dialog->defaultSuffix(), suffix);
         QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -628,7 +670,8 @@ private slots:
 
         // A recording is LBR.
         record_for(500);
-        QCOMPARE(make_save_dialog(&frame(), doc().title(), doc().file_type())->defaultSuffix(), QStringLiteral("LBR"));
+        QCOMPARE(make_save_dialog(&frame(), home_.path(), doc().title(), doc().file_type())->defaultSuffix(),
+                 QStringLiteral("LBR"));
     }
 
     void the_percentage_fits_the_bar_at_every_size_and_scale()
@@ -863,6 +906,7 @@ private slots:
     {
         frame().command(CMD_LIMIT_45);
         frame().command(CMD_QUALITY_VERY_GOOD);
+        frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
         cleanup();
         auto recorder = std::make_unique<WatchedRecorder>(log_);
         recorder_ = recorder.get();
@@ -871,6 +915,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(frame().action(CMD_LIMIT_45)->isChecked());
         QVERIFY(frame().action(CMD_QUALITY_VERY_GOOD)->isChecked());
+        QVERIFY(frame().action(CMD_KEEP_EVERY_RECORDING)->isChecked());
         QCOMPARE(doc().time_limit(), 45000);
         QCOMPARE(doc().quality(), 3);
     }
@@ -949,6 +994,312 @@ private slots:
         QVERIFY(frame().action(CMD_FILE_EXPORT)->text().startsWith(QStringLiteral("&Export")));
     }
 
+    void export_gives_a_bare_name_the_chosen_formats_extension()
+    {
+        record_for(1000);
+        choose_file(file(QStringLiteral("noext")), QStringLiteral("Ogg Vorbis (*.ogg)"));
+        frame().command(CMD_FILE_EXPORT);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("noext.wav"))));
+        SF_INFO info{};
+        SNDFILE *sound = sf_open(QFile::encodeName(file(QStringLiteral("noext.ogg"))).constData(), SFM_READ, &info);
+        QVERIFY(sound != nullptr);
+        sf_close(sound);
+        QCOMPARE(info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+
+        // The name made after the dialog closed is asked about before it is replaced.
+        QString asked;
+        choose_file(file(QStringLiteral("noext")), QStringLiteral("Ogg Vorbis (*.ogg)"), [&asked] {
+            when_modal([&asked](QWidget *box) {
+                asked = box_text(box);
+                click_button(box, QStringLiteral("No"));
+            });
+        });
+        const QDateTime written = QFileInfo(file(QStringLiteral("noext.ogg"))).lastModified();
+        frame().command(CMD_FILE_EXPORT);
+        QCOMPARE(asked,
+                 QStringLiteral("The Harborlark Recorder: noext.ogg already exists.\nDo you want to replace it?"));
+        QCOMPARE(QFileInfo(file(QStringLiteral("noext.ogg"))).lastModified(), written);
+    }
+
+    void save_as_keeps_a_recording_lbr_whatever_its_name_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("wav") << QStringLiteral("take.wav") << QStringLiteral("take.LBR");
+        QTest::newRow("mp2") << QStringLiteral("take.MP2") << QStringLiteral("take.LBR");
+        QTest::newRow("flac") << QStringLiteral("take.flac") << QStringLiteral("take.LBR");
+        QTest::newRow("other") << QStringLiteral("take.voice") << QStringLiteral("take.voice");
+    }
+    void save_as_keeps_a_recording_lbr_whatever_its_name()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        record_for(1000);
+        choose_file(file(typed));
+        frame().command(CMD_FILE_SAVE_AS);
+        QFile lbr(file(saved));
+        QVERIFY(lbr.open(QIODevice::ReadOnly));
+        QVERIFY(lbr.size() > 32);
+        QCOMPARE(doc().path_name(), file(saved));
+        if (typed != saved) {
+            QVERIFY(!QFileInfo::exists(file(typed)));
+            QCOMPARE(frame().pane_text(0),
+                     QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.").arg(saved));
+        }
+        QFile::remove(file(saved));
+    }
+
+    void assistive_technology_reads_the_readout_the_panes_the_bar_and_the_menus()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        frame().command(CMD_RECORD);
+        advance(2500);
+        auto text_of = [](QWidget *widget) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+            QAccessibleTextInterface *text = face ? face->textInterface() : nullptr;
+            return text ? text->text(0, text->characterCount()) : QStringLiteral("(no text interface)");
+        };
+        auto *readout = view().findChild<QLabel *>();
+        QCOMPARE(text_of(readout), QStringLiteral("0:02.5 / 0:20.0"));
+        auto pane = [this](const QString &name) {
+            for (QLabel *label : frame().statusBar()->findChildren<QLabel *>())
+                if (label->accessibleName() == name)
+                    return label;
+            return static_cast<QLabel *>(nullptr);
+        };
+        QCOMPARE(text_of(pane(QStringLiteral("Status"))), QStringLiteral("Recording..."));
+        QCOMPARE(text_of(pane(QStringLiteral("Time limit or play time"))), QStringLiteral("20.00 Seconds"));
+        QAccessibleValueInterface *bar = QAccessible::queryAccessibleInterface(&view().time_bar())->valueInterface();
+        QVERIFY(bar != nullptr);
+        QCOMPARE(bar->currentValue().toInt(), 2);
+        QCOMPARE(bar->maximumValue().toInt(), 20);
+        frame().command(CMD_STOP);
+        advance(200);
+
+        // Every child the view offers has a name; none is a hidden button that takes the focus.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&view());
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface *child = face->child(i);
+            QVERIFY2(!child->text(QAccessible::Name).isEmpty(), qPrintable(child->object()->objectName()));
+            QVERIFY(!(child->state().invisible && child->state().focusable));
+        }
+
+        // The shortcut after a tab is an attribute of its own; other text after a tab stays in the name.
+        auto menu_item = [](QAction *action) {
+            QMenu *menu = qobject_cast<QMenu *>(action->parent());
+            QAccessibleInterface *items = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; i < items->childCount(); ++i)
+                if (items->child(i)->object() == action)
+                    return items->child(i);
+            return static_cast<QAccessibleInterface *>(nullptr);
+        };
+        QAccessibleInterface *open_item = menu_item(frame().action(CMD_FILE_OPEN));
+        QVERIFY(open_item != nullptr);
+        QCOMPARE(open_item->text(QAccessible::Name), QStringLiteral("Open"));
+        QCOMPARE(open_item->text(QAccessible::Accelerator), QStringLiteral("Ctrl+O"));
+        QCOMPARE(menu_item(frame().action(CMD_FILE_SAVE))->text(QAccessible::Name), QStringLiteral("Save"));
+        QCOMPARE(menu_item(frame().action(CMD_QUALITY_LOW))->text(QAccessible::Name),
+                 QStringLiteral("Low (Small File)\t8.0 kbs"));
+    }
+
+    void tab_follows_the_screen()
+    {
+        QList<QWidget *> order;
+        QWidget *next = &view().play_button();
+        do {
+            if (qobject_cast<BitmapButton *>(next))
+                order << next;
+            next = next->nextInFocusChain();
+        } while (next != &view().play_button() && order.size() < 10);
+        const QList<QWidget *> expected = {&view().play_button(), &view().stop_button(), &view().record_button(),
+                                           &view().open_button()};
+        QCOMPARE(order, expected);
+    }
+
+    void the_file_dialogs_start_in_the_documents_folder_else_the_last_one()
+    {
+        QString started;
+        auto note_folder = [&started] {
+            when_modal([&started](QWidget *dialog) {
+                started = static_cast<QFileDialog *>(dialog)->directory().absolutePath();
+                static_cast<QFileDialog *>(dialog)->reject();
+            });
+        };
+        const QString documents = file(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(documents));
+        write_wav(documents + QStringLiteral("/voice.wav"), 500);
+        open(documents + QStringLiteral("/voice.wav"));
+        for (int command : {CMD_FILE_OPEN, CMD_FILE_SAVE_AS, CMD_FILE_EXPORT}) {
+            started.clear();
+            note_folder();
+            frame().command(command);
+            QCOMPARE(started, documents);
+        }
+
+        // A new recording has no folder: the dialogs start where the last one was accepted.
+        const QString last = file(QStringLiteral("last"));
+        QVERIFY(QDir().mkpath(last));
+        record_for(500);
+        choose_file(last + QStringLiteral("/kept.lbr"));
+        frame().command(CMD_FILE_EXPORT);
+        doc().new_document();  // the first take goes unsaved
+        record_for(500);
+        note_folder();
+        frame().command(CMD_FILE_SAVE_AS);
+        QCOMPARE(started, last);
+    }
+
+    void the_time_bar_and_the_keys_seek_in_playback()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        TimeGauge &bar = view().time_bar();
+        // Nothing to seek in yet.
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 5));
+        QCOMPARE(view().state(), ViewState::Empty);
+
+        write_wav(file(QStringLiteral("ten.wav")), 10000);
+        open(file(QStringLiteral("ten.wav")));
+        auto started_at = [this] {
+            const QString prefix = QStringLiteral("set %1=").arg(PARAM_START_POSITION);
+            for (qsizetype i = log_.size() - 1; i >= 0; --i)
+                if (log_[i].startsWith(prefix))
+                    return log_[i].mid(prefix.size()).toInt();
+            return -1;
+        };
+        // A click plays from its point; the readout and the bar follow.
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 5));
+        QCOMPARE(view().state(), ViewState::Playing);
+        QVERIFY2(std::abs(started_at() - 5000) < 50, qPrintable(log_.join(QLatin1Char(','))));
+        const int from = started_at();
+        advance(1000);
+        QCOMPARE(view().time_readout(),
+                 QString::fromStdString(play_time_text(from + 1000)) + QStringLiteral(" / 0:10.0"));
+        QCOMPARE(bar.position(), (from + 1000) / 1000);
+
+        // Keys: Left and Right 5 s from where it plays, Home the start.
+        QTest::keyClick(&frame(), Qt::Key_Left);
+        QCOMPARE(view().state(), ViewState::Playing);
+        QCOMPARE(started_at(), from + 1000 - 5000);
+        QCOMPARE(view().time_readout(),
+                 QString::fromStdString(play_time_text(from - 4000)) + QStringLiteral(" / 0:10.0"));
+        QTest::keyClick(&frame(), Qt::Key_Right);
+        QCOMPARE(started_at(), from + 1000);
+        QTest::keyClick(&frame(), Qt::Key_Home);
+        QCOMPARE(started_at(), 0);
+
+        // A drag plays from where the button is let go.
+        QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 5, 5));
+        QTest::mouseMove(&bar, QPoint(bar.width() * 4 / 5, 5));
+        QCOMPARE(bar.position(), 8);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(bar.width() * 4 / 5, 5));
+        QVERIFY(std::abs(started_at() - 8000) < 60);
+
+        // End ends the playback with the usual notification.
+        QTest::keyClick(&frame(), Qt::Key_End);
+        QCOMPARE(started_at(), doc().play_time_ms());
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QCOMPARE(bar.position(), 0);
+
+        // A plain Play after a seek starts at the beginning.
+        log_.clear();
+        frame().command(CMD_PLAY);
+        QCOMPARE(started_at(), 0);
+        advance(9000);
+        QCOMPARE(view().state(), ViewState::Playing);
+        frame().command(CMD_STOP);
+        advance(200);
+
+        QVERIFY(bar.toolTip().contains(QStringLiteral("Home")));
+        QVERIFY(view().help_text_at(bar.geometry().center()).contains(QStringLiteral("Left and Right")));
+    }
+
+    void keep_every_recording_saves_each_take_without_asking()
+    {
+        const QByteArray home = qgetenv("HOME");
+        const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
+        const QString me = file(QStringLiteral("me"));
+        qputenv("HOME", me.toUtf8());
+        QVERIFY(QDir().mkpath(file(QStringLiteral("config"))));
+        QFile dirs(file(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(
+            "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+        dirs.close();
+        const QString takes = me + QStringLiteral("/Tunes/Recordings");
+        QCOMPARE(takes_folder(), takes);
+
+        QVERIFY(!frame().action(CMD_KEEP_EVERY_RECORDING)->isChecked());
+        frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
+        record_for(1000);
+        record_for(1000);
+        const QStringList kept = QDir(takes).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(kept.size(), 2);
+        const QRegularExpression name(
+            QStringLiteral("^Voice message \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d( \\(2\\))?\\.lbr$"));
+        for (const QString &take : kept) {
+            QVERIFY2(name.match(take).hasMatch(), qPrintable(take));
+            QVERIFY(QFileInfo(takes + QLatin1Char('/') + take).size() > 32);
+        }
+        QVERIFY(!doc().is_modified());
+        QCOMPARE(QFileInfo(doc().path_name()).absolutePath(), takes);
+        QCOMPARE(frame().pane_text(0), QStringLiteral("Kept as ") + QFileInfo(doc().path_name()).fileName());
+        QCOMPARE(frame().recent_files().paths().first(), doc().path_name());
+
+        // A name that is taken gets a number.
+        const QDateTime when(QDate(2027, 1, 2), QTime(13, 10, 0));
+        QCOMPARE(take_path(takes, when), takes + QStringLiteral("/Voice message 2027-01-02 13-10-00.lbr"));
+        for (const QString &taken : {QStringLiteral("Voice message 2027-01-02 13-10-00.lbr"),
+                                     QStringLiteral("Voice message 2027-01-02 13-10-00 (2).lbr")}) {
+            QFile made(takes + QLatin1Char('/') + taken);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(take_path(takes, when), takes + QStringLiteral("/Voice message 2027-01-02 13-10-00 (3).lbr"));
+
+        // File > Open Recordings Folder hands the folder to the desktop.
+        UrlCatcher manager;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &manager, "open");
+        frame().command(CMD_OPEN_TAKES_FOLDER);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(manager.urls, QList<QUrl>{QUrl::fromLocalFile(takes)});
+
+        // Off, a take waits for Save as before.
+        frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
+        record_for(1000);
+        QVERIFY(doc().is_modified());
+        QCOMPARE(QDir(takes).entryList(QDir::Files).size(), 4);
+
+        // Without a music folder of the desktop's: ~/Recordings.
+        QFile::remove(dirs.fileName());
+        QCOMPARE(takes_folder(), me + QStringLiteral("/Recordings"));
+    }
+
+    void no_limit_records_until_stop_and_shows_the_elapsed_time_alone()
+    {
+        frame().command(CMD_LIMIT_NONE);
+        QVERIFY(frame().action(CMD_LIMIT_NONE)->isChecked());
+        QVERIFY(!frame().action(CMD_LIMIT_20)->isChecked());
+        log_.clear();
+        frame().command(CMD_RECORD);
+        QCOMPARE(log_.value(1), QStringLiteral("set %1=%2").arg(PARAM_TIME_LIMIT).arg(TIME_LIMIT_NONE));
+        QCOMPARE(frame().pane_text(1), QStringLiteral("No Limit"));
+        QCOMPARE(view().time_bar().text(), QStringLiteral("0:00"));
+        for (int i = 0; i < 75; ++i)
+            advance(1000);  // past the longest limit of the menu
+        QCOMPARE(view().state(), ViewState::Recording);
+        QCOMPARE(view().time_readout(), QStringLiteral("1:15.0"));
+        QCOMPARE(view().time_bar().text(), QStringLiteral("1:15"));
+        QCOMPARE(view().time_bar().grab().toImage().pixelColor(30, 3), QColor(192, 192, 192));  // no fill
+        frame().command(CMD_STOP);
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QVERIFY(doc().play_time_ms() > 74000);
+        QCOMPARE(view().time_bar().text(), QStringLiteral("0%"));
+        QCOMPARE(frame().pane_text(1), QString::asprintf("%.2f Seconds", doc().play_time_ms() / 1000.0));
+    }
+
     void a_killed_recording_is_offered_at_start_and_opened_modified()
     {
         cleanup();
@@ -966,9 +1317,10 @@ private slots:
         QVERIFY(recording.waitForFinished());
         QCOMPARE(QDir(state).entryList(QDir::Files).size(), 1);
 
-        QString asked;
-        when_modal([&asked](QWidget *box) {
+        QString asked, details;
+        when_modal([&asked, &details](QWidget *box) {
             asked = box_text(box);
+            details = static_cast<QMessageBox *>(box)->informativeText();
             click_button(box, QStringLiteral("Yes"));
         });
         auto recorder = std::make_unique<WatchedRecorder>(log_);
@@ -976,6 +1328,12 @@ private slots:
         app_ = std::make_unique<CHlrecApp>(std::move(recorder));
         QVERIFY(app_->start(QString()));
         QTRY_COMPARE(asked, QStringLiteral("The Harborlark Recorder: A recording was interrupted. Recover it?"));
+        // When and how long, as `recover --list` says it.
+        QVERIFY2(QRegularExpression(QStringLiteral("^Recorded \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, "
+                                                   "0:0[1-9]\\.\\d long \\(LBR \\d+ kbit/s\\)\\.$"))
+                     .match(details)
+                     .hasMatch(),
+                 qPrintable(details));
         QVERIFY(doc().is_recovered());
         QVERIFY(doc().is_modified());
         QCOMPARE(view().state(), ViewState::Ready);
