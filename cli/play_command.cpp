@@ -70,7 +70,7 @@ int play(const std::string &file, int32_t start_ms) {
         complain(kCommand, "%s", describe_status(status).c_str());
         return EXIT_FAILURE_RESULT;
     }
-    return EXIT_OK;
+    return interrupts.taken() ? exit_status_after_signal(interrupts.taken()) : EXIT_OK;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ int play(const std::string &path) {
         window, interrupts, on_key, [&shown](bool input_ended) { return input_ended && !shown.playing; }, update);
     if (progress_shown()) std::fputc('\n', stderr);
     HLSOUNDDESTROYPDB(info);
-    return EXIT_OK;
+    return interrupts.taken() ? exit_status_after_signal(interrupts.taken()) : EXIT_OK;
 }
 
 }  // namespace

@@ -327,10 +327,13 @@ TEST_F(Pipeline, CtrlCStopsCleanlyAndGivesTheTerminalBack) {
                       "for i in range(60): t.extend([mido.Message('note_on', note=60, time=0), "
                       "mido.Message('note_off', note=60, time=96)])\n"
                       "f.save('long.mid')\" && sox -n -r 8000 -c 1 -b 16 long.wav synth 30 sine 440 vol 0.3"));
-    for (const std::string args : {"midi play long.mid --device 0", "sound long.wav", "media long.mid"}) {
+    // The players end as Ctrl+C would have ended them, so that a shell loop over files stops.
+    const std::pair<std::string, int> cases[] = {
+        {"midi play long.mid --device 0", 0}, {"sound long.wav", 130}, {"media long.mid", 130}, {"play long.wav", 130}};
+    for (const auto &[args, status] : cases) {
         const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture /usr/bin/python3 '" HL_SOURCE_DIR
-                                    "/tests/cli/interrupt_in_terminal.py' '" HL_CLI "' " +
-                                    args;
+                                    "/tests/cli/interrupt_in_terminal.py' " +
+                                    std::to_string(status) + " '" HL_CLI "' " + args;
         EXPECT_TRUE(folder_.shell(command)) << args;
     }
 }
