@@ -115,7 +115,6 @@ void LbrStreamDecoder::reset() {
     header_left_ = 0;
     header_seen_ = ended_ = truncated_ = false;
     frames_ = 0;
-    undecoded_ = 0;
 }
 
 LbrHeader probe_lbr_header(const uint8_t *data, size_t size, LbrFileInfo &info, LbrTagBlock &tag) {
@@ -149,21 +148,19 @@ void LbrStreamDecoder::decode(const uint8_t *data, size_t size, std::vector<int1
     header_left_ -= at;
     int16_t samples[LBR_FRAME_SAMPLES];
     while (at < pending_.size()) {
-        const size_t length = pending_[at];
-        if (length == 0) {
-            ended_ = true;
-            undecoded_ = pending_.size() - at;
-            break;
-        }
+        // A length byte of 0 stands for an empty frame, as the library's exports read it.
+        static constexpr uint8_t kEmptyFrame[1] = {1};
+        const bool empty = pending_[at] == 0;
+        const size_t length = empty ? 1 : pending_[at];
         if (length > pending_.size() - at) break;
         if (want_pcm_) {
-            lbr_decoder_decode(decoder_.get(), pending_.data() + at, length, samples);
+            lbr_decoder_decode(decoder_.get(), empty ? kEmptyFrame : pending_.data() + at, length, samples);
             pcm.insert(pcm.end(), samples, samples + LBR_FRAME_SAMPLES);
         }
         at += length;
         ++frames_;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(ended_ ? pending_.size() : at));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(at));
 }
 
 void LbrStreamDecoder::flush(std::vector<int16_t> &pcm) {

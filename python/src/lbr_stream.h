@@ -62,7 +62,7 @@ public:
 
     // Appends the samples of the whole frames among the bytes given so far to `pcm`. The
     // first bytes are the recording's header block, in any of its layouts; throws
-    // FormatError when they are none. A frame of length 0 ends the frames.
+    // FormatError when they are none. A length byte of 0 is an empty frame.
     void decode(const uint8_t *data, size_t size, std::vector<int16_t> &pcm);
     // At the end of the input: a cut last frame is decoded as if zeros followed it.
     void flush(std::vector<int16_t> &pcm);
@@ -70,7 +70,6 @@ public:
 
     uint32_t frames() const { return frames_; }
     bool truncated() const { return truncated_; }
-    uint64_t undecoded_bytes() const { return undecoded_; }  // from a frame of length 0 on
 
 private:
     bool take_header(bool at_end);
@@ -84,7 +83,6 @@ private:
     bool want_pcm_;
     bool header_seen_ = false, ended_ = false, truncated_ = false;
     uint32_t frames_ = 0;
-    uint64_t undecoded_ = 0;
 };
 
 }  // namespace hl::python

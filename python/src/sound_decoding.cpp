@@ -48,7 +48,6 @@ void decode_lbr(const uint8_t *data, size_t size, const LbrTagBlock &tag, bool w
     decoder.flush(s.pcm);
     s.frames = decoder.frames();
     s.truncated = decoder.truncated();
-    s.undecoded_bytes = decoder.undecoded_bytes();
     s.seconds = s.frames * LBR_FRAME_SAMPLES / static_cast<double>(LBR_SAMPLE_RATE);
 }
 
