@@ -25,7 +25,7 @@ done
 lintian --fail-on error,warning --display-level ">=warning" "$changes" || fail "lintian"
 
 for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
-               harborlark-data harborlark-dev harborlark hlrec gstreamer1.0-harborlark; do
+               harborlark-data harborlark-dev harborlark hlrec gstreamer1.0-harborlark python3-harborlark; do
   [[ -n "$(deb "$package")" ]] || fail "no package $package"
 done
 contents() { dpkg-deb --contents "$(deb "$1")" | awk '{print $6}' | sed 's|^\./|/|'; }
@@ -36,6 +36,8 @@ contents harborlark | grep -qx '/usr/bin/harborlark' || fail "the harborlark pac
 contents hlrec | grep -qx '/usr/share/icons/hicolor/48x48/apps/hlrec.png' || fail "hlrec lacks its 48x48 icon"
 contents gstreamer1.0-harborlark | grep -qx '/usr/lib/.*/gstreamer-1.0/libgstharborlark.so' ||
   fail "gstreamer1.0-harborlark lacks the plugin"
+contents python3-harborlark | grep -qx '/usr/lib/python3/dist-packages/harborlark/_harborlark\..*\.so' ||
+  fail "python3-harborlark lacks the extension module"
 
 # Desktop databases pick new files up through triggers; depending on them is not needed.
 depends=$(dpkg-deb --field "$(deb hlrec)" Depends)
