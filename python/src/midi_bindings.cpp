@@ -3,6 +3,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +34,14 @@ const char *event_kind(const CMIDIEVENT &event) {
     }
 }
 
-// An instance of the named tuple type `type` holding `items`, made as tuple.__new__ makes one.
-py::object named_tuple(const py::handle &type, const py::tuple &items) {
-    const py::tuple args = py::make_tuple(items);
-    PyObject *made = PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject *>(type.ptr()), args.ptr(), nullptr);
+// An instance of the named tuple type `type` (a tuple subclass with no fields of its own),
+// filled as tuple.__new__ fills one, without the argument tuple.
+py::object named_tuple(const py::handle &type, std::initializer_list<py::object> items) {
+    auto *tuple_type = reinterpret_cast<PyTypeObject *>(type.ptr());
+    PyObject *made = tuple_type->tp_alloc(tuple_type, static_cast<Py_ssize_t>(items.size()));
     if (!made) throw py::error_already_set();
+    Py_ssize_t i = 0;
+    for (const py::object &item : items) PyTuple_SET_ITEM(made, i++, item.inc_ref().ptr());
     return py::reinterpret_steal<py::object>(made);
 }
 
@@ -45,9 +50,10 @@ struct Track {
     CMIDITRACK *track;
 
     py::list events(const py::handle &event_type) const {
-        py::list out;
-        py::str kinds[8];
-        for (const CMIDIEVENT *e = track->GETFIRSTEVENT(); e; e = e->GETNEXT()) {
+        py::list out(track->EVENTCOUNT());
+        std::map<const char *, py::str> kinds;  // one string object per kind
+        size_t i = 0;
+        for (const CMIDIEVENT *e = track->GETFIRSTEVENT(); e; e = e->GETNEXT(), ++i) {
             py::bytes data;
             if (e->ISLONG()) {
                 std::string bytes(1, static_cast<char>(e->LONGDATA->TYPE));
@@ -56,7 +62,10 @@ struct Track {
             } else {
                 data = py::bytes(reinterpret_cast<const char *>(e->MESSAGE), e->LENGTH);
             }
-            out.append(named_tuple(event_type, py::make_tuple(e->TICKS, e->GETTIME(), event_kind(*e), data)));
+            const char *kind = event_kind(*e);
+            auto [known, added] = kinds.try_emplace(kind);
+            if (added) known->second = py::str(kind);
+            out[i] = named_tuple(event_type, {py::int_(e->TICKS), py::int_(e->GETTIME()), known->second, data});
         }
         return out;
     }
@@ -82,8 +91,8 @@ std::vector<Track> tracks(const Song &song) {
 py::list tempo_map(const Song &song, const py::handle &tempo_type) {
     py::list out;
     for (const auto &entry : song->TEMPOMAP.entries())
-        out.append(named_tuple(tempo_type, py::make_tuple(entry.TICKS, entry.TIME, entry.TEMPO,
-                                                          entry.TEMPO ? 60000000.0 / entry.TEMPO : 0.0)));
+        out.append(named_tuple(tempo_type, {py::int_(entry.TICKS), py::int_(entry.TIME), py::int_(entry.TEMPO),
+                                            py::float_(entry.TEMPO ? 60000000.0 / entry.TEMPO : 0.0)}));
     return out;
 }
 

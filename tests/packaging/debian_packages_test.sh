@@ -50,6 +50,13 @@ trap 'rm -rf "$unpacked"' EXIT
 every=$(mktemp -d -p "$unpacked")
 for package in "$packages"/*.deb; do dpkg-deb --extract "$package" "$every"; done
 if grep -rlF "$source_dir/build-package." "$every"; then fail "these files hold the folder they were built in"; fi
+# The Python package imports and codes with the packaged libraries and data alone.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH="$every/usr/lib/$multiarch" PYTHONPATH="$every/usr/lib/python3/dist-packages" \
+  HARBORLARK_DATA_DIR="$every/usr/share/harborlark" HARBORLARK_AUDIO=virtual /usr/bin/python3 -c "
+import harborlark, numpy
+harborlark.read(__import__('io').BytesIO(harborlark.Encoder().finish()))
+assert harborlark.__file__.startswith('$every')" || fail "the packaged Python module does not import and code"
 dpkg-deb --extract "$(deb hlrec)" "$unpacked"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.harborlark.hlrec.metainfo.xml" ||
   fail "the packaged metainfo does not validate"
