@@ -18,6 +18,8 @@
 #include "decoder/decoder_types.h"
 #include "decoder/host_hooks.h"
 
+#include <memory>
+
 #ifndef HL_DECODER_NAMESPACE
 #error "include decoder/qsadlbr.h or decoder/qsadmpg.h"
 #endif
@@ -71,6 +73,27 @@ HL_API void GETDECODEINISETTINGS(const char *path, DecodeSettings *settings);
 
 // The library's exit hook; nothing to do. Returns 1.
 HL_API int16_t WEP(int16_t exit_type);
+
+// Decoders of the caller's own. Each is prepared and fed exactly as PREPSYNCSOUND and
+// DECODEANAUDIOFRAME prepare and feed the library's one stream (the same fitting of the
+// settings to the probed device, the same output format, results and refusals), but keeps its
+// state to itself: qsadlbr's holds an LbrDecoder, qsadmpg's a libmpg123 handle of its own. Any
+// number may run at once, each used by one thread at a time; a fresh one owes nothing to any
+// stream before it.
+struct StreamDecoder;
+// A decoder of the caller's own, freed with stream_decoder_destroy; null when out of memory.
+HL_API StreamDecoder *stream_decoder_create();
+// Null is harmless.
+HL_API void stream_decoder_destroy(StreamDecoder *decoder);
+// PREPSYNCSOUND for this decoder; DECODE_SETUP_FAILED for a null decoder.
+HL_API int16_t stream_decoder_prepare(StreamDecoder *decoder, uint8_t *header, int16_t length, PcmWaveFormat *format,
+                                      DecodeSettings settings);
+// DECODEANAUDIOFRAME for this decoder; 0 (and *report 0) for a null decoder.
+HL_API int16_t stream_decoder_decode(StreamDecoder *decoder, int32_t *report, const uint8_t *frame, void *output);
+struct StreamDecoderDeleter {
+    void operator()(StreamDecoder *decoder) const { stream_decoder_destroy(decoder); }
+};
+using StreamDecoderPtr = std::unique_ptr<StreamDecoder, StreamDecoderDeleter>;
 
 // The self-contained player: one playback per library for the whole process.
 

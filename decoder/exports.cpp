@@ -5,6 +5,8 @@
 #include "decoder/front/header_fields.h"
 #include "decoder/front/library_front.h"
 
+#include <memory>
+
 using hl::decoder::library_front;
 
 namespace HL_DECODER_NAMESPACE {
@@ -24,6 +26,43 @@ int16_t DECODEANAUDIOFRAME(int32_t *report, const uint8_t *frame, void *output) 
         if (report != nullptr) *report = 0;
         return 0;
     }
+}
+
+// The device probe is the library's, made once; the codec and the stream state are the
+// decoder's own.
+struct StreamDecoder {
+    explicit StreamDecoder(std::unique_ptr<hl::decoder::Codec> own_codec)
+        : codec(std::move(own_codec)), front(*codec, library_front().device()) {}
+    std::unique_ptr<hl::decoder::Codec> codec;
+    hl::decoder::DecoderFront front;
+};
+
+StreamDecoder *stream_decoder_create() {
+    try {
+        return new StreamDecoder(hl::decoder::make_codec());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void stream_decoder_destroy(StreamDecoder *decoder) { delete decoder; }
+
+int16_t stream_decoder_prepare(StreamDecoder *decoder, uint8_t *header, int16_t length, PcmWaveFormat *format,
+                               DecodeSettings settings) {
+    if (decoder == nullptr) return DECODE_SETUP_FAILED;
+    try {
+        return decoder->front.prepare(header, length, format, settings);
+    } catch (...) {
+        return DECODE_SETUP_FAILED;
+    }
+}
+
+int16_t stream_decoder_decode(StreamDecoder *decoder, int32_t *report, const uint8_t *frame, void *output) {
+    try {
+        if (decoder != nullptr) return decoder->front.decode_frame(report, frame, output);
+    } catch (...) {}
+    if (report != nullptr) *report = 0;
+    return 0;
 }
 
 int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) { return hl::decoder::get_head_info(info, data); }

@@ -1,6 +1,5 @@
 #include "engine/player.h"
 
-#include "decoder/qsadlbr.h"
 #include "platform/trace.h"
 
 namespace hl::engine {
@@ -29,8 +28,11 @@ Status LbrPlayer::read_header() {
     LbrLayout layout;
     Status status = check_lbr(source_, &layout);
     if (status != STATUS_OK) return status;
+    if (!decoder_) decoder_.reset(qsadlbr::stream_decoder_create());
+    if (!decoder_) return STATUS_NO_MEMORY;
     // The decoder's result is not needed: the format it fills is what the device opens with.
-    qsadlbr::PREPSYNCSOUND(layout.header.data(), static_cast<int16_t>(layout.header_length), &format_, kSettings);
+    qsadlbr::stream_decoder_prepare(decoder_.get(), layout.header.data(), static_cast<int16_t>(layout.header_length),
+                                    &format_, kSettings);
     data_size_ = static_cast<uint32_t>(size);
     data_start_ = layout.frames_start;
     return STATUS_OK;
@@ -48,7 +50,7 @@ int32_t LbrPlayer::fill_buffer(uint8_t *p, uint32_t room) {
         if (got < 0) return -1;
         if (static_cast<uint32_t>(got) < payload) break;
         int32_t report = 0;
-        if (qsadlbr::DECODEANAUDIOFRAME(&report, frame, p + produced) == 0) break;
+        if (qsadlbr::stream_decoder_decode(decoder_.get(), &report, frame, p + produced) == 0) break;
         produced += static_cast<uint16_t>(static_cast<uint32_t>(report) >> 16);
     }
     return static_cast<int32_t>(produced);

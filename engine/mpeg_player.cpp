@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "decoder/qsadmpg.h"
 #include "platform/trace.h"
 
 namespace hl::engine {
@@ -36,7 +35,10 @@ Status MpegPlayer::read_header() {
     if (status != STATUS_OK) return status;
     first_header_ = layout.first_header;
     std::array<uint8_t, 4> header = first_header_;
-    if (qsadmpg::PREPSYNCSOUND(header.data(), 4, &format_, kSettings) < 0) return STATUS_INVALID_HEADER;
+    if (!decoder_) decoder_.reset(qsadmpg::stream_decoder_create());
+    if (!decoder_) return STATUS_NO_MEMORY;
+    if (qsadmpg::stream_decoder_prepare(decoder_.get(), header.data(), 4, &format_, kSettings) < 0)
+        return STATUS_INVALID_HEADER;
     data_size_ = static_cast<uint32_t>(size);
     data_start_ = layout.data_start;
     data_end_ = layout.data_end;
@@ -83,7 +85,7 @@ int32_t MpegPlayer::fill_buffer(uint8_t *p, uint32_t room) {
         if (got < 0) return -1;
         if (static_cast<uint32_t>(got) < length) break;
         int32_t report = 0;
-        if (qsadmpg::DECODEANAUDIOFRAME(&report, frame_.data(), p + produced) == 0) break;
+        if (qsadmpg::stream_decoder_decode(decoder_.get(), &report, frame_.data(), p + produced) == 0) break;
         produced += static_cast<uint16_t>(static_cast<uint32_t>(report) >> 16);
     }
     return static_cast<int32_t>(produced);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder/qsadlbr.h"
+#include "decoder/qsadmpg.h"
 #include "engine/recording_files.h"
 #include "engine/sound_file.h"
 #include "engine/sound_object.h"
@@ -96,6 +98,9 @@ private:
     std::array<uint8_t, 4> first_header_{};
     uint32_t data_end_ = 0;  // where the frames end and the trailing tags begin
     std::vector<uint8_t> frame_;
+    // The player's alone, so players decode side by side; prepared at each load, as the
+    // library's one stream would be.
+    qsadmpg::StreamDecoderPtr decoder_;
 };
 
 class LbrPlayer : public WavPlayer {
@@ -110,6 +115,11 @@ protected:
     int32_t fill_buffer(uint8_t *p, uint32_t room) override;
     bool calc_playtime() override;
     bool seek(int32_t milliseconds) override;
+
+private:
+    // The player's alone, so players decode side by side; prepared at each load, as the
+    // library's one stream would be.
+    qsadlbr::StreamDecoderPtr decoder_;
 };
 
 }  // namespace hl::engine

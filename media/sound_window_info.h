@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "decoder/qsadlbr.h"
 #include "media/sound_window_source.h"
 #include "platform/devices/wave.h"
 #include "platform/types.h"
@@ -36,6 +37,8 @@ struct SoundInfo {
     uint16_t flags = hl::media::SOUND_AUTOPLAY;
     uint32_t read_position = 0;
     std::unique_ptr<hl::media::SoundPlayback> playback;
+    // An LBR source's decoder, the window's alone, prepared at each playback's start.
+    qsadlbr::StreamDecoderPtr decoder;
     HWND window = 0;
 
     bool has(uint16_t flag) const { return (flags & flag) != 0; }

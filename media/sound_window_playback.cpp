@@ -39,7 +39,7 @@ int32_t fill(SoundInfo &info, char *p, uint32_t room) {
         const LONG rest = frame[0] > 1 ? frame[0] - 1 : 0;
         if (rest && mmioRead(source.file, frame + 1, rest) != rest) break;
         int32_t report = 0;
-        if (!qsadlbr::DECODEANAUDIOFRAME(&report, frame, p + produced)) break;
+        if (!qsadlbr::stream_decoder_decode(info.decoder.get(), &report, frame, p + produced)) break;
         produced += HIWORD(static_cast<DWORD>(report));
         info.read_position += LOWORD(static_cast<DWORD>(report));
     }
@@ -82,8 +82,10 @@ bool read_output_format(SoundInfo &info, PcmWaveFormat &format) {
                mmioRead(source.file, &format, sizeof format) == sizeof format;
     } else {
         uint8_t head[LBR_PROBE_BYTES];
-        read = mmioSeek(source.file, 0, SEEK_SET) == 0 && mmioRead(source.file, head, sizeof head) == sizeof head &&
-               qsadlbr::PREPSYNCSOUND(head, sizeof head, &format, SOUND_SETTINGS) > 0;
+        if (!info.decoder) info.decoder.reset(qsadlbr::stream_decoder_create());
+        read = info.decoder && mmioSeek(source.file, 0, SEEK_SET) == 0 &&
+               mmioRead(source.file, head, sizeof head) == sizeof head &&
+               qsadlbr::stream_decoder_prepare(info.decoder.get(), head, sizeof head, &format, SOUND_SETTINGS) > 0;
     }
     if (mmioSeek(source.file, static_cast<LONG>(source.data_position), SEEK_SET) < 0) return false;
     if (!read) return false;

@@ -6,8 +6,13 @@
 #include "decoder/front/front.h"
 #include "decoder/player/player_scan.h"
 
+#include <memory>
+
 namespace hl::decoder {
 
 DecoderFront &library_front();
+
+// A codec of the library's own kind, for a decoder of its own.
+std::unique_ptr<Codec> make_codec();
 
 }  // namespace hl::decoder

@@ -5,9 +5,11 @@
 
 namespace hl::decoder {
 
+std::unique_ptr<Codec> make_codec() { return std::make_unique<mpeg::MpegCodec>(); }
+
 DecoderFront &library_front() {
-    static mpeg::MpegCodec codec;
-    static DecoderFront front(codec, probe_output_devices());
+    static const std::unique_ptr<Codec> codec = make_codec();
+    static DecoderFront front(*codec, probe_output_devices());
     return front;
 }
 

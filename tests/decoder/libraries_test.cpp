@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +52,62 @@ TEST_F(DecoderLibrariesTest, EachEntryLandsInItsOwnLibrary) {
     EXPECT_EQ(report, 768 << 16 | 1);
     EXPECT_EQ(qsadmpg::DECODEANAUDIOFRAME(&report, empty, pcm), 0);
     EXPECT_EQ(report, 0);
+}
+
+// A decoder of one's own is prepared as the library's one stream is: the same results, output
+// formats and rewritten headers, with the same settings fitted to the same probed device.
+TEST_F(DecoderLibrariesTest, OwnDecodersArePreparedAsTheStreamEntriesPrepare) {
+    std::vector<uint8_t> tag_first = lbr_header();
+    std::copy(tag_first.begin() + 16, tag_first.end(), tag_first.begin());
+    const std::vector<std::vector<uint8_t>> headers = {lbr_header(),
+                                                       tag_first,
+                                                       {' ', 0, 0, 0},
+                                                       std::vector<uint8_t>(32, 0x55),
+                                                       {0xFF, 0xFD, 0xB0, 0x00},
+                                                       {0xFF, 0xFD, 0xB4, 0x00},
+                                                       {0xFF, 0xFD, 0xB0, 0xC0},
+                                                       {0xFF, 0xF5, 0xB0, 0x00},
+                                                       {0xFF, 0xFF, 0xB0, 0x00},
+                                                       {0xFF, 0xFD, 0xF0, 0x00}};
+    const std::vector<DecodeSettings> settings = {{1, 2, 0}, {0, 0, 0}, {2, 3, 3}, {9, -1, 7}};
+    struct Prepared {
+        int16_t result;
+        PcmWaveFormat format;
+        std::vector<uint8_t> header;
+    };
+    for (const bool mpeg : {false, true}) {
+        for (const std::vector<uint8_t> &header : headers) {
+            for (const DecodeSettings &s : settings) {
+                Prepared library{0, {}, header}, own{0, {}, header};
+                const auto length = static_cast<int16_t>(header.size());
+                if (mpeg) {
+                    library.result = qsadmpg::PREPSYNCSOUND(library.header.data(), length, &library.format, s);
+                    qsadmpg::StreamDecoderPtr decoder(qsadmpg::stream_decoder_create());
+                    own.result =
+                        qsadmpg::stream_decoder_prepare(decoder.get(), own.header.data(), length, &own.format, s);
+                } else {
+                    library.result = qsadlbr::PREPSYNCSOUND(library.header.data(), length, &library.format, s);
+                    qsadlbr::StreamDecoderPtr decoder(qsadlbr::stream_decoder_create());
+                    own.result =
+                        qsadlbr::stream_decoder_prepare(decoder.get(), own.header.data(), length, &own.format, s);
+                }
+                SCOPED_TRACE(testing::Message()
+                             << (mpeg ? "qsadmpg " : "qsadlbr ") << int(header[0]) << ' ' << int(header[2])
+                             << " settings " << s.reduction << s.precision << s.mode);
+                EXPECT_EQ(own.result, library.result);
+                EXPECT_EQ(std::memcmp(&own.format, &library.format, sizeof own.format), 0);
+                EXPECT_EQ(own.header, library.header);
+            }
+        }
+    }
+    PcmWaveFormat format{};
+    std::vector<uint8_t> header = lbr_header();
+    EXPECT_EQ(qsadlbr::stream_decoder_prepare(nullptr, header.data(), 32, &format, {1, 2, 0}), DECODE_SETUP_FAILED);
+    int32_t report = 5;
+    uint8_t pcm[768];
+    EXPECT_EQ(qsadlbr::stream_decoder_decode(nullptr, &report, header.data(), pcm), 0);
+    EXPECT_EQ(report, 0);
+    qsadmpg::stream_decoder_destroy(nullptr);
 }
 
 TEST_F(DecoderLibrariesTest, SoundCapsDescribeTheProbedDevice) {

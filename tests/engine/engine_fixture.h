@@ -72,15 +72,15 @@ inline Bytes mp2_file(int frames) {
     return b;
 }
 
-// A real MPEG-1 Layer II stream of a 440 Hz tone at 44100 Hz stereo, made by twolame.
-inline Bytes encoded_mp2(const std::filesystem::path &dir, int kbps, int samples) {
+// A real MPEG-1 Layer II stream of a 440 Hz tone at `rate` (44100 Hz) stereo, made by twolame.
+inline Bytes encoded_mp2(const std::filesystem::path &dir, int kbps, int samples, uint32_t rate = 44100) {
     Bytes pcm(size_t(samples) * 4);
     for (int i = 0; i < samples; ++i) {
-        auto v = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / 44100)));
+        auto v = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate)));
         for (int c = 0; c < 2; ++c) put_le16(pcm, size_t(i) * 4 + c * 2, v);
     }
-    std::string in = (dir / "tone44.wav").string(), out = (dir / "tone44.mp2").string();
-    Bytes wav = wav_file(pcm_format(44100, 2), pcm);
+    std::string in = (dir / "tone.wav").string(), out = (dir / "tone.mp2").string();
+    Bytes wav = wav_file(pcm_format(rate, 2), pcm);
     hl::testing::write_file(in, wav);
     std::string command = std::string(HL_TWOLAME) + " --quiet -b " + std::to_string(kbps) + " " + in + " " + out;
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -1,5 +1,6 @@
 #include "tests/decoder/mpeg_tags.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/interleaved.h"
 
 namespace hl::engine::testing {
 namespace {
@@ -204,6 +205,51 @@ TEST_F(Playback, TaggedMpegFilesPlayLikeTheBareStream) {
         EXPECT_EQ(got.play_time, want.play_time);
         EXPECT_TRUE(got.whole == want.whole);
         EXPECT_TRUE(got.from_200ms == want.from_200ms);
+    }
+}
+
+// Each player decodes on a decoder of its own: two of a kind playing at once each give exactly
+// what they give alone. LBR players share one device; MPEG players of two rates get one each.
+TEST_F(Playback, TwoPlayersOfAKindAtOnceEachPlayAsAlone) {
+    const Bytes lbr_a = hl::testing::lbr_file(60, 48, [](size_t f, size_t at) { return uint8_t(f * 31 + at); });
+    const Bytes lbr_b = hl::testing::lbr_file(50, 54, [](size_t f, size_t at) { return uint8_t(f * 7 + at * 5); });
+    // Longer than the two buffers a player fills at its start.
+    const Bytes mp2_a = encoded_mp2(scratch(), 128, 88200), mp2_b = encoded_mp2(scratch(), 192, 64000, 32000);
+    // The second also takes 44100 Hz, so that the decoder's device probe keeps the half rates.
+    vw::Config two_rates;
+    two_rates.outputs = {vw::Device{.accepts = {{22050, 2, 16}}},
+                         vw::Device{.accepts = {{16000, 2, 16}, {44100, 2, 16}}}};
+    struct Pair {
+        const char *kind;
+        const Bytes &a, &b;
+        vw::Config devices;
+    };
+    for (const Pair &pair : {Pair{"lbr", lbr_a, lbr_b, vw::Config{}}, Pair{"mp2", mp2_a, mp2_b, two_rates}}) {
+        SCOPED_TRACE(pair.kind);
+        const std::string a = write(std::string("a.") + pair.kind, pair.a);
+        const std::string b = write(std::string("b.") + pair.kind, pair.b);
+        auto play = [&](const std::vector<std::string> &files) {
+            vw::configure(pair.devices);
+            std::vector<uint16_t> players;
+            for (const std::string &file : files) players.push_back(player_for(file));
+            for (uint16_t player : players) EXPECT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+            hl::platform::advance_clock(5000);
+            for (uint16_t player : players) VIRT_WAV_REC_DELETE(player);
+            notifications();
+        };
+        play({a});
+        const Bytes heard_a = vw::played(0).bytes;
+        play({b});
+        const Bytes heard_b = vw::played(0).bytes.empty() ? vw::played(1).bytes : vw::played(0).bytes;
+        ASSERT_GT(heard_a.size(), 30000u);
+        ASSERT_GT(heard_b.size(), 30000u);
+        play({a, b});
+        if (pair.devices.outputs.size() == 2) {
+            EXPECT_TRUE(vw::played(0).bytes == heard_a);
+            EXPECT_TRUE(vw::played(1).bytes == heard_b);
+        } else {
+            EXPECT_TRUE(hl::testing::interleaves(vw::played(0).bytes, heard_a, heard_b));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/devices/virtual_wave.h"
 #include "platform/messages.h"
 #include "tests/media/sound_fixtures.h"
+#include "tests/support/interleaved.h"
 
 namespace {
 
@@ -158,6 +159,39 @@ TEST_F(SoundWindowTest, PlaysAnLbrFileWithItsHeaderBlockAsTheFirstFrame) {
     play_out();
     EXPECT_FALSE(playing());
     EXPECT_EQ(vw::played(0).bytes.size(), 31u * 768u);
+}
+
+// Each window decodes on a decoder of its own: two playing at once on one device each give
+// exactly what they give alone.
+TEST_F(SoundWindowTest, TwoWindowsPlayingLbrAtOnceEachPlayAsAlone) {
+    // Longer than the four buffers a playback fills at its start.
+    const Bytes first = lbr_file(200);
+    const Bytes second = hl::testing::lbr_file(180, 48, [](size_t f, size_t at) { return uint8_t(f * 7 + at * 5); });
+    SoundInfo *other = HLSOUNDCREATEPDB(0);
+    ASSERT_NE(other, nullptr);
+    auto play = [&](const std::vector<std::pair<SoundInfo *, const Bytes *>> &sounds) {
+        vw::configure({});
+        for (const auto &[info, image] : sounds) {
+            ASSERT_EQ(HLSOUNDLOAD(info, image->data(), static_cast<uint32_t>(image->size()), 2), 0);
+            ASSERT_EQ(HLSOUNDRENDER(info), 0);
+        }
+        for (int step = 0; step < 200 && (playing() || other->has(hl::media::SOUND_PLAYING)); ++step)
+            hl::platform::advance_clock(100);
+    };
+    play({{info_, &first}});
+    const Bytes heard_first = vw::played(0).bytes;
+    play({{other, &second}});
+    const Bytes heard_second = vw::played(0).bytes;
+    EXPECT_EQ(heard_first.size(), 201u * 768u);
+    EXPECT_EQ(heard_second.size(), 181u * 768u);
+    // Fresh windows: neither has decoded before.
+    HLSOUNDDESTROYPDB(info_);
+    HLSOUNDDESTROYPDB(other);
+    info_ = HLSOUNDCREATEPDB(0);
+    other = HLSOUNDCREATEPDB(0);
+    play({{info_, &first}, {other, &second}});
+    EXPECT_TRUE(hl::testing::interleaves(vw::played(0).bytes, heard_first, heard_second));
+    HLSOUNDDESTROYPDB(other);
 }
 
 TEST_F(SoundWindowTest, LoadWhilePlayingIsRefusedAndPlayingGoesOn) {
