@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "common/lbr_format.h"
@@ -51,12 +50,6 @@ void decode_lbr(const uint8_t *data, size_t size, const LbrTagBlock &tag, bool w
     s.seconds = s.frames * LBR_FRAME_SAMPLES / static_cast<double>(LBR_SAMPLE_RATE);
 }
 
-// The MPEG decoder library serves one stream at a time for the whole process.
-std::mutex &mpeg_decoder_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 void decode_mpeg(const uint8_t *data, size_t size, const std::string &name, bool want_pcm, DecodedSound &s) {
     const std::string refused = name + ": not an MPEG audio Layer II stream the decoder can play";
     if (size > UINT32_MAX) throw FormatError(refused);
@@ -69,11 +62,12 @@ void decode_mpeg(const uint8_t *data, size_t size, const std::string &name, bool
     frames.resize(end + kReadSlack, 0);
     std::vector<uint8_t> header(frames.begin(), frames.begin() + static_cast<long>(std::min(end, kMpegExamined)));
 
-    std::lock_guard lock(mpeg_decoder_lock());
+    const qsadmpg::StreamDecoderPtr decoder(qsadmpg::stream_decoder_create());
+    if (!decoder) throw std::bad_alloc();
     PcmWaveFormat output{};
     const DecodeSettings full_rate{0, 2, 0};
-    if (header.empty() ||
-        qsadmpg::PREPSYNCSOUND(header.data(), static_cast<int16_t>(header.size()), &output, full_rate) < 0)
+    if (header.empty() || qsadmpg::stream_decoder_prepare(decoder.get(), header.data(),
+                                                          static_cast<int16_t>(header.size()), &output, full_rate) < 0)
         throw FormatError(refused);
     FrameHeaderInfo head;
     qsadmpg::GETHEADINFO(&head, frames.data());
@@ -94,7 +88,7 @@ void decode_mpeg(const uint8_t *data, size_t size, const std::string &name, bool
     size_t at = 0;
     while (at < end) {
         int32_t report = 0;
-        if (!qsadmpg::DECODEANAUDIOFRAME(&report, frames.data() + at, pcm.data())) break;
+        if (!qsadmpg::stream_decoder_decode(decoder.get(), &report, frames.data() + at, pcm.data())) break;
         const size_t consumed = static_cast<uint32_t>(report) & 0xFFFF;
         if (consumed > end - at) s.truncated = true;
         at += std::min(consumed, end - at);

@@ -1,6 +1,6 @@
 // An LBR recording or an MPEG Layer II stream held in memory, described and decoded as the
-// tool's decode and info do it: the LBR frames through a decoder object of its own, MPEG
-// frames through the MPEG decoder library's stream entries.
+// tool's decode and info do it, each stream through a decoder object of its own: LBR frames
+// through an LbrDecoder, MPEG frames through the MPEG decoder library's stream decoder.
 #pragma once
 
 #include <cstddef>
