@@ -19,9 +19,13 @@ from collections import namedtuple
 
 import numpy as np
 
-from harborlark import _harborlark
-from harborlark import midi
-from harborlark._errors import DataFilesError, Error, FormatError
+_BUNDLED_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+if os.path.isdir(_BUNDLED_DATA):  # installed by pip, with the encoder's data files of its own
+    os.environ.setdefault("HARBORLARK_DATA_DIR", _BUNDLED_DATA)
+
+from harborlark import _harborlark  # noqa: E402
+from harborlark import midi  # noqa: E402
+from harborlark._errors import DataFilesError, Error, FormatError  # noqa: E402
 
 __all__ = ["Info", "info", "read", "write", "Encoder", "Decoder", "Error", "FormatError", "DataFilesError", "midi",
            "KBPS", "SF_SPREADS"]
