@@ -2,7 +2,6 @@
 // laid out as the recorder writes them: the 32-byte header block, then the frames. The input
 // is read, converted and coded piece by piece, so memory stays the same for any length.
 #include <sndfile.h>
-#include <soxr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,13 +25,14 @@
 #include "common/lbr_format.h"
 #include "encoder/lbr_encoder.h"
 #include "platform/files.h"
+#include "soundfile/lbr_rate_converter.h"
 
 namespace hl::cli {
 
 namespace {
 
 constexpr const char *kCommand = "encode";
-constexpr int kRate = LBR_SAMPLE_RATE;
+constexpr int kRate = hl::soundfile::kLbrRate;
 constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
 constexpr size_t kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
 constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
@@ -79,7 +79,6 @@ private:
 class SampleSource {
 public:
     ~SampleSource() {
-        if (resampler_) soxr_delete(resampler_);
         if (file_) sf_close(file_);
     }
     SampleSource() = default;
@@ -103,12 +102,8 @@ public:
         if (native_) return true;
         tell("harborlark encode: converting %s (%d Hz, %d channel%s) to 8000 Hz 16-bit mono\n", path.c_str(),
              info_.samplerate, info_.channels, info_.channels == 1 ? "" : "s");
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_error_t error = nullptr;
-        resampler_ = soxr_create(info_.samplerate, kRate, 1, &error, &io, &quality, nullptr);
-        if (error) {
-            complain(kCommand, "cannot resample %s: %s", path.c_str(), error);
+        if (!converter_.open(info_.samplerate, info_.channels)) {
+            complain(kCommand, "cannot resample %s: %s", path.c_str(), converter_.error().c_str());
             return false;
         }
         return true;
@@ -131,23 +126,8 @@ public:
         interleaved_.resize(static_cast<size_t>(kPiece) * static_cast<size_t>(info_.channels));
         const sf_count_t n = std::max<sf_count_t>(sf_readf_float(file_, interleaved_.data(), kPiece), 0);
         read_ += n;
-        mono_.resize(static_cast<size_t>(n));
-        for (size_t i = 0; i < mono_.size(); ++i) {
-            float sum = 0;
-            for (int c = 0; c < info_.channels; ++c)
-                sum += interleaved_[i * static_cast<size_t>(info_.channels) + static_cast<size_t>(c)];
-            mono_[i] = sum / static_cast<float>(info_.channels);
-        }
-        // An empty piece with a null input tells the resampler the input has ended.
         ended_ = n == 0;
-        resampled_.resize(mono_.size() * kRate / static_cast<size_t>(info_.samplerate) + 1024);
-        size_t produced = 0;
-        do {
-            soxr_process(resampler_, ended_ ? nullptr : mono_.data(), mono_.size(), nullptr, resampled_.data(),
-                         resampled_.size(), &produced);
-            for (size_t i = 0; i < produced; ++i)
-                pcm.push_back(static_cast<int16_t>(std::clamp(std::lround(resampled_[i] * 32768.0f), -32768L, 32767L)));
-        } while (ended_ && produced > 0);
+        converter_.convert(interleaved_.data(), static_cast<size_t>(n), pcm);
         return !ended_;
     }
 
@@ -157,8 +137,8 @@ private:
     bool native_ = false;
     bool ended_ = false;
     sf_count_t read_ = 0;
-    soxr_t resampler_ = nullptr;
-    std::vector<float> interleaved_, mono_, resampled_;
+    hl::soundfile::LbrRateConverter converter_;
+    std::vector<float> interleaved_;
 };
 
 // The folder holding the encoder's data files, found once for all inputs.

@@ -29,7 +29,8 @@ source_changes=$(find "$packages" -maxdepth 1 -name 'harborlark_*_source.changes
 lintian --fail-on error,warning --display-level ">=warning" "$source_changes" || fail "lintian on the source package"
 
 for package in libhlplatform0 libhlsound0 libhlmedia0 libhlmidi0 libhllbr0 libqsaelbr0 libqsadlbr0 libqsadmpg0 \
-               harborlark-data libharborlark-dev harborlark hlrec gstreamer1.0-harborlark; do
+               harborlark-data libharborlark-dev harborlark hlrec gstreamer1.0-harborlark \
+               python3-harborlark; do
   [[ -n "$(deb "$package")" ]] || fail "no package $package"
 done
 contents() { dpkg-deb --contents "$(deb "$1")" | awk '{print $6}' | sed 's|^\./|/|'; }
@@ -59,6 +60,8 @@ contents harborlark | grep -qx '/usr/bin/harborlark' || fail "the harborlark pac
 contents hlrec | grep -qx '/usr/share/icons/hicolor/48x48/apps/hlrec.png' || fail "hlrec lacks its 48x48 icon"
 contents gstreamer1.0-harborlark | grep -qx '/usr/lib/.*/gstreamer-1.0/libgstharborlark.so' ||
   fail "gstreamer1.0-harborlark lacks the plugin"
+contents python3-harborlark | grep -qx '/usr/lib/python3/dist-packages/harborlark/_harborlark\..*\.so' ||
+  fail "python3-harborlark lacks the extension module"
 
 # Desktop databases pick new files up through triggers; depending on them is not needed.
 depends=$(dpkg-deb --field "$(deb hlrec)" Depends)
@@ -71,6 +74,13 @@ trap 'rm -rf "$unpacked"' EXIT
 every=$(mktemp -d -p "$unpacked")
 for package in "$packages"/*.deb; do dpkg-deb --extract "$package" "$every"; done
 if grep -rlF "$source_dir/build-package." "$every"; then fail "these files hold the folder they were built in"; fi
+# The Python package imports and codes with the packaged libraries and data alone.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH="$every/usr/lib/$multiarch" PYTHONPATH="$every/usr/lib/python3/dist-packages" \
+  HARBORLARK_DATA_DIR="$every/usr/share/harborlark" HARBORLARK_AUDIO=virtual /usr/bin/python3 -c "
+import harborlark, numpy
+harborlark.read(__import__('io').BytesIO(harborlark.Encoder().finish()))
+assert harborlark.__file__.startswith('$every')" || fail "the packaged Python module does not import and code"
 dpkg-deb --extract "$(deb hlrec)" "$unpacked"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.harborlark.hlrec.metainfo.xml" ||
   fail "the packaged metainfo does not validate"

@@ -64,6 +64,16 @@ run "$bin/harborlark" encode "$root/tone.wav" "$root/tone.lbr" || fail "encode f
 run "$bin/harborlark" info "$root/tone.lbr" | grep -qi lbr || fail "info does not describe the LBR file"
 run "$bin/harborlark" decode "$root/tone.lbr" "$root/back.wav" || fail "decode from the installed tree"
 [[ $(stat -c %s "$root/back.wav") -gt 30000 ]] || fail "the decoded file is too short"
+# The Python package, where it was built, reads what the installed tool wrote.
+packages="$root/usr/lib/python3/dist-packages"
+if [[ -d "$packages/harborlark" ]]; then
+  run env PYTHONPATH="$packages" HARBORLARK_DATA_DIR="$root/usr/share/harborlark" /usr/bin/python3 -c "
+import harborlark, sys
+data, rate = harborlark.read(sys.argv[1])
+assert rate == 8000 and len(data) >= 16000, (rate, len(data))
+harborlark.Encoder()" "$root/tone.lbr" || fail "the installed Python package"
+  if ldd "$packages"/harborlark/_harborlark*.so | grep -F "$build"; then fail "the Python module loads libraries from the build tree"; fi
+fi
 # The desktop knows an LBR recording by its content and opens it with hlrec.
 share="$root/usr/share"
 update-mime-database "$share/mime"
