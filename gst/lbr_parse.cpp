@@ -130,6 +130,27 @@ void set_caps_with_header(GstLbrParse *self, GstBuffer *header) {
     gst_caps_unref(caps);
 }
 
+// The header block, or the frame at `offset`: its time from its place among the frames.
+void stamp(GstLbrParse *self, guint64 offset, GstBuffer *buffer) {
+    const FrameTable &table = *self->frames;
+    if (offset < table.first_offset()) {
+        GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_HEADER);
+        GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = 0;
+        GST_BUFFER_DURATION(buffer) = 0;
+        return;
+    }
+    if (auto index = table.index_of(offset)) GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = *index * kFrameDuration;
+    GST_BUFFER_DURATION(buffer) = kFrameDuration;
+}
+
+// Upstream's timestamps (none, from a stream in time) replace the frame's on the way out in
+// push mode: the frame's own go on last.
+GstFlowReturn pre_push_frame(GstBaseParse *parse, GstBaseParseFrame *frame) {
+    frame->buffer = gst_buffer_make_writable(frame->buffer);
+    stamp(self_of(parse), frame->offset, frame->buffer);
+    return GST_FLOW_OK;
+}
+
 // Reads the header block; unmaps the frame's buffer before it is finished.
 GstFlowReturn parse_header(GstLbrParse *self, GstBaseParseFrame *frame, GstMapInfo &map) {
     GstBaseParse *parse = &self->parent;
@@ -168,10 +189,7 @@ GstFlowReturn parse_header(GstLbrParse *self, GstBaseParseFrame *frame, GstMapIn
     gst_base_parse_set_min_frame_size(parse, 1);
     // The header block goes on as a buffer of its own that holds no audio. It counts as a frame
     // for the base class, so that a recording without frames is an empty stream, not an error.
-    GstBuffer *buffer = frame->buffer;
-    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_HEADER);
-    GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = 0;
-    GST_BUFFER_DURATION(buffer) = 0;
+    stamp(self, frame->offset, frame->buffer);
     return gst_base_parse_finish_frame(parse, frame, static_cast<gint>(header.frames_offset));
 }
 
@@ -182,6 +200,7 @@ GstFlowReturn handle_frame(GstBaseParse *parse, GstBaseParseFrame *frame, gint *
     const FrameTable &table = *self->frames;
     if (!self->header_seen) return parse_header(self, frame, map);
     const guint length = frame_length(map.data[0]);
+
     if (frame->offset < table.first_offset()) {
         // A seek to the very start comes back to the header block, which went out already.
         *skipsize = static_cast<gint>(table.first_offset() - frame->offset);
@@ -199,17 +218,14 @@ GstFlowReturn handle_frame(GstBaseParse *parse, GstBaseParseFrame *frame, gint *
                         "The LBR recording holds a frame of length 0; it plays as an empty frame.", "length byte 0",
                         frame->offset);
         self->frames->add(frame->offset, length);
-        GstBuffer *buffer = frame->buffer;
         if (auto index = table.index_of(frame->offset)) {
-            const GstClockTime pts = *index * kFrameDuration;
-            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = pts;
             // After a seek the decoder starts afresh at the frame that holds the start, as the
             // player does; a frame that ends before it would only change its state.
             const GstSegment &segment = parse->segment;
-            if (segment.format == GST_FORMAT_TIME && pts + kFrameDuration <= segment.start)
+            if (segment.format == GST_FORMAT_TIME && (*index + 1) * kFrameDuration <= segment.start)
                 frame->flags |= GST_BASE_PARSE_FRAME_FLAG_DROP;
         }
-        GST_BUFFER_DURATION(buffer) = kFrameDuration;
+        stamp(self, frame->offset, frame->buffer);
         gst_base_parse_set_min_frame_size(parse, 1);
         gst_buffer_unmap(frame->buffer, &map);
         return gst_base_parse_finish_frame(parse, frame, static_cast<gint>(length));
@@ -301,6 +317,7 @@ void gst_lbr_parse_class_init(GstLbrParseClass *klass) {
     parse_class->handle_frame = handle_frame;
     parse_class->convert = convert;
     parse_class->src_query = src_query;
+    parse_class->pre_push_frame = pre_push_frame;
     parse_class->sink_event = sink_event;
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);
