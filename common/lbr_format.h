@@ -153,6 +153,18 @@ static inline int lbr_file_probe(const uint8_t *data, size_t n, LbrFileInfo *inf
     return 1;
 }
 
+/* Recognises an LBR recording file as lbr_file_probe does and returns 1 only when the decoder
+   also accepts its tag block: format number 2 and a frame length that is not 0. Players outside
+   the engine (the plugin, the web page) refuse what the decoder refuses. */
+static inline int lbr_file_playable(const uint8_t *data, size_t n, LbrFileInfo *info) {
+    LbrFileInfo found;
+    if (!lbr_file_probe(data, n, &found)) return 0;
+    const uint8_t *tag = found.frames_offset == LBR_TAG_BLOCK_BYTES ? data : data + LBR_TAG_BLOCK_BYTES;
+    if (lbr_read16(tag + 4) != LBR_FORMAT_NUMBER || found.frame_length == 0) return 0;
+    if (info != NULL) *info = found;
+    return 1;
+}
+
 /* Writes the 32-byte header block the recorder writes for kbps kbit/s: an empty frame whose
    second half is the "QUOR" tag block (format 2, mono, 8000 Hz, the frame length
    (kbps x 1000 / 8) x 384 / 8000). */

@@ -1,5 +1,5 @@
-// Where the frames of an LBR recording start, for every layout the players accept (the
-// format header's probe), and how a header that is cut short looks.
+// Where the frames of an LBR recording start, for every layout the players accept, which
+// header blocks the decoder refuses, and how a header that is cut short looks.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +9,25 @@
 
 namespace hl::gst {
 
-// True when `data` (n bytes, 32 enough) starts a recording; fills `frames_offset` and the
-// nominal bit rate the header names.
-inline bool probe_recording(const uint8_t *data, size_t n, uint32_t *frames_offset, uint32_t *bit_rate) {
+struct RecordingHeader {
+    uint32_t frames_offset = 0;
+    uint32_t bit_rate = 0;  // nominal, bit/s
+    uint16_t frame_length = 0;
+    // How many of the fields the decoder does not read still say what the recorder writes
+    // (mono, 8000 Hz): 0 to 2. The type finder's confidence grows with them.
+    int description_matches = 0;
+};
+
+// True when `data` (n bytes, 32 enough) starts a recording the decoder plays.
+inline bool probe_recording(const uint8_t *data, size_t n, RecordingHeader *header) {
     LbrFileInfo info;
-    if (!lbr_file_probe(data, n, &info)) return false;
-    *frames_offset = info.frames_offset;
-    *bit_rate = info.bit_rate;
+    if (!lbr_file_playable(data, n, &info)) return false;
+    const uint8_t *block = info.frames_offset == LBR_TAG_BLOCK_BYTES ? data : data + LBR_TAG_BLOCK_BYTES;
+    const LbrTagBlock tag = lbr_read_tag_block(block);
+    header->frames_offset = info.frames_offset;
+    header->bit_rate = info.bit_rate;
+    header->frame_length = info.frame_length;
+    header->description_matches = (tag.channels == 1) + (tag.rate == LBR_SAMPLE_RATE);
     return true;
 }
 

@@ -12,4 +12,4 @@ gboolean plugin_init(GstPlugin *plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, harborlark,
                   "Harborlark LBR voice recordings: type finder, parser, decoder and encoder", plugin_init,
-                  HL_PLUGIN_VERSION, "MIT/X11", "harborlark", "Unknown package origin")
+                  HL_PLUGIN_VERSION, "MIT/X11", HL_PLUGIN_PACKAGE, HL_PLUGIN_ORIGIN)

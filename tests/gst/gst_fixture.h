@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,10 +103,18 @@ public:
             error_ = error->message;
             g_error_free(error);
         }
+        if (pipeline_ != nullptr) {
+            GstBus *bus = gst_element_get_bus(pipeline_);
+            gst_bus_set_sync_handler(bus, keep_warning, this, nullptr);
+            gst_object_unref(bus);
+        }
     }
     ~Pipeline() {
         if (pipeline_ != nullptr) {
             gst_element_set_state(pipeline_, GST_STATE_NULL);
+            GstBus *bus = gst_element_get_bus(pipeline_);
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
             gst_object_unref(pipeline_);
         }
     }
@@ -180,9 +189,30 @@ public:
         return result;
     }
 
+    // The warnings posted so far, each its message.
+    std::vector<std::string> warnings() {
+        std::lock_guard lock(warnings_mutex_);
+        return warnings_;
+    }
+
 private:
+    // Waiting on the bus drops what is not waited for; warnings are kept as they are posted.
+    static GstBusSyncReply keep_warning(GstBus *, GstMessage *message, gpointer data) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+            auto *self = static_cast<Pipeline *>(data);
+            GError *error = nullptr;
+            gst_message_parse_warning(message, &error, nullptr);
+            std::lock_guard lock(self->warnings_mutex_);
+            self->warnings_.emplace_back(error->message);
+            g_error_free(error);
+        }
+        return GST_BUS_PASS;
+    }
+
     GstElement *pipeline_ = nullptr;
     std::string error_;
+    std::mutex warnings_mutex_;
+    std::vector<std::string> warnings_;
 };
 
 // 8000 Hz 16-bit mono, what the elements exchange with the outside.

@@ -1,4 +1,5 @@
 // The plugin in real pipelines: what it writes and decodes agrees with the command-line tool.
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -47,11 +48,173 @@ TEST_F(GstTest, PluginLoadsWithoutWarnings) {
     std::istringstream lines(o.err);
     for (std::string line; std::getline(lines, line);)
         EXPECT_FALSE(std::regex_search(line, complaint) && std::regex_search(line, ours)) << line;
+    EXPECT_NE(o.out.find("https://harborlark.org/"), std::string::npos) << "the plugin names no origin:\n" << o.out;
     // Each element describes itself, properties included.
     o = run("gst-inspect-1.0 lbrenc", dir_);
     EXPECT_EQ(o.status, 0) << o.err;
     for (const char *property : {"bitrate", "quality", "sf-spread", "trailer", "very-good"})
         EXPECT_NE(o.out.find(property), std::string::npos) << property;
+}
+
+// Bit rates and spreads are the tool's: exactly its set, with its defaults; instances are named
+// by their factories.
+TEST_F(GstTest, EncoderSettingsAreTheTools) {
+    GstElement *enc = gst_element_factory_make("lbrenc", nullptr);
+    ASSERT_NE(enc, nullptr);
+    EXPECT_TRUE(g_str_has_prefix(GST_ELEMENT_NAME(enc), "lbrenc")) << GST_ELEMENT_NAME(enc);
+    auto allowed = [enc](const char *property) {
+        GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(enc), property);
+        std::vector<int> values;
+        GEnumClass *type = G_PARAM_SPEC_ENUM(spec)->enum_class;
+        for (guint i = 0; i < type->n_values; ++i) values.push_back(type->values[i].value);
+        return std::pair(values, G_PARAM_SPEC_ENUM(spec)->default_value);
+    };
+    EXPECT_EQ(allowed("bitrate"), std::pair(std::vector{8, 9, 10, 12, 14, 16}, 12));
+    EXPECT_EQ(allowed("sf-spread"), std::pair(std::vector{15, 18, 21, 31}, 31));
+    gst_object_unref(enc);
+    for (const char *factory : {"lbrparse", "lbrdec"}) {
+        GstElement *element = gst_element_factory_make(factory, nullptr);
+        EXPECT_TRUE(g_str_has_prefix(GST_ELEMENT_NAME(element), factory)) << GST_ELEMENT_NAME(element);
+        gst_object_unref(element);
+    }
+    // What the tool refuses cannot be set.
+    for (const char *setting : {"bitrate=11", "sf-spread=0"}) {
+        GError *error = nullptr;
+        GstElement *pipeline =
+            gst_parse_launch((std::string("fakesrc ! lbrenc ") + setting + " ! fakesink").c_str(), &error);
+        EXPECT_NE(error, nullptr) << setting;
+        if (error != nullptr) g_error_free(error);
+        if (pipeline != nullptr) gst_object_unref(pipeline);
+    }
+    // A spread the tool takes gives the tool's bytes.
+    const fs::path wav = kSpeech, tool = path("tool.lbr");
+    Output o = run(std::string(HL_BUILD_DIR) + "/cli/harborlark encode " + wav.string() + " " + tool.string() +
+                       " --kbps 14 --sf-spread 18",
+                   dir_);
+    ASSERT_EQ(o.status, 0) << o.err;
+    Pipeline pipeline("filesrc location=" + wav.string() +
+                      " ! wavparse ! audioconvert ! lbrenc bitrate=14 sf-spread=18 trailer=false ! filesink location=" +
+                      path("gst.lbr").string());
+    ASSERT_EQ(pipeline.play(), "");
+    EXPECT_EQ(read_bytes(path("gst.lbr")), read_bytes(tool));
+}
+
+// Applications that encode through profiles (encodebin) put lbrparse after lbrenc: the header
+// block must reach the file.
+TEST_F(GstTest, ParsedEncoderOutputIsAPlayableFile) {
+    const std::string source = "filesrc location=" + kSpeech.string() + " ! wavparse ! audioconvert ! ";
+    Pipeline direct(source + "lbrenc ! filesink location=" + path("direct.lbr").string());
+    ASSERT_EQ(direct.play(), "");
+    const std::vector<uint8_t> expected = read_bytes(path("direct.lbr"));
+    ASSERT_GT(expected.size(), size_t{LBR_HEADER_BYTES});
+    for (const char *middle : {"lbrenc ! lbrparse", "audioresample ! encodebin profile=\"audio/x-harborlark-lbr\""}) {
+        SCOPED_TRACE(middle);
+        Pipeline pipeline(source + middle + " ! filesink location=" + path("out.lbr").string());
+        ASSERT_EQ(pipeline.play(), "");
+        EXPECT_EQ(read_bytes(path("out.lbr")), expected);
+    }
+}
+
+// An empty input is the tool's recording of no sound; a recording of no frames plays as an
+// empty stream.
+TEST_F(GstTest, EmptyStreamsAreRecordings) {
+    const fs::path empty = path("empty.wav");
+    Output o = run(std::string("sox -n -r 8000 -c 1 -b 16 ") + empty.string() + " trim 0 0", dir_);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<uint8_t> tool = read_bytes(tool_encode(empty, 12, dir_, "tool.lbr"));
+    Pipeline encode("filesrc location=" + empty.string() + " ! wavparse ! audioconvert ! lbrenc trailer=false ! " +
+                    "filesink location=" + path("gst.lbr").string());
+    ASSERT_EQ(encode.play(), "");
+    EXPECT_EQ(read_bytes(path("gst.lbr")), tool);
+
+    write_bytes(path("header.lbr"), std::vector<uint8_t>(tool.begin(), tool.begin() + LBR_HEADER_BYTES));
+    for (const char *upstream : {"", " ! queue"}) {
+        SCOPED_TRACE(upstream);
+        Pipeline decode("filesrc location=" + path("header.lbr").string() + upstream +
+                        " ! decodebin ! audioconvert ! " + kPcmCaps + " ! appsink name=sink sync=false");
+        std::vector<int16_t> samples;
+        EXPECT_EQ(decode.play_into(samples), "");
+        EXPECT_TRUE(samples.empty());
+    }
+    o = run("gst-discoverer-1.0 " + path("header.lbr").string(), dir_);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("Duration: 0:00:00.000000000"), std::string::npos) << o.out;
+}
+
+// Damage has the file decoders' one rule: a length byte of 0 is an empty one-byte frame, a cut
+// last frame is left out; and the parser says so on the bus.
+TEST_F(GstTest, DamageFollowsTheFileDecodersRule) {
+    const std::vector<uint8_t> file = read_bytes(tool_encode(kSpeech, 12, dir_, "speech.lbr"));
+    const std::vector<size_t> offsets = frame_offsets(file, LBR_HEADER_BYTES);
+    std::vector<uint8_t> zero(file);
+    zero.insert(zero.begin() + long(offsets[50]), 0);
+    write_bytes(path("zero.lbr"), zero);
+    std::vector<uint8_t> cut(file.begin(), file.end() - 5), whole(file.begin(), file.begin() + long(offsets.back()));
+    write_bytes(path("cut.lbr"), cut);
+    write_bytes(path("whole.lbr"), whole);
+    struct Case {
+        fs::path file, same_as;  // the tool decodes `same_as` to what the plugin must give
+        const char *warning;
+    };
+    for (const Case &c : {Case{path("zero.lbr"), path("zero.lbr"), "length 0"},
+                          Case{path("cut.lbr"), path("whole.lbr"), "cut short"}}) {
+        const std::vector<int16_t> expected = tool_decode(c.same_as, dir_);
+        for (const char *upstream : {"", " ! queue"}) {
+            SCOPED_TRACE(c.file.filename().string() + upstream);
+            Pipeline pipeline("filesrc location=" + c.file.string() + upstream + " ! decodebin ! audioconvert ! " +
+                              kPcmCaps + " ! appsink name=sink sync=false");
+            std::vector<int16_t> samples;
+            ASSERT_EQ(pipeline.play_into(samples), "");
+            EXPECT_EQ(samples, expected);
+            const std::vector<std::string> warnings = pipeline.warnings();
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        }
+    }
+}
+
+// The type finder checks the whole header block, and the parser refuses what the tool refuses.
+TEST_F(GstTest, TypeFindingWeighsTheWholeHeaderBlock) {
+    const std::vector<uint8_t> file = read_bytes(tool_encode(kTone, 8, dir_, "tone.lbr"));
+    auto mutated = [&file](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes(file);
+        bytes[at] = value;
+        return bytes;
+    };
+    std::string text = "ZUL is the name of a file that holds plain text, not a voice message at all.";
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        GstTypeFindProbability probability;  // 0: not LBR
+    };
+    const Case cases[] = {
+        {"as recorded", file, GST_TYPE_FIND_MAXIMUM},
+        {"two channels", mutated(22, 2), GST_TYPE_FIND_LIKELY},
+        {"another rate", mutated(24, 0x11), GST_TYPE_FIND_LIKELY},
+        {"text after the tag", std::vector<uint8_t>(text.begin(), text.end()), GST_TYPE_FIND_NONE},
+        {"format 1", mutated(20, 1), GST_TYPE_FIND_NONE},
+        {"format 258", mutated(21, 1), GST_TYPE_FIND_NONE},
+        {"frame length 0", mutated(28, 0), GST_TYPE_FIND_NONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+        GstCaps *caps = gst_type_find_helper_for_data(nullptr, c.bytes.data(), c.bytes.size(), &probability);
+        const bool lbr =
+            caps != nullptr && gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-harborlark-lbr");
+        if (caps != nullptr) gst_caps_unref(caps);
+        EXPECT_EQ(lbr, c.probability != GST_TYPE_FIND_NONE);
+        if (lbr) {
+            EXPECT_EQ(probability, c.probability);
+        }
+        // The parser plays what the tool plays, and nothing else.
+        write_bytes(path("mutated.lbr"), c.bytes);
+        Output tool = run(std::string(HL_BUILD_DIR) + "/cli/harborlark decode " + path("mutated.lbr").string() + " " +
+                              path("mutated.wav").string(),
+                          dir_);
+        Pipeline pipeline("filesrc location=" + path("mutated.lbr").string() + " ! lbrparse ! lbrdec ! fakesink");
+        EXPECT_EQ(pipeline.play() == "", tool.status == 0) << tool.err;
+    }
 }
 
 // lbrenc pads the end of the stream as the tool pads its input, so with the trailer left off
@@ -137,6 +300,25 @@ TEST_F(GstTest, DecodebinGivesTheToolsSamples) {
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(samples, expected);
     }
+}
+
+// The duration is known at preroll in push mode too, where upstream knows its length.
+TEST_F(GstTest, PushModeKnowsTheDurationAtPreroll) {
+    const fs::path file = tool_encode(kSpeech, 12, dir_, "speech.lbr");
+    const std::vector<uint8_t> bytes = read_bytes(file);
+    const double frames = double(frame_offsets(bytes, LBR_HEADER_BYTES).size());
+    Pipeline pipeline("filesrc location=" + file.string() + " ! queue ! decodebin ! fakesink");
+    gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
+    ASSERT_EQ(pipeline.wait(GST_MESSAGE_ASYNC_DONE), "");
+    gint64 duration = -1;
+    ASSERT_TRUE(gst_element_query_duration(pipeline.get(), GST_FORMAT_TIME, &duration));
+    // An estimate from the header block's frame length: the frames are not all read yet.
+    const double estimate = double(bytes.size() - LBR_HEADER_BYTES) / bytes[28] * LBR_FRAME_MS * GST_MSECOND;
+    EXPECT_NEAR(double(duration), estimate, double(GST_MSECOND));
+    // Once all are read it is exact.
+    ASSERT_EQ(pipeline.play(), "");
+    ASSERT_TRUE(gst_element_query_duration(pipeline.get(), GST_FORMAT_TIME, &duration));
+    EXPECT_EQ(duration, gint64(frames * LBR_FRAME_MS * GST_MSECOND));
 }
 
 TEST_F(GstTest, DiscovererReportsTheDuration) {
