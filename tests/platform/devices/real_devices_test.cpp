@@ -140,7 +140,8 @@ TEST(RealDevices, AnAnsweringServerGivesItsDevicesWithTheirNames) {
     WAVEOUTCAPS out{};
     ASSERT_EQ(waveOutGetDevCaps(0, &out, sizeof out), MMSYSERR_NOERROR);
     EXPECT_STREQ(out.szPname, "Harborlark-Sink");
-    EXPECT_EQ(out.dwFormats, 0xFFFu);
+    const uint32_t formats = out.dwFormats;  // the record is packed
+    EXPECT_EQ(formats, 0xFFFu);
     WAVEINCAPS in{};
     ASSERT_EQ(waveInGetDevCaps(0, &in, sizeof in), MMSYSERR_NOERROR);
     EXPECT_STREQ(in.szPname, "Harborlark-Source");
