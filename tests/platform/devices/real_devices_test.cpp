@@ -145,7 +145,8 @@ TEST(RealDevices, AnAnsweringServerGivesItsDevicesWithTheirNames) {
     WAVEINCAPS in{};
     ASSERT_EQ(waveInGetDevCaps(0, &in, sizeof in), MMSYSERR_NOERROR);
     EXPECT_STREQ(in.szPname, "Harborlark-Source");
-    EXPECT_EQ(in.wChannels, 1);
+    const uint16_t channels = in.wChannels;
+    EXPECT_EQ(channels, 1);
 }
 
 // Ends every playback stream of this process on the server, as the server does when
