@@ -28,7 +28,7 @@ def medians(results_dir):
     """{program: {benchmark: {counter: median}}} from every JSON file."""
     out = {}
     for name in sorted(os.listdir(results_dir)):
-        if not name.endswith(".json") or name.startswith("callgrind"):
+        if not name.endswith(".json") or name.startswith("callgrind") or name == "start_latency.json":
             continue
         with open(os.path.join(results_dir, name)) as f:
             data = json.load(f)
@@ -111,6 +111,29 @@ def codec_targets_section(ipc, portable):
         print(row)
 
 
+START_TARGET = 2.0  # at most twice the peer's start
+
+
+def start_latency_section(results_dir):
+    path = os.path.join(results_dir, "start_latency.json")
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        data = json.load(f)
+    delays = ", ".join(f"{k.upper()} {v:.0f} ms" for k, v in data["codec_delay_ms"].items())
+    print(f"\n## Start latency (ms from launch to the first sound on the server, or to the recording stream;"
+          f" median of {data['rounds']} interleaved rounds; the codecs' own delay, {delays}, taken off)\n")
+    print("| command (backend) | ours | peer | peer's | ours / peer | target | |")
+    print("|---|---|---|---|---|---|---|")
+    for name, r in data["runs"].items():
+        if r["ours_ms"] is None or r["peer_ms"] is None:
+            print(f"| {name} | {r['ours_ms']} | {r['peer']} | {r['peer_ms']} | | <= {START_TARGET} | not heard |")
+            continue
+        met = "met" if r["ratio"] <= START_TARGET else "missed"
+        print(f"| {name} | {r['ours_ms']:.1f} | {r['peer']} | {r['peer_ms']:.1f} | {r['ratio']:.2f} |"
+              f" <= {START_TARGET} | {met} |")
+
+
 def main():
     results_dir, runs = sys.argv[1], sys.argv[2]
     data = medians(results_dir)
@@ -144,6 +167,7 @@ def main():
             print(f"| {name.split('/')[0]} | {c.get('input_minutes', 0):.0f} | {fmt(c.get('peak_rss_mb', 0))} |")
         shown.add("tool_memory_bench")
     codec_targets_section(ipc, portable)
+    start_latency_section(results_dir)
     parallel_section(data.get("lbr_parallel_bench", {}))
     shown.add("lbr_parallel_bench")
 
