@@ -28,7 +28,7 @@ def medians(results_dir):
     """{program: {benchmark: {counter: median}}} from every JSON file."""
     out = {}
     for name in sorted(os.listdir(results_dir)):
-        if not name.endswith(".json") or name == "callgrind.json":
+        if not name.endswith(".json") or name.startswith("callgrind") or name == "start_latency.json":
             continue
         with open(os.path.join(results_dir, name)) as f:
             data = json.load(f)
@@ -84,6 +84,56 @@ def parallel_section(benches):
               f"{target:.1f} ({verdict}) |")
 
 
+# Instructions per sample at 8 kbit/s: the vector build's target, and how far the portable build
+# (no vector clones: older x86, arm64) may stay behind it.
+CODEC_TARGETS = {"decode": 41, "encode": 150}
+PORTABLE_TARGET = 1.5
+
+
+def codec_targets_section(ipc, portable):
+    if not ipc:
+        return
+    print("\n## LBR coder cost against its targets (instructions per sample at 8 kbit/s, callgrind)\n")
+    print("| coder | vector build | target | | portable build | portable / vector | target | |")
+    print("|---|---|---|---|---|---|---|---|")
+    for direction, target in CODEC_TARGETS.items():
+        ours = ipc.get(f"{direction}/lbr-8k")
+        base = portable.get(f"{direction}/lbr-8k")
+        if ours is None:
+            continue
+        row = f"| {direction} | {ours} | <= {target} | {'met' if ours <= target else 'missed'} |"
+        if base is not None:
+            ratio = base / ours
+            row += (f" {base} | {ratio:.2f} | <= {PORTABLE_TARGET} |"
+                    f" {'met' if ratio <= PORTABLE_TARGET else 'missed'} |")
+        else:
+            row += " | | | |"
+        print(row)
+
+
+START_TARGET = 2.0  # at most twice the peer's start
+
+
+def start_latency_section(results_dir):
+    path = os.path.join(results_dir, "start_latency.json")
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        data = json.load(f)
+    delays = ", ".join(f"{k.upper()} {v:.0f} ms" for k, v in data["codec_delay_ms"].items())
+    print(f"\n## Start latency (ms from launch to the first sound on the server, or to the recording stream;"
+          f" median of {data['rounds']} interleaved rounds; the codecs' own delay, {delays}, taken off)\n")
+    print("| command (backend) | ours | peer | peer's | ours / peer | target | |")
+    print("|---|---|---|---|---|---|---|")
+    for name, r in data["runs"].items():
+        if r["ours_ms"] is None or r["peer_ms"] is None:
+            print(f"| {name} | {r['ours_ms']} | {r['peer']} | {r['peer_ms']} | | <= {START_TARGET} | not heard |")
+            continue
+        met = "met" if r["ratio"] <= START_TARGET else "missed"
+        print(f"| {name} | {r['ours_ms']:.1f} | {r['peer']} | {r['peer_ms']:.1f} | {r['ratio']:.2f} |"
+              f" <= {START_TARGET} | {met} |")
+
+
 def main():
     results_dir, runs = sys.argv[1], sys.argv[2]
     data = medians(results_dir)
@@ -92,6 +142,11 @@ def main():
     if os.path.exists(callgrind):
         with open(callgrind) as f:
             ipc = json.load(f)
+    portable = {}
+    portable_file = os.path.join(results_dir, "callgrind-portable.json")
+    if os.path.exists(portable_file):
+        with open(portable_file) as f:
+            portable = json.load(f)
     print(f"# Harborlark benchmarks\n\nMachine: {machine()}. Each figure: median of {runs} runs.")
 
     shown = set()
@@ -111,6 +166,8 @@ def main():
         for name, c in memory.items():
             print(f"| {name.split('/')[0]} | {c.get('input_minutes', 0):.0f} | {fmt(c.get('peak_rss_mb', 0))} |")
         shown.add("tool_memory_bench")
+    codec_targets_section(ipc, portable)
+    start_latency_section(results_dir)
     parallel_section(data.get("lbr_parallel_bench", {}))
     shown.add("lbr_parallel_bench")
 

@@ -43,20 +43,23 @@ template <int M>
 }
 
 // 16 window taps over the ring, all 32 output samples at once. Products and
-// sums wrap in 32 bits, so they are done unsigned.
-HL_VECTOR_CLONES
-void window_slot(const int32_t (*ring)[64], int newest, const int32_t *window, uint32_t *acc) {
-    for (int n = 0; n < 32; ++n) acc[n] = 0;
+// sums wrap in 32 bits, so they are done unsigned. The sums stay in a local
+// array, which nothing else can alias, so the compiler keeps them in vector
+// registers across the taps.
+[[gnu::always_inline]] inline void window_slot(const int32_t (*__restrict ring)[64], int newest,
+                                               const int32_t *__restrict window, uint32_t *__restrict out) {
+    uint32_t acc[32] = {};
     for (int j = 0; j < 8; ++j) {
-        const int32_t *even = ring[(newest + 2 * j) & 15];
-        const int32_t *odd = ring[(newest + 2 * j + 1) & 15] + 32;
-        const int32_t *w_even = window + 64 * j;
-        const int32_t *w_odd = window + 64 * j + 32;
+        const int32_t *__restrict even = ring[(newest + 2 * j) & 15];
+        const int32_t *__restrict odd = ring[(newest + 2 * j + 1) & 15] + 32;
+        const int32_t *__restrict w_even = window + 64 * j;
+        const int32_t *__restrict w_odd = window + 64 * j + 32;
         for (int n = 0; n < 32; ++n) {
             acc[n] += static_cast<uint32_t>(even[n]) * static_cast<uint32_t>(w_even[n]) +
                       static_cast<uint32_t>(odd[n]) * static_cast<uint32_t>(w_odd[n]);
         }
     }
+    for (int n = 0; n < 32; ++n) out[n] = acc[n];
 }
 
 void compute_synthesis_tables() {
@@ -87,6 +90,9 @@ void dct32(const int16_t *subband, int32_t *out) {
     lee_dct<32>(in, out);
 }
 
+// Built for each vector width as a whole, so the window and the output's
+// clamp run in the same registers as the taps.
+HL_VECTOR_CLONES
 void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
     int32_t x[32];
     dct32(subband, x);

@@ -114,5 +114,27 @@ TEST_F(SynthesisTest, FullScaleInputClipsAtPlusMinus32767) {
     EXPECT_EQ(high, 32767);
 }
 
+// The filter's integer arithmetic fixes every output sample: a pinned digest of a test signal
+// (its own generator, so the standard library's distributions play no part) catches any change
+// of results by a faster form of the hot loops. Quiet, loud, full-scale and silent slots.
+TEST_F(SynthesisTest, SlotsStayBitForBit) {
+    SynthesisFilter filter;
+    uint32_t state = 12345;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the samples
+    for (int slot = 0; slot < 400; ++slot) {
+        const int level = slot < 100 ? 300 : slot < 200 ? 12000 : slot < 300 ? 32767 : 0;
+        int16_t subband[32];
+        for (int16_t &s : subband) {
+            state = state * 1664525u + 1013904223u;
+            s = static_cast<int16_t>(static_cast<int32_t>(state >> 16) % (level + 1) * ((state & 1) ? 1 : -1));
+        }
+        int16_t pcm[32];
+        filter.run_slot(subband, pcm);
+        for (int16_t sample : pcm)
+            for (int shift : {0, 8}) h = (h ^ ((static_cast<uint16_t>(sample) >> shift) & 0xFF)) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, 9051945263214181650ull);
+}
+
 }  // namespace
 }  // namespace hl::lbr

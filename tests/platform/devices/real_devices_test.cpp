@@ -140,11 +140,13 @@ TEST(RealDevices, AnAnsweringServerGivesItsDevicesWithTheirNames) {
     WAVEOUTCAPS out{};
     ASSERT_EQ(waveOutGetDevCaps(0, &out, sizeof out), MMSYSERR_NOERROR);
     EXPECT_STREQ(out.szPname, "Harborlark-Sink");
-    EXPECT_EQ(out.dwFormats, 0xFFFu);
+    const uint32_t formats = out.dwFormats;  // the record is packed
+    EXPECT_EQ(formats, 0xFFFu);
     WAVEINCAPS in{};
     ASSERT_EQ(waveInGetDevCaps(0, &in, sizeof in), MMSYSERR_NOERROR);
     EXPECT_STREQ(in.szPname, "Harborlark-Source");
-    EXPECT_EQ(in.wChannels, 1);
+    const uint16_t channels = in.wChannels;
+    EXPECT_EQ(channels, 1);
 }
 
 // Ends every playback stream of this process on the server, as the server does when

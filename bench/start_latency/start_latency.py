@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Start latency of the tool's players and recorder against the system's own, on a sound server.
+
+Usage: start_latency.py BUILD_DIR ROUNDS OUT_JSON
+Runs against the PulseAudio server that PULSE_SERVER names (scripts/sound-servers starts a
+private one with a null sink, harborlark_sink, and a source on its monitor).
+
+Players: from launch to the first sound on the sink's monitor, read at low latency. The monitor's
+own delay is the same for every player, so the ratios to the peer hold; a decoder's own delay
+(silence the codec puts before the sound) is measured from its decoded file and given apart.
+Recorders: from launch to the moment the server announces the recorder's stream.
+Rounds interleave the commands, so a drifting machine moves ours and the peer's alike.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+RATE = 8000
+LOUD = 1000  # a sample above this is the tone, not silence
+
+
+def monitor_reader():
+    """parec on the monitor, and a thread that notes when the first loud sample arrives."""
+    parec = subprocess.Popen(
+        ["parec", "--raw", "--latency-msec=2", "--device=harborlark_sink.monitor",
+         f"--rate={RATE}", "--channels=1", "--format=s16le"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+    state = {"armed": False, "heard": None}
+    lock = threading.Lock()
+
+    def read():
+        while True:
+            chunk = parec.stdout.read(64)
+            if not chunk:
+                return
+            now = time.monotonic()
+            with lock:
+                if not state["armed"] or state["heard"] is not None:
+                    continue
+            samples = memoryview(chunk)[: len(chunk) // 2 * 2].cast("h")
+            if any(abs(s) > LOUD for s in samples):
+                with lock:
+                    state["heard"] = now
+
+    threading.Thread(target=read, daemon=True).start()
+
+    def arm():
+        with lock:
+            state["armed"], state["heard"] = True, None
+
+    def heard():
+        with lock:
+            return state["heard"]
+
+    return parec, arm, heard
+
+
+def time_player(command, arm, heard, timeout=10.0):
+    """Seconds from launch to the first loud sample on the monitor, or None."""
+    arm()
+    start = time.monotonic()
+    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while heard() is None and time.monotonic() - start < timeout:
+        time.sleep(0.0005)
+    proc.wait(timeout=timeout)
+    # The tail of the last sound must not reach the next round.
+    time.sleep(0.3)
+    return None if heard() is None else heard() - start
+
+
+def time_recorder(command, timeout=10.0):
+    """Seconds from launch to the server's announcement of a new recording stream, or None."""
+    events = subprocess.Popen(["pactl", "subscribe"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              bufsize=1)
+    time.sleep(0.2)  # subscribed before the recorder starts
+    start = time.monotonic()
+    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = None
+    while time.monotonic() - start < timeout:
+        line = events.stdout.readline()
+        if not line:
+            break
+        if "'new' on source-output" in line:
+            found = time.monotonic() - start
+            break
+    proc.terminate()
+    proc.wait(timeout=timeout)
+    events.terminate()
+    events.wait()
+    return found
+
+
+def codec_delay(tool, path, scratch):
+    """Seconds of silence the decoder puts before a file's first sound."""
+    out = os.path.join(scratch, "delay.wav")
+    subprocess.run([tool, "decode", "-q", path, out], check=True,
+                   env=dict(os.environ, HARBORLARK_AUDIO="virtual"))
+    with wave.open(out) as w:
+        rate = w.getframerate()
+        data = memoryview(w.readframes(w.getnframes())).cast("h")
+        channels = w.getnchannels()
+    for i, s in enumerate(data):
+        if abs(s) > LOUD:
+            return i // channels / rate
+    return 0.0
+
+
+def make_inputs(tool, scratch):
+    tone = os.path.join(scratch, "tone.wav")
+    subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", tone,
+                    "synth", "1", "sine", "440", "vol", "0.5"], check=True)
+    tone44 = os.path.join(scratch, "tone44.wav")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone44,
+                    "synth", "1", "sine", "440", "vol", "0.5"], check=True)
+    lbr = os.path.join(scratch, "tone.lbr")
+    subprocess.run([tool, "encode", "-q", tone, lbr], check=True)
+    mp2 = os.path.join(scratch, "tone.mp2")
+    subprocess.run(["twolame", "--quiet", "-b", "64", tone44, mp2], check=True)
+    return tone, lbr, mp2
+
+
+def main():
+    build, rounds, out_json = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    tool = os.path.join(build, "cli", "harborlark")
+    scratch = tempfile.mkdtemp(prefix="hl-start-")
+    try:
+        wav, lbr, mp2 = make_inputs(tool, scratch)
+        delays = {"lbr": codec_delay(tool, lbr, scratch), "mp2": codec_delay(tool, mp2, scratch)}
+        players = {
+            "play wav": ([tool, "play", "-q", wav], ["paplay", wav], "paplay", 0.0),
+            "play lbr": ([tool, "play", "-q", lbr], ["paplay", wav], "paplay", delays["lbr"]),
+            "play mp2": ([tool, "play", "-q", mp2], ["mpg123", "-q", "-o", "pulse", mp2], "mpg123 -o pulse",
+                         delays["mp2"]),
+        }
+        record_out = os.path.join(scratch, "take.lbr")
+        record_peer_out = os.path.join(scratch, "take.wav")
+        recorders = {
+            "record": ([tool, "record", "-q", record_out, "--seconds", "2"],
+                       ["parecord", "--file-format=wav", record_peer_out], "parecord"),
+        }
+        results = {"rounds": rounds, "codec_delay_ms": {k: v * 1000 for k, v in delays.items()}, "runs": {}}
+        backends = {"pulse": {}, "portaudio": {"HARBORLARK_AUDIO": "portaudio"}}
+        parec, arm, heard = monitor_reader()
+        time.sleep(0.5)
+        try:
+            for backend, env in backends.items():
+                saved = {k: os.environ.get(k) for k in env}
+                os.environ.update(env)
+                try:
+                    for name, (ours, peer, peer_name, delay) in players.items():
+                        a, b = [], []
+                        for _ in range(rounds):
+                            t = time_player(ours, arm, heard)
+                            if t is not None:
+                                a.append(t - delay)
+                            t = time_player(peer, arm, heard)
+                            if t is not None:
+                                b.append(t)
+                        results["runs"][f"{name} ({backend})"] = summary(a, b, peer_name)
+                    for name, (ours, peer, peer_name) in recorders.items():
+                        a, b = [], []
+                        for _ in range(rounds):
+                            t = time_recorder(ours)
+                            if t is not None:
+                                a.append(t)
+                            t = time_recorder(peer)
+                            if t is not None:
+                                b.append(t)
+                        results["runs"][f"{name} ({backend})"] = summary(a, b, peer_name)
+                finally:
+                    for k, v in saved.items():
+                        if v is None:
+                            os.environ.pop(k, None)
+                        else:
+                            os.environ[k] = v
+        finally:
+            parec.terminate()
+            parec.wait()
+        with open(out_json, "w") as f:
+            json.dump(results, f, indent=1)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def summary(ours, peer, peer_name):
+    median = lambda xs: statistics.median(xs) * 1000 if xs else None
+    a, b = median(ours), median(peer)
+    return {"ours_ms": a, "peer": peer_name, "peer_ms": b,
+            "ratio": (a / b) if a is not None and b else None, "heard": [len(ours), len(peer)]}
+
+
+if __name__ == "__main__":
+    main()
