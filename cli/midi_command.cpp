@@ -1,7 +1,12 @@
 // harborlark midi info | resave: what a Standard MIDI File holds, and loading
 // and saving one through the MIDI library.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,22 +15,28 @@
 
 #include "cli/commands.h"
 #include "cli/messages.h"
+#include "cli/midi_song.h"
 #include "cli/user_files.h"
 #include "midi/song.h"
 
 namespace hl::cli {
 namespace {
 
-std::string event_kind(const CMIDIEVENT &event) {
-    if (event.ISLONG()) return "meta";
-    if (event.ISNOTEON()) return "note_on";
-    if (event.ISNOTEOFF()) return "note_off";
+// Event kinds in the order they are listed (by name).
+enum Kind { CHANNEL_PRESSURE, CONTROLLER, KEY_PRESSURE, META, NOTE_OFF, NOTE_ON, PITCH_BEND, PROGRAM, KINDS };
+constexpr const char *kind_names[KINDS] = {"channel_pressure", "controller", "key_pressure", "meta",
+                                           "note_off",         "note_on",    "pitch_bend",   "program"};
+
+Kind event_kind(const CMIDIEVENT &event) {
+    if (event.ISLONG()) return META;
+    if (event.ISNOTEON()) return NOTE_ON;
+    if (event.ISNOTEOFF()) return NOTE_OFF;
     switch (event.KIND()) {
-    case 0xA0: return "key_pressure";
-    case 0xB0: return "controller";
-    case 0xC0: return "program";
-    case 0xD0: return "channel_pressure";
-    default: return "pitch_bend";
+    case 0xA0: return KEY_PRESSURE;
+    case 0xB0: return CONTROLLER;
+    case 0xC0: return PROGRAM;
+    case 0xD0: return CHANNEL_PRESSURE;
+    default: return PITCH_BEND;
     }
 }
 
@@ -45,8 +56,11 @@ nlohmann::ordered_json describe(const CMIDIFILE &song) {
     out["time_signature"] = std::to_string(song.BEATSPERBAR) + "/" + std::to_string(song.DENOMINATOR);
     out["tracks"] = ordered_json::array();
     for (uint16_t i = 0; const CMIDITRACK *track = song.GETTRACK(i); ++i) {
-        std::map<std::string, uint32_t> counts;
-        for (const CMIDIEVENT *e = track->GETFIRSTEVENT(); e; e = e->GETNEXT()) counts[event_kind(*e)]++;
+        std::array<uint32_t, KINDS> tally{};
+        for (const CMIDIEVENT *e = track->GETFIRSTEVENT(); e; e = e->GETNEXT()) tally[event_kind(*e)]++;
+        ordered_json counts = ordered_json::object();
+        for (int kind = 0; kind < KINDS; ++kind)
+            if (tally[kind]) counts[kind_names[kind]] = tally[kind];
         const CMIDIEVENT *last = track->GETLASTEVENT();
         out["tracks"].push_back({{"name", utf8_text(track->NAME)},
                                  {"channel", track->CHANNEL},
@@ -60,6 +74,7 @@ nlohmann::ordered_json describe(const CMIDIFILE &song) {
                                     {"us_per_quarter", entry.TEMPO},
                                     {"bpm", entry.TEMPO ? 60000000.0 / entry.TEMPO : 0.0}});
     out["length"] = {{"ticks", ticks}, {"ms", ms}, {"minutes", minutes}, {"bars", bars}};
+    out["system_exclusive_not_kept"] = song.LOADREPORT.SYSEXDROPPED;
     return out;
 }
 
@@ -71,6 +86,9 @@ void print_text(const nlohmann::ordered_json &info) {
                 length["ms"].get<unsigned>(), length["minutes"].get<std::string>().c_str(),
                 length["bars"].get<std::string>().c_str());
     std::printf("tempo map:\n");
+    if (info["tempo_map"].empty())
+        std::printf("  none: %u us/quarter (%u bpm), the song model's default\n", hl::midi::DEFAULT_TEMPO,
+                    60000000u / hl::midi::DEFAULT_TEMPO);
     for (const auto &entry : info["tempo_map"])
         std::printf("  tick %10u  %10u ms  %8u us/quarter  %.2f bpm\n", entry["tick"].get<unsigned>(),
                     entry["time_ms"].get<unsigned>(), entry["us_per_quarter"].get<unsigned>(),
@@ -84,15 +102,35 @@ void print_text(const nlohmann::ordered_json &info) {
         for (const auto &[kind, count] : track["events"].items())
             std::printf("  %-17s %u\n", kind.c_str(), count.get<unsigned>());
     }
+    if (const unsigned dropped = info["system_exclusive_not_kept"].get<unsigned>())
+        std::printf("not kept: %u system-exclusive message%s (the song model keeps none)\n", dropped,
+                    dropped == 1 ? "" : "s");
 }
 
-// Nothing when the song is loaded; else the exit status, after a complaint.
-std::optional<int> load(CMIDIFILE &song, const std::string &path, const char *command) {
+// Nothing when the song is loaded (and, with `timed`, its times mean something); else the
+// exit status, after a complaint.
+std::optional<int> load(CMIDIFILE &song, const std::string &path, const char *command, bool timed) {
     if (auto refused = refuse_input(command, path)) return refused;
-    if (song.LOADFILE(path.c_str(), 0, 0)) return std::nullopt;
-    complain(command, "%s is not a readable Standard MIDI File%s", path.c_str(),
-             song.GETTRACK(0) ? " (read up to a damaged track)" : "");
-    return EXIT_FAILURE_RESULT;
+    if (!song.LOADFILE(path.c_str(), 0, 0)) {
+        complain(command, "%s: %s", path.c_str(), unreadable_reason(song).c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    if (auto unsupported = unsupported_timing(song.DIVISION); unsupported && timed) {
+        complain(command, "%s: %s", path.c_str(), unsupported->c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    return std::nullopt;
+}
+
+// "/dev/stdout" and its like name standard output itself, which may be a pipe that no
+// replacement can be made beside: they are written as "-" is.
+std::string output_name(const std::string &path) {
+    struct stat named {
+    }, out{};
+    if (::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
+        named.st_ino == out.st_ino)
+        return "-";
+    return path;
 }
 
 }  // namespace
@@ -110,7 +148,7 @@ void add_midi_command(CLI::App &app, int &status) {
     info->footer("Example:\n  harborlark midi info song.mid --json");
     info->callback([info_path, json, &status] {
         CMIDIFILE song;
-        if (auto failed = load(song, *info_path, "midi info")) {
+        if (auto failed = load(song, *info_path, "midi info", true)) {
             status = *failed;
             return;
         }
@@ -125,22 +163,27 @@ void add_midi_command(CLI::App &app, int &status) {
     auto *resave = midi->add_subcommand("resave", "Load a MIDI file and save it again");
     auto in = std::make_shared<std::string>(), out = std::make_shared<std::string>();
     resave->add_option("IN", *in, "MIDI file to read")->required();
-    resave->add_option("OUT", *out, "MIDI file to write")->required();
+    resave->add_option("OUT", *out, "MIDI file to write (-: standard output)")->required();
     resave->footer("Example:\n  harborlark midi resave old.mid new.mid");
     resave->callback([in, out, &status] {
+        constexpr const char *command = "midi resave";
         CMIDIFILE song;
-        if (auto failed = load(song, *in, "midi resave")) {
+        if (auto failed = load(song, *in, command, false)) {
             status = *failed;
             return;
         }
+        if (const uint32_t dropped = song.LOADREPORT.SYSEXDROPPED)
+            complain(command, "%s: warning: %u system-exclusive message%s not kept (the song model keeps none)",
+                     in->c_str(), dropped, dropped == 1 ? " is" : "s are");
         // Saving over the input is fine: the song is read whole first, and saved beside it.
-        if (!open_output("midi resave", *out, {}, status)) return;
-        if (!song.SAVEFILE(out->c_str())) {
-            complain("midi resave", "cannot write %s", out->c_str());
+        auto output = open_output(command, output_name(*out), {}, status);
+        if (!output) return;
+        if (!song.SAVEFILE(output->file)) {
+            complain(command, "%s: cannot write: %s", out->c_str(), std::strerror(errno));
             status = EXIT_FAILURE_RESULT;
             return;
         }
-        status = EXIT_OK;
+        status = commit_output(command, *output) ? EXIT_OK : EXIT_FAILURE_RESULT;
     });
 }
 

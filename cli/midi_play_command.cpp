@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/messages.h"
+#include "cli/midi_song.h"
 #include "cli/user_files.h"
 #include "cli/window_keys.h"
 #include "midi/c_interface.h"
@@ -53,15 +54,26 @@ constexpr const char *kCommand = "midi play";
 int play(const Options &options) {
     if (auto refused = refuse_input(kCommand, options.path)) return *refused;
     InterruptsAsInput interrupts;
-    const uint16_t song = MIDIOPENFILE(options.path.c_str(), static_cast<uint32_t>(options.path.size()), 0);
+    const char *path = options.path.c_str();
+    const uint16_t song = MIDIOPENFILE(path, static_cast<uint32_t>(options.path.size()), 0);
     if (!song) {
-        complain(kCommand, "%s is no Standard MIDI File that can be read", options.path.c_str());
+        CMIDIFILE explained;  // read again to say why
+        const bool loaded = explained.LOADFILE(path, 0, 0) != 0;
+        complain(kCommand, "%s: %s", path,
+                 loaded ? "the MIDI library cannot open it" : unreadable_reason(explained).c_str());
+        return EXIT_FAILURE_RESULT;
+    }
+    if (auto unsupported = unsupported_timing(MIDIGETDIVISION(song))) {
+        complain(kCommand, "%s: %s", path, unsupported->c_str());
+        MIDICLOSEALL();
         return EXIT_FAILURE_RESULT;
     }
     if (options.device != -1) MIDISETOUTDEVICE(song, static_cast<int16_t>(options.device));
     if (!MIDIPLAY(song, 0, options.start, 0, NO_MARK, options.repeat ? 1 : 0)) {
-        complain(kCommand, "MIDI output device %d cannot play %s", options.device, options.path.c_str());
         MIDICLOSEALL();
+        const auto problem = output_problem(options.device);
+        complain(kCommand, "%s: %s", path,
+                 problem ? problem->c_str() : "the MIDI library cannot start play (more than 128 tracks?)");
         return EXIT_FAILURE_RESULT;
     }
     const HWND window = FindWindow(hl::midi::PLAYBACK_WINDOW_CLASS, hl::midi::PLAYBACK_WINDOW_CAPTION);

@@ -25,7 +25,7 @@ class SmfReader {
 public:
     // Reads the `size` bytes from `start` on.
     SmfReader(CMIDIFILE &song, HMMIO file, uint8_t *buffer, uint32_t start, uint32_t size)
-        : song_(song), file_(file), buffer_(buffer), file_size_(size) {
+        : song_(song), file_(file), buffer_(buffer), start_(start), file_size_(size) {
         mmioSeek(file, static_cast<LONG>(start), SEEK_SET);
     }
 
@@ -90,6 +90,7 @@ private:
     CMIDIFILE &song_;
     HMMIO file_;
     uint8_t *buffer_;
+    uint32_t start_;  // of the Standard MIDI File in the file
     uint32_t count_ = 0, position_ = 0;
     uint32_t chunk_left_ = 0;
     uint32_t tick_ = 0;
@@ -116,11 +117,20 @@ bool SmfReader::read_header() {
 
 bool SmfReader::read_track(bool &error) {
     error = false;
+    const uint32_t offset = start_ + bytes_read_;
     uint8_t first;
     if (!byte(first)) return false;
     uint32_t rest;
-    if (!number(rest, 3) || ((static_cast<uint32_t>(first) << 24) | rest) != 0x4D54726B) {  // "MTrk"
+    const bool whole_id = number(rest, 3);
+    const uint32_t id = (static_cast<uint32_t>(first) << 24) | rest;
+    if (!whole_id || id != 0x4D54726B) {  // "MTrk"
         error = true;
+        if (whole_id) {
+            MidiLoadReport &report = song_.LOADREPORT;
+            report.FOREIGNCHUNK = true;
+            report.FOREIGNOFFSET = offset;
+            for (int i = 0; i < 4; ++i) report.FOREIGNID[i] = static_cast<char>(id >> (24 - 8 * i));
+        }
         return false;
     }
     CMIDITRACK *track = song_.INSERTNEWTRACK();
@@ -174,6 +184,7 @@ bool SmfReader::read_event(CMIDITRACK &track, uint8_t &running) {
     switch (b) {
     case 0xF0:
     case 0xF7:  // system exclusive is read and dropped
+        song_.LOADREPORT.SYSEXDROPPED++;
         return long_data(variable());
     case 0xFF: {
         uint8_t type;
@@ -242,6 +253,7 @@ void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine) { progress_routine = routine;
 
 int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     if (!source) return 0;
+    LOADREPORT = {};
     if (!memory) FILENAME = static_cast<const char *>(source);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[READ_BUFFER_SIZE + 1]);
     if (!buffer) return 0;

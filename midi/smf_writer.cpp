@@ -43,6 +43,17 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// Data bytes of a channel message by its status: what a reader expects,
+// whatever the length the event was stored with.
+uint8_t data_bytes(uint8_t status) {
+    switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0: return 1;
+    case 0xF0: return 0;
+    default: return 2;
+    }
+}
+
 Chunk track_chunk(const CMIDITRACK &track) {
     Chunk chunk("MTrk");
     uint32_t previous = 0;
@@ -55,7 +66,11 @@ Chunk track_chunk(const CMIDITRACK &track) {
             chunk.variable(event->LONGDATA->LENGTH());
             chunk.bytes(event->LONGDATA->DATA);
         } else {
-            for (uint8_t i = 0; i < event->LENGTH; ++i) chunk.byte(event->MESSAGE[i]);
+            // Bytes past the stored length are written as 0, and every data byte
+            // below 0x80, so that no reader takes one for a status.
+            chunk.byte(event->STATUS());
+            for (uint8_t i = 1; i <= data_bytes(event->STATUS()); ++i)
+                chunk.byte(i < event->LENGTH ? event->MESSAGE[i] & 0x7F : 0);
         }
     }
     for (uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) chunk.byte(b);
@@ -68,20 +83,24 @@ int16_t CMIDIFILE::SAVEFILE(const char *file_name) {
     if (!file_name || !*file_name) return 0;
     std::error_code error;
     auto file = hl::platform::FileReplacement::open(file_name, error);
-    if (!file) return 0;
+    if (!file || !SAVEFILE(*file)) return 0;
+    return file->commit(error) ? 1 : 0;
+}
+
+int16_t CMIDIFILE::SAVEFILE(hl::platform::FileReplacement &file) const {
     try {
         Chunk header("MThd");
         header.number(static_cast<uint16_t>(FORMAT), 2);
         header.number(static_cast<uint16_t>(TRACKCOUNT), 2);
         header.number(DIVISION, 2);
         auto bytes = header.finished();
-        if (!file->write(bytes.data(), bytes.size())) return 0;
+        if (!file.write(bytes.data(), bytes.size())) return 0;
         for (const auto &track : TRACKS) {
             bytes = track_chunk(*track).finished();
-            if (!file->write(bytes.data(), bytes.size())) return 0;
+            if (!file.write(bytes.data(), bytes.size())) return 0;
         }
     } catch (const std::bad_alloc &) {
         return 0;
     }
-    return file->commit(error) ? 1 : 0;
+    return 1;
 }

@@ -177,6 +177,18 @@ private:
     bool DYING = false;
 };
 
+namespace hl::platform {
+class FileReplacement;
+}
+
+// What the last LOADFILE read and did not keep, and where it stopped early.
+struct MidiLoadReport {
+    uint32_t SYSEXDROPPED = 0;   // system-exclusive messages: the song keeps none
+    bool FOREIGNCHUNK = false;   // reading stopped at a chunk that is not a track:
+    char FOREIGNID[4] = {};      //   its four id bytes
+    uint32_t FOREIGNOFFSET = 0;  //   and the offset of its first byte in the file
+};
+
 // Progress routine of the reader: whole percent.
 extern "C" typedef void (*MIDILOADPROGRESS)(uint16_t percent);
 
@@ -201,6 +213,7 @@ public:
     uint16_t UNDONESTING = 0;
     int16_t OUTDEVICE = 0;
     uint16_t TIMEFORMAT = 1;  // 0: minutes text, 1: bar text
+    MidiLoadReport LOADREPORT;
 
     // Tracks.
     CMIDITRACK *GETTRACK(uint16_t index) const;
@@ -214,6 +227,8 @@ public:
     // Files.
     int16_t LOADFILE(const void *source, uint32_t size, int16_t memory);
     int16_t SAVEFILE(const char *file_name);
+    // Writes the file into `file` (a replacement or standard output), leaving the commit to the caller.
+    int16_t SAVEFILE(hl::platform::FileReplacement &file) const;
 
     // Tempo and time.
     int16_t ADDTEMPO(CMIDIEVENT *event);

@@ -240,6 +240,31 @@ TEST(SmfWrite, ChunkLayoutEveryStatusAndEndOfTrack) {
     EXPECT_EQ(read_file(path), expected);
 }
 
+// Whatever count of data bytes an event was added with, it is saved with its kind's own:
+// the missing ones as 0, none beyond them, and each below 0x80. mido reads the file back.
+TEST(SmfWrite, ShortEventsKeepTheirKindsDataBytes) {
+    CMIDIFILE song;
+    CMIDITRACK *track = song.INSERTNEWTRACK();
+    track->ADDSHORTEVENT(0, 0x90, 0, 60, 100, 1);  // a note-on stored with one data byte
+    track->ADDSHORTEVENT(10, 0xC0, 0, 5, 7, 2);    // a program change stored with two
+    track->ADDSHORTEVENT(20, 0xB0, 0, 200, 1, 2);  // a data byte of 200
+    const fs::path path = scratch("data_bytes.mid");
+    ASSERT_EQ(song.SAVEFILE(path.c_str()), 1);
+    const Bytes written = read_file(path);
+    const Bytes events{0x00, 0x90, 60, 0, 0x0A, 0xC0, 5, 0x0A, 0xB0, 72, 1};
+    EXPECT_NE(std::search(written.begin(), written.end(), events.begin(), events.end()), written.end());
+    const std::string listing = scratch("listing.txt").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import mido, sys\n"
+                           "print(*mido.MidiFile(sys.argv[1]).tracks[0], sep='\\n')\" '" +
+                           path.string() + "' >'" + listing + "'")
+                              .c_str()),
+              0);
+    std::ifstream in(listing);
+    const std::string read_back{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(read_back.find("note_on channel=0 note=60 velocity=0 time=0"), std::string::npos) << read_back;
+    EXPECT_NE(read_back.find("program_change channel=0 program=5 time=10"), std::string::npos) << read_back;
+}
+
 TEST(SmfWrite, MetaEventsAtTickZeroReverseEachRoundAndComeBack) {
     const Bytes body =
         join({{0x00, 0xFF, 0x03, 0x01, 'N'}, {0x00, 0xFF, 0x01, 0x01, 'T'}, {0x00, 0xC0, 0x05}, END_OF_TRACK});
