@@ -68,6 +68,10 @@ trap 'rm -rf "$unpacked"' EXIT
 every=$(mktemp -d -p "$unpacked")
 for package in "$packages"/*.deb; do dpkg-deb --extract "$package" "$every"; done
 if grep -rlF "$source_dir/build-package." "$every"; then fail "these files hold the folder they were built in"; fi
+# The release libraries export no test hooks (common/test_hooks.h).
+hooks=$(nm -D --defined-only "$every"/usr/lib/*/libhlplatform.so.0 "$every"/usr/lib/*/libhlmidi.so.0 | c++filt |
+        grep -E 'hl::platform::faults::|hl::devices::virtual_wave::|hl::devices::midi_capture::|hl::midi::play_lock' || true)
+[[ -z "$hooks" ]] || fail "the packaged libraries export test hooks: $hooks"
 dpkg-deb --extract "$(deb hlrec)" "$unpacked"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.harborlark.hlrec.metainfo.xml" ||
   fail "the packaged metainfo does not validate"
