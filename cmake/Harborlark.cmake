@@ -24,6 +24,8 @@ function(hl_library name)
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     EXPORT_NAME ${name} HL_REQUIRES "${ARG_REQUIRES}" HL_LINK "${ARG_LINK}")
+  # Installed, a library finds its siblings beside it, whatever the library folder's depth.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   # The static helpers linked in (hlcommon, the codec cores) stay inside as well.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   set(map ${ARG_VERSION_SCRIPT})
@@ -70,8 +72,9 @@ endfunction()
 # One GoogleTest executable, registered with CTest: a CTest entry per test, or with
 # SOUND_SERVER one entry for the whole program that holds the lock of the private sound
 # servers scripts/test starts, so no other test plays into their shared sink meanwhile.
-# Every entry carries the program's name as its label (ctest -L). NAME is `<area>_tests`, as the
-# top of tests/CMakeLists.txt sets out.
+# Every entry carries the program's name as its label (ctest -L), the sound-server programs
+# also the label sound_server (the package build runs the rest: ctest -LE sound_server).
+# NAME is `<area>_tests`, as the top of tests/CMakeLists.txt sets out.
 function(hl_test name)
   cmake_parse_arguments(ARG "SOUND_SERVER" "" "SOURCES;LINK" ${ARGN})
   find_package(GTest REQUIRED)
@@ -81,7 +84,7 @@ function(hl_test name)
                                              HL_BUILD_DIR="${PROJECT_BINARY_DIR}")
   if(ARG_SOUND_SERVER)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server TIMEOUT 300 LABELS ${name})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK sound_server TIMEOUT 300 LABELS "${name};sound_server")
   else()
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})

@@ -4,18 +4,20 @@
 // entries of qsadlbr.h and qsadmpg.h.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "common/records.h"
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // The fields of an MPEG audio frame header (layer 3 = Layer I, 2 = Layer II,
 // 1 = Layer III; mode 3 = single channel), plus a valid mark: 0x0FFF after
 // GETHEADINFO succeeds.
-struct FrameHeaderInfo {
+typedef struct FrameHeaderInfo {
     int16_t valid;
     int16_t id;
     int16_t layer;
@@ -29,18 +31,18 @@ struct FrameHeaderInfo {
     int16_t copyright;
     int16_t original;
     int16_t emphasis;
-};
+} FrameHeaderInfo;
 
 // What the output device probe found.
-struct SoundCaps {
+typedef struct SoundCaps {
     int16_t channels;
     uint16_t max_stereo_rate;
     uint16_t max_mono_rate;
     int16_t bits_per_sample;
-};
+} SoundCaps;
 
 // Failures of PREPSYNCSOUND.
-enum : int16_t {
+HL_ENUM(int16_t){
     DECODE_HEADER_NOT_RECOGNISED = -6,
     DECODE_SETUP_FAILED = -7,
 };
@@ -76,23 +78,17 @@ int16_t WEP(int16_t exit_type);
 // The self-contained player. One per library for the whole process.
 
 // The 64 KB block a caller fills for a playback from memory.
-struct BitstreamControl {
+typedef struct BitstreamControl {
     uint8_t *block;
     uint8_t *base;  // where a playback from memory counts its offset from
     uint8_t *read;  // where the playback reads now
-};
+} BitstreamControl;
 
 // Failures of LOADSYNCSOUND and the player's calls.
-enum : int32_t {
-    SYNC_PLAYBACK_ACTIVE = -1,
-    SYNC_NO_MEMORY = -2,
-    SYNC_EMPTY_SOURCE = -3,
-    SYNC_CANNOT_OPEN = -4,
-    SYNC_NO_BIT_RATE = -5,
-    SYNC_NOT_PREPARED = -7,
-    SYNC_NO_FRAME = -8,
-    SYNC_NOTHING_DECODED = -9,
-    SYNC_DEVICE_FAILED = -10,
+HL_ENUM(int32_t){
+    SYNC_PLAYBACK_ACTIVE = -1, SYNC_NO_MEMORY = -2,       SYNC_EMPTY_SOURCE = -3,
+    SYNC_CANNOT_OPEN = -4,     SYNC_NO_BIT_RATE = -5,     SYNC_NOT_PREPARED = -7,
+    SYNC_NO_FRAME = -8,        SYNC_NOTHING_DECODED = -9, SYNC_DEVICE_FAILED = -10,
 };
 
 // duration_ms 0 asks for the duration of file `name`: *first receives the
@@ -144,13 +140,13 @@ void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context);
 
 // A radio button of the open settings dialog, by group: 0 reduction, 1
 // precision, 2 mode.
-struct DecoderDialogButton {
+typedef struct DecoderDialogButton {
     int16_t id;
     int16_t group;
     int16_t checked;
     int16_t enabled;
     const char *text;
-};
+} DecoderDialogButton;
 // CONFIGSOUND calls `hook` with the dialog's caption; it presents the dialog
 // until SETTINGSDIALOGENDED says so or the user closes it (WM_CLOSE), reading
 // the buttons with GETSETTINGSDIALOGBUTTONS and pressing them through
@@ -163,9 +159,13 @@ int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room);
 // 1 once the open dialog has ended (OK or Cancel), else 0.
 int16_t SETTINGSDIALOGENDED(void);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
+#ifdef __cplusplus
 static_assert(sizeof(FrameHeaderInfo) == 26);
 static_assert(offsetof(FrameHeaderInfo, emphasis) == 24);
 static_assert(sizeof(SoundCaps) == 8);
 static_assert(sizeof(BitstreamControl) == 3 * sizeof(void *));
+#endif

@@ -4,11 +4,13 @@
 // lbr_encoder.h, which also define the result codes.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "encoder/lbr_encoder.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Opens the encoder for `kbps` kbit/s (frame budget kbps x 6 bytes; 8..16 in normal use, at
 // most LBRENC_MAX_KBPS) and a scale-factor spread of `sf_spread` (0..31). The data files are
@@ -33,4 +35,6 @@ HL_API uint16_t LBRENCODE(const int16_t *pcm, uint8_t *out, uint16_t count, int1
 // Closes the encoder; harmless when it is not open. Returns 0.
 HL_API int16_t LBRENCCLOSE(void);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

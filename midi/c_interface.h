@@ -4,25 +4,16 @@
 // for success and 0 for failure or an unknown handle.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "midi/playback.h"  // SETAUTOREPEAT, SETTIMERVALUES, MIDIRESETSNAPSHOT, MIDIPANIC, the tick
 #include "platform/types.h"
 
 #include "common/api.h"
 
-namespace hl::midi {
-
-inline constexpr const char *PLAYBACK_WINDOW_CLASS = "HlMidiDLL";
-inline constexpr const char *PLAYBACK_WINDOW_CAPTION = "Harborlark Midi";
-enum : UINT { COMMAND_START_PLAYING = 201, COMMAND_STOP_PLAYING = 202, COMMAND_MUTE = 203 };
-
-// Closes one song even while another plays; a song that plays is stopped first.
-HL_API int16_t close_song(uint16_t handle);
-
-}  // namespace hl::midi
-
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // source: a file name, or a memory image of `size` bytes when memory is non-zero.
 HL_API uint16_t MIDIOPENFILE(const void *source, uint32_t size, int16_t memory);
@@ -48,4 +39,11 @@ HL_API uint16_t MIDISETNOTIFYWINDOW(HWND window, uint16_t notify_period);
 HL_API void MIDIREADSAMPLEDVELOCITYS(uint8_t *velocities);
 HL_API LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
+
+// C++: the playback window's names and commands, and closing one song.
+#ifdef __cplusplus
+#include "midi/playback_window.h"
+#endif

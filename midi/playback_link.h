@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "common/api.h"
+#include "common/test_hooks.h"
 
 class CMIDIEVENT;
 class CMIDIFILE;
@@ -20,7 +20,7 @@ namespace hl::midi {
 // tick reads is changed under it: event lists and event fields, tempo maps and
 // divisions, song track lists and the track fields (audible, channel, output,
 // current volume). It is recursive because edits are made of edits.
-HL_API std::recursive_mutex &play_lock();
+HL_TEST_API std::recursive_mutex &play_lock();
 
 // Holds the engine's lock for one edit of a song; the owner's thread takes it
 // in every member that changes what the tick reads.
@@ -32,7 +32,7 @@ private:
     std::lock_guard<std::recursive_mutex> guard_;
 };
 
-class HL_API PlaybackEngine {
+class HL_TEST_API PlaybackEngine {
 public:
     virtual ~PlaybackEngine() = default;
     virtual bool playing() const = 0;
@@ -62,8 +62,8 @@ public:
 };
 
 // The installed engine, or the idle one.
-HL_API PlaybackEngine &playback_engine();
+HL_TEST_API PlaybackEngine &playback_engine();
 // Installs `engine`; null restores the idle engine.
-HL_API void install_playback_engine(PlaybackEngine *engine);
+HL_TEST_API void install_playback_engine(PlaybackEngine *engine);
 
 }  // namespace hl::midi

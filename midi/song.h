@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/load_progress.h"
 #include "midi/tempo_map.h"
 
 #include "common/api.h"
@@ -189,9 +190,6 @@ struct MidiLoadReport {
     uint32_t FOREIGNOFFSET = 0;  //   and the offset of its first byte in the file
 };
 
-// Progress routine of the reader: whole percent.
-extern "C" typedef void (*MIDILOADPROGRESS)(uint16_t percent);
-
 class HL_API CMIDIFILE {
 public:
     CMIDIFILE();
@@ -287,8 +285,3 @@ private:
     std::vector<std::unique_ptr<hl::midi::UndoRecord>> UNDOHISTORY;
     std::unique_ptr<hl::midi::UndoRecord> PENDINGUNDO;
 };
-
-extern "C" {
-// Installs the reader's progress routine for the whole library; null removes it.
-HL_API void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine);
-}

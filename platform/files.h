@@ -4,15 +4,13 @@
 // Thread-safe.
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string>
-
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-enum : UINT {
+HL_ENUM(UINT){
     OF_READ = 0x0000,
     OF_WRITE = 0x0001,
     OF_READWRITE = 0x0002,
@@ -34,15 +32,19 @@ enum : UINT {
 
 // Long enough for any path of this system; a longer full path is an error,
 // never a truncated name.
+#ifdef __cplusplus
 inline constexpr int OFS_MAXPATHNAME = 4096;
+#else
+#define OFS_MAXPATHNAME 4096
+#endif
 
-struct OFSTRUCT {
+typedef struct OFSTRUCT {
     BYTE cBytes;  // size of the record's head, set by OpenFile
     BYTE fFixedDisk;
     UINT nErrCode;  // errno of the failure, 0 on success
     BYTE reserved[4];
     char szPathName[OFS_MAXPATHNAME];  // full path of the file found
-};
+} OFSTRUCT;
 
 // Opens, creates, checks or deletes a file and fills info with its full path.
 // OF_EXIST, OF_PARSE and OF_DELETE leave no handle open and return 0 on success.
@@ -68,19 +70,11 @@ HL_API HFILE _lclose(HFILE file);
 // or 0 on failure (also when the name does not fit into size bytes with its NUL).
 HL_API UINT GetTempFileName(BYTE drive, const char *prefix, UINT unique, char *name, DWORD size);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
-namespace hl::platform {
-
-// The installation's data files: the program's directory, then
-// $HARBORLARK_DATA_DIR, then the installed data directory. A program that runs
-// from the build tree, with the variable unset, looks in the data generated
-// there instead of the installed directory. A name matches a file whatever the
-// case of either.
-HL_API std::optional<std::filesystem::path> find_data_file(const std::string &name);
-
-// The entry of dir whose name equals name ignoring case (an exact match wins).
-HL_API std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path &dir,
-                                                              const std::string &name);
-
-}  // namespace hl::platform
+// C++: the data-file search as well.
+#ifdef __cplusplus
+#include "platform/data_files.h"
+#endif

@@ -1,7 +1,8 @@
 // Everything the platform layer offers. Its C names and its hl::platform functions are the
 // interface the other libraries build against, so they are exported (HL_API) and installed
 // like any library's; the test hooks (fault_injection.h, devices/virtual_wave.h,
-// devices/midi_capture.h) are exported for the tests only and are not installed.
+// devices/midi_capture.h) are exported only in builds with HL_TEST_HOOKS (common/test_hooks.h),
+// which the tests need and release packages turn off, and are not installed.
 #pragma once
 
 #include "platform/clock.h"

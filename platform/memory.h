@@ -3,9 +3,11 @@
 
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-enum : UINT {
+HL_ENUM(UINT){
     GMEM_FIXED = 0x0000,
     GMEM_MOVEABLE = 0x0002,
     GMEM_NOCOMPACT = 0x0010,
@@ -43,11 +45,16 @@ HL_API UINT GlobalPageUnlock(HGLOBAL block);
 
 // Heap and module walk records. Nothing is walkable here: GlobalFirst and
 // GlobalNext find nothing (FALSE) and ModuleFindHandle finds no module (0).
+#ifdef __cplusplus
 inline constexpr int MAX_MODULE_NAME = 8;
 inline constexpr int MAX_PATH = 255;
-enum : UINT { GLOBAL_ALL = 0, GLOBAL_LRU = 1, GLOBAL_FREE = 2 };
+#else
+#define MAX_MODULE_NAME 8
+#define MAX_PATH 255
+#endif
+HL_ENUM(UINT){GLOBAL_ALL = 0, GLOBAL_LRU = 1, GLOBAL_FREE = 2};
 
-struct GLOBALENTRY {
+typedef struct GLOBALENTRY {
     DWORD dwSize;
     DWORD dwAddress;
     DWORD dwBlockSize;
@@ -61,19 +68,21 @@ struct GLOBALENTRY {
     WORD wData;
     DWORD dwNext;
     DWORD dwNextAlt;
-};
+} GLOBALENTRY;
 
-struct MODULEENTRY {
+typedef struct MODULEENTRY {
     DWORD dwSize;
     char szModule[MAX_MODULE_NAME + 1];
     HMODULE hModule;
     WORD wcUsage;
     char szExePath[MAX_PATH + 1];
     WORD wNext;
-};
+} MODULEENTRY;
 
 HL_API BOOL GlobalFirst(GLOBALENTRY *entry, WORD flags);
 HL_API BOOL GlobalNext(GLOBALENTRY *entry, WORD flags);
 HL_API HMODULE ModuleFindHandle(MODULEENTRY *entry, HMODULE module);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

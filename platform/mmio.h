@@ -6,10 +6,13 @@
 
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using FOURCC = DWORD;
+typedef DWORD FOURCC;
 
+#ifdef __cplusplus
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
     return static_cast<FOURCC>(static_cast<BYTE>(a)) | (static_cast<FOURCC>(static_cast<BYTE>(b)) << 8) |
            (static_cast<FOURCC>(static_cast<BYTE>(c)) << 16) | (static_cast<FOURCC>(static_cast<BYTE>(d)) << 24);
@@ -19,12 +22,18 @@ inline constexpr FOURCC FOURCC_RIFF = mmioFOURCC('R', 'I', 'F', 'F');
 inline constexpr FOURCC FOURCC_LIST = mmioFOURCC('L', 'I', 'S', 'T');
 inline constexpr FOURCC FOURCC_DOS = mmioFOURCC('D', 'O', 'S', ' ');
 inline constexpr FOURCC FOURCC_MEM = mmioFOURCC('M', 'E', 'M', ' ');
+#else
+#define mmioFOURCC(a, b, c, d) \
+    ((FOURCC)(BYTE)(a) | ((FOURCC)(BYTE)(b) << 8) | ((FOURCC)(BYTE)(c) << 16) | ((FOURCC)(BYTE)(d) << 24))
+#define FOURCC_RIFF mmioFOURCC('R', 'I', 'F', 'F')
+#define FOURCC_LIST mmioFOURCC('L', 'I', 'S', 'T')
+#define FOURCC_DOS mmioFOURCC('D', 'O', 'S', ' ')
+#define FOURCC_MEM mmioFOURCC('M', 'E', 'M', ' ')
+#endif
 
 // Open modes and operation flags.
-enum : DWORD {
-    MMIO_READ = 0x00000000,
-    MMIO_WRITE = 0x00000001,
-    MMIO_READWRITE = 0x00000002,
+HL_ENUM(DWORD){
+    MMIO_READ = 0x00000000,     MMIO_WRITE = 0x00000001, MMIO_READWRITE = 0x00000002,
     MMIO_CREATE = 0x00001000,    // create or truncate
     MMIO_ALLOCBUF = 0x00010000,  // buffering is always on; accepted
     MMIO_FINDCHUNK = 0x0010,     // mmioDescend: the next chunk with the given id
@@ -38,7 +47,7 @@ enum : DWORD {
 // Results of the operations that return a code; 0 is success (MMSYSERR_NOERROR
 // of the device headers), 5 an unknown handle (MMSYSERR_INVALHANDLE) and 11 a
 // null record (MMSYSERR_INVALPARAM).
-enum : UINT {
+HL_ENUM(UINT){
     MMIOERR_BASE = 256,
     MMIOERR_FILENOTFOUND = MMIOERR_BASE + 1,
     MMIOERR_OUTOFMEMORY = MMIOERR_BASE + 2,
@@ -52,18 +61,18 @@ enum : UINT {
 };
 
 // Chunk record.
-struct MMCKINFO {
+typedef struct MMCKINFO {
     FOURCC ckid;
     DWORD cksize;
     FOURCC fccType;      // form or list type of "RIFF" and "LIST" chunks
     DWORD dwDataOffset;  // file position of the data (of the form type for RIFF and LIST)
     DWORD dwFlags;
-};
+} MMCKINFO;
 
 // Open information. To open a memory file pass a null name and an info with
 // fccIOProc = FOURCC_MEM, pchBuffer = the block and cchBuffer = its size; the
 // block stays the caller's and must outlive the handle. Other fields are 0.
-struct MMIOINFO {
+typedef struct MMIOINFO {
     DWORD dwFlags;
     FOURCC fccIOProc;
     void *pIOProc;   // custom procedures are not supported: must be null
@@ -72,7 +81,7 @@ struct MMIOINFO {
     char *pchBuffer;
     DWORD adwInfo[3];
     HMMIO hmmio;  // out: the handle of a successful open
-};
+} MMIOINFO;
 
 // Named file modes: MMIO_READ; MMIO_WRITE or MMIO_READWRITE (the file must
 // exist); with MMIO_CREATE the file is created or truncated. Memory files take
@@ -114,4 +123,6 @@ HL_API UINT mmioAscend(HMMIO file, MMCKINFO *chunk, UINT flags);
 // MMIO_CREATERIFF and MMIO_CREATELIST) and marks the record MMIO_DIRTY.
 HL_API UINT mmioCreateChunk(HMMIO file, MMCKINFO *chunk, UINT flags);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

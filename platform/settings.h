@@ -6,12 +6,11 @@
 // missing, unreadable or malformed file reads as empty. Thread-safe.
 #pragma once
 
-#include <filesystem>
-#include <string>
-
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // The key's value as a decimal number (leading digits of the value, with an
 // optional sign); the default when the key is missing, has no digits or does
@@ -30,11 +29,11 @@ HL_API DWORD GetPrivateProfileString(const char *section, const char *key, const
 // written (the old file is then untouched).
 HL_API BOOL WritePrivateProfileString(const char *section, const char *key, const char *value, const char *file);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
-namespace hl::platform {
-
-// Where a settings file name resolves to, as described above.
-HL_API std::filesystem::path settings_file_path(const std::string &file);
-
-}  // namespace hl::platform
+// C++: the settings file's path as well.
+#ifdef __cplusplus
+#include "platform/settings_path.h"
+#endif

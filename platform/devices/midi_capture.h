@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_hooks.h"
 #include "platform/types.h"
 
 namespace hl::devices::midi_capture {
@@ -37,10 +38,10 @@ struct Event {
 // Makes capture the process's MIDI backend, whatever HARBORLARK_MIDI says,
 // replaces the devices and forgets every recorded event. Configure between tests,
 // with every device closed.
-HL_API void configure(const Config &config);
+HL_TEST_API void configure(const Config &config);
 // Hands MIDI output back to the backend HARBORLARK_MIDI names.
-HL_API void release();
-HL_API std::vector<Event> events();
-HL_API void clear();
+HL_TEST_API void release();
+HL_TEST_API std::vector<Event> events();
+HL_TEST_API void clear();
 
 }  // namespace hl::devices::midi_capture

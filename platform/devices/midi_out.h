@@ -6,34 +6,40 @@
 // for tests (see midi_capture.h). HARBORLARK_SOUNDFONT names the sound font.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "platform/devices/wave.h"  // MMRESULT and the MMSYSERR_* results
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 typedef uint16_t HMIDIOUT;
 
+#ifdef __cplusplus
 inline constexpr uint16_t MIDI_MAPPER = 0xFFFF;  // -1 as a device number
+#else
+#define MIDI_MAPPER ((uint16_t)0xFFFF)
+#endif
 
-enum : MMRESULT {
+HL_ENUM(MMRESULT){
     MIDIERR_NOTREADY = 67,  // the device is busy or went away
     MIDIERR_NODEVICE = 68,  // no such port, or the synthesizer has no sound font
 };
 
 // Device technologies.
-enum : uint16_t { MOD_MIDIPORT = 1, MOD_SYNTH = 2, MOD_MAPPER = 5 };
+HL_ENUM(uint16_t){MOD_MIDIPORT = 1, MOD_SYNTH = 2, MOD_MAPPER = 5};
 
 // Support bits.
-enum : uint32_t { MIDICAPS_VOLUME = 0x1, MIDICAPS_LRVOLUME = 0x2, MIDICAPS_CACHE = 0x4 };
+HL_ENUM(uint32_t){MIDICAPS_VOLUME = 0x1, MIDICAPS_LRVOLUME = 0x2, MIDICAPS_CACHE = 0x4};
 
 // midiOutCachePatches options.
-enum : uint16_t { MIDI_CACHE_ALL = 1, MIDI_CACHE_BESTFIT = 2, MIDI_CACHE_QUERY = 3, MIDI_UNCACHE = 4 };
+HL_ENUM(uint16_t){MIDI_CACHE_ALL = 1, MIDI_CACHE_BESTFIT = 2, MIDI_CACHE_QUERY = 3, MIDI_UNCACHE = 4};
 
 #pragma pack(push, 2)
 // Packed to its size of record: read the 32-bit fields by value.
 // Output capabilities: the 50-byte record.
-struct MIDIOUTCAPS {
+typedef struct MIDIOUTCAPS {
     uint16_t wMid;
     uint16_t wPid;
     uint16_t vDriverVersion;
@@ -43,7 +49,7 @@ struct MIDIOUTCAPS {
     uint16_t wNotes;
     uint16_t wChannelMask;
     uint32_t dwSupport;
-};
+} MIDIOUTCAPS;
 #pragma pack(pop)
 
 HL_API uint16_t midiOutGetNumDevs(void);
@@ -61,6 +67,10 @@ HL_API MMRESULT midiOutCachePatches(HMIDIOUT handle, uint16_t bank, uint16_t *pa
 // External MIDI input ports, plus one for the built-in synthesizer.
 HL_API uint16_t midiInGetNumDevs(void);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
+#ifdef __cplusplus
 static_assert(sizeof(MIDIOUTCAPS) == 50);
+#endif

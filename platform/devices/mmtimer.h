@@ -2,13 +2,15 @@
 // by absolute sleeps on the monotonic clock.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "platform/devices/wave.h"  // MMRESULT and the MMSYSERR_* results
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-enum : uint16_t { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
+HL_ENUM(uint16_t){TIME_ONESHOT = 0, TIME_PERIODIC = 1};
 
 // Runs on the timer thread. message and the two reserved values are 0.
 typedef void (*LPTIMECALLBACK)(uint16_t id, uint16_t message, uintptr_t user, uint32_t reserved1, uint32_t reserved2);
@@ -21,4 +23,6 @@ HL_API uint16_t timeSetEvent(uint16_t delay, uint16_t resolution, LPTIMECALLBACK
 // is called from the callback itself, which then finishes normally.
 HL_API MMRESULT timeKillEvent(uint16_t id);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "common/test_hooks.h"
 #include "platform/types.h"
 
 namespace hl::devices::virtual_wave {
@@ -41,18 +42,18 @@ struct Source {
     PcmWaveFormat format{};    // of pcm
     std::vector<uint8_t> pcm;  // played once, then silence
 };
-HL_API Source silence();
-HL_API Source tone(double hz);  // a sine at half of full scale
+HL_TEST_API Source silence();
+HL_TEST_API Source tone(double hz);  // a sine at half of full scale
 // The samples of a PCM WAV file; throws std::runtime_error when it cannot be read.
-HL_API Source wav_file(const std::string &path);
+HL_TEST_API Source wav_file(const std::string &path);
 
 // Makes this backend the process's wave backend, whatever HARBORLARK_AUDIO says,
 // replaces every device and forgets what outputs kept. Configure between tests,
 // with every device closed.
-HL_API void configure(const Config &config);
-HL_API void set_input_source(Source source);
+HL_TEST_API void configure(const Config &config);
+HL_TEST_API void set_input_source(Source source);
 // Hands the wave devices back to the backend HARBORLARK_AUDIO names.
-HL_API void release();
+HL_TEST_API void release();
 
 // What an output device was given since configure(): the format of its last
 // open, and every byte written to it, in play order (loops repeated).
@@ -60,17 +61,17 @@ struct Played {
     PcmWaveFormat format{};
     std::vector<uint8_t> bytes;
 };
-HL_API Played played(uint16_t output_device);
-HL_API uint32_t volume(uint16_t output_device);
+HL_TEST_API Played played(uint16_t output_device);
+HL_TEST_API uint32_t volume(uint16_t output_device);
 
 // The device goes away: open handles fail from now on, and their pending buffers
 // are marked done.
-HL_API void unplug_input(uint16_t device);
-HL_API void unplug_output(uint16_t device);
+HL_TEST_API void unplug_input(uint16_t device);
+HL_TEST_API void unplug_output(uint16_t device);
 
 // Brings every open device up to the platform clock's time. The devices do this
 // themselves as the clock advances; a test calls it when it reads the clock
 // itself.
-HL_API void update();
+HL_TEST_API void update();
 
 }  // namespace hl::devices::virtual_wave

@@ -7,82 +7,65 @@
 // bit with wave_header_done() so the read pairs with that release.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include <stdint.h>
 
 #include "common/records.h"
 #include "platform/types.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 typedef uint16_t MMRESULT;
 typedef uint16_t HWAVEIN;
 typedef uint16_t HWAVEOUT;
 
-enum : MMRESULT {
-    MMSYSERR_NOERROR = 0,
-    MMSYSERR_ERROR = 1,
-    MMSYSERR_BADDEVICEID = 2,
-    MMSYSERR_ALLOCATED = 4,
-    MMSYSERR_INVALHANDLE = 5,
-    MMSYSERR_NODRIVER = 6,
-    MMSYSERR_NOMEM = 7,
-    MMSYSERR_NOTSUPPORTED = 8,
-    MMSYSERR_INVALFLAG = 10,
-    MMSYSERR_INVALPARAM = 11,
-    WAVERR_BADFORMAT = 32,
-    WAVERR_STILLPLAYING = 33,
+HL_ENUM(MMRESULT){
+    MMSYSERR_NOERROR = 0,     MMSYSERR_ERROR = 1,       MMSYSERR_BADDEVICEID = 2, MMSYSERR_ALLOCATED = 4,
+    MMSYSERR_INVALHANDLE = 5, MMSYSERR_NODRIVER = 6,    MMSYSERR_NOMEM = 7,       MMSYSERR_NOTSUPPORTED = 8,
+    MMSYSERR_INVALFLAG = 10,  MMSYSERR_INVALPARAM = 11, WAVERR_BADFORMAT = 32,    WAVERR_STILLPLAYING = 33,
     WAVERR_UNPREPARED = 34,
 };
 
+#ifdef __cplusplus
 inline constexpr uint16_t WAVE_MAPPER = 0xFFFF;  // -1 as a device number
+#else
+#define WAVE_MAPPER ((uint16_t)0xFFFF)
+#endif
 
 // Open flags.
-enum : uint32_t {
+HL_ENUM(uint32_t){
     WAVE_FORMAT_QUERY = 0x0001,  // only ask whether the format would open
     CALLBACK_NULL = 0x00000,
     CALLBACK_FUNCTION = 0x30000,
 };
 
 // Header flags.
-enum : uint32_t {
-    WHDR_DONE = 0x01,
-    WHDR_PREPARED = 0x02,
-    WHDR_BEGINLOOP = 0x04,
-    WHDR_ENDLOOP = 0x08,
-    WHDR_INQUEUE = 0x10,
+HL_ENUM(uint32_t){
+    WHDR_DONE = 0x01, WHDR_PREPARED = 0x02, WHDR_BEGINLOOP = 0x04, WHDR_ENDLOOP = 0x08, WHDR_INQUEUE = 0x10,
 };
 
 // One buffer handed to a device; owned by the caller.
-struct WAVEHDR {
+typedef struct WAVEHDR {
     char *lpData;
     uint32_t dwBufferLength;
     uint32_t dwBytesRecorded;  // set by an input device
     uint32_t dwUser;
     uint32_t dwFlags;
     uint32_t dwLoops;  // play count of a loop, on the header flagged WHDR_BEGINLOOP
-    WAVEHDR *lpNext;
+    struct WAVEHDR *lpNext;
     uint32_t reserved;
-};
+} WAVEHDR;
 
 // Capability format bits: 11025, 22050, 44100 Hz x 8-bit mono, 8-bit stereo,
 // 16-bit mono, 16-bit stereo.
-enum : uint32_t {
-    WAVE_FORMAT_1M08 = 0x001,
-    WAVE_FORMAT_1S08 = 0x002,
-    WAVE_FORMAT_1M16 = 0x004,
-    WAVE_FORMAT_1S16 = 0x008,
-    WAVE_FORMAT_2M08 = 0x010,
-    WAVE_FORMAT_2S08 = 0x020,
-    WAVE_FORMAT_2M16 = 0x040,
-    WAVE_FORMAT_2S16 = 0x080,
-    WAVE_FORMAT_4M08 = 0x100,
-    WAVE_FORMAT_4S08 = 0x200,
-    WAVE_FORMAT_4M16 = 0x400,
-    WAVE_FORMAT_4S16 = 0x800,
+HL_ENUM(uint32_t){
+    WAVE_FORMAT_1M08 = 0x001, WAVE_FORMAT_1S08 = 0x002, WAVE_FORMAT_1M16 = 0x004, WAVE_FORMAT_1S16 = 0x008,
+    WAVE_FORMAT_2M08 = 0x010, WAVE_FORMAT_2S08 = 0x020, WAVE_FORMAT_2M16 = 0x040, WAVE_FORMAT_2S16 = 0x080,
+    WAVE_FORMAT_4M08 = 0x100, WAVE_FORMAT_4S08 = 0x200, WAVE_FORMAT_4M16 = 0x400, WAVE_FORMAT_4S16 = 0x800,
 };
 
-enum : uint32_t {
+HL_ENUM(uint32_t){
     WAVECAPS_VOLUME = 0x4,
     WAVECAPS_LRVOLUME = 0x8,
 };
@@ -90,17 +73,17 @@ enum : uint32_t {
 #pragma pack(push, 2)
 // Packed to their sizes of record: read the 32-bit fields by value.
 // Input capabilities: the 44-byte record.
-struct WAVEINCAPS {
+typedef struct WAVEINCAPS {
     uint16_t wMid;
     uint16_t wPid;
     uint16_t vDriverVersion;
     char szPname[32];
     uint32_t dwFormats;
     uint16_t wChannels;
-};
+} WAVEINCAPS;
 
 // Output capabilities: the 48-byte record.
-struct WAVEOUTCAPS {
+typedef struct WAVEOUTCAPS {
     uint16_t wMid;
     uint16_t wPid;
     uint16_t vDriverVersion;
@@ -108,29 +91,24 @@ struct WAVEOUTCAPS {
     uint32_t dwFormats;
     uint16_t wChannels;
     uint32_t dwSupport;
-};
+} WAVEOUTCAPS;
 #pragma pack(pop)
 
 // Time formats of waveOutGetPosition.
-enum : uint16_t { TIME_MS = 0x1, TIME_SAMPLES = 0x2, TIME_BYTES = 0x4 };
+HL_ENUM(uint16_t){TIME_MS = 0x1, TIME_SAMPLES = 0x2, TIME_BYTES = 0x4};
 
-struct MMTIME {
+typedef struct MMTIME {
     uint16_t wType;  // in: the wanted format; out: the format given
     union {
         uint32_t ms;
         uint32_t sample;
         uint32_t cb;
     } u;
-};
+} MMTIME;
 
 // Completion callback messages.
-enum : uint16_t {
-    WOM_OPEN = 0x3BB,
-    WOM_CLOSE = 0x3BC,
-    WOM_DONE = 0x3BD,
-    WIM_OPEN = 0x3BE,
-    WIM_CLOSE = 0x3BF,
-    WIM_DATA = 0x3C0,
+HL_ENUM(uint16_t){
+    WOM_OPEN = 0x3BB, WOM_CLOSE = 0x3BC, WOM_DONE = 0x3BD, WIM_OPEN = 0x3BE, WIM_CLOSE = 0x3BF, WIM_DATA = 0x3C0,
 };
 
 // Called on the device's thread; param1 is the WAVEHDR* of WOM_DONE/WIM_DATA.
@@ -166,13 +144,18 @@ HL_API MMRESULT waveOutClose(HWAVEOUT handle);
 HL_API MMRESULT waveOutGetVolume(uint16_t device, uint32_t *volume);
 HL_API MMRESULT waveOutSetVolume(uint16_t device, uint32_t volume);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
-// The done bit, read with acquire ordering (pairs with the device's release).
-inline bool wave_header_done(WAVEHDR *header) {
-    return (std::atomic_ref<uint32_t>(header->dwFlags).load(std::memory_order_acquire) & WHDR_DONE) != 0;
+// The done bit, read with acquire ordering (pairs with the device's release). The compiler's
+// atomic built-in works on the plain field from C and from any C++ standard.
+static inline int wave_header_done(WAVEHDR *header) {
+    return (__atomic_load_n(&header->dwFlags, __ATOMIC_ACQUIRE) & WHDR_DONE) != 0;
 }
 
+#ifdef __cplusplus
 static_assert(sizeof(WAVEINCAPS) == 44);
 static_assert(sizeof(WAVEOUTCAPS) == 48);
 static_assert(sizeof(MMTIME) == 8);
+#endif

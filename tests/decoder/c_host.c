@@ -1,5 +1,6 @@
 /* A plain-C host of the MPEG decoder library that presents its settings dialog and its
- * message boxes itself, through the C registrations. Exits 0 when every check holds. */
+ * message boxes itself, through the C registrations, declared by the installed headers.
+ * Exits 0 when every check holds. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdint.h>
 #include <stdio.h>
@@ -7,27 +8,11 @@
 #include <string.h>
 #include <unistd.h>
 
-typedef struct {
-    int16_t reduction, precision, mode;
-} DecodeSettings;
-typedef struct {
-    int16_t id, group, checked, enabled;
-    const char *text;
-} DialogButton;
-typedef int (*MessageBoxHook)(void *context, uint16_t owner, const char *text, const char *caption, uint16_t type);
-typedef void (*SettingsDialogHook)(void *context, uint16_t owner, const char *caption);
+#include "decoder/decoder_types.h"
+#include "platform/messages.h"
 
-void SETDECODE(DecodeSettings settings);
-int16_t CONFIGSOUND(uint16_t owner);
-int16_t HICONFIGSOUNDDLG(uint16_t dialog, uint16_t message, uint16_t wparam, intptr_t lparam);
-void SETMESSAGEBOXHOOK(MessageBoxHook hook, void *context);
-void SETSETTINGSDIALOGHOOK(SettingsDialogHook hook, void *context);
-int16_t GETSETTINGSDIALOGBUTTONS(DialogButton *buttons, int16_t room);
-int16_t SETTINGSDIALOGENDED(void);
-int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
-                      uint16_t offset, int16_t unused);
-
-enum { WM_COMMAND = 0x0111, IDOK = 1, ITEM_FULL = 600, ITEM_QUARTER = 602 };
+/* The settings dialog's radio buttons. */
+enum { ITEM_FULL = 600, ITEM_QUARTER = 602 };
 
 struct Seen {
     int presented, full_enabled, quarter_checked, ended, boxes;
@@ -39,16 +24,16 @@ static int check(const char *what, int ok) {
     return ok;
 }
 
-static const DialogButton *find(const DialogButton *buttons, int count, int16_t id) {
+static const DecoderDialogButton *find(const DecoderDialogButton *buttons, int count, int16_t id) {
     for (int i = 0; i < count; ++i)
         if (buttons[i].id == id) return &buttons[i];
     return NULL;
 }
 
 /* Opened at Half with Quick: Full stays enabled. Chooses Quarter, then OK. */
-static void present_dialog(void *context, uint16_t owner, const char *caption) {
+static void present_dialog(void *context, HWND owner, const char *caption) {
     struct Seen *seen = context;
-    DialogButton buttons[16];
+    DecoderDialogButton buttons[16];
     int count;
     (void)owner;
     seen->presented++;
@@ -62,7 +47,7 @@ static void present_dialog(void *context, uint16_t owner, const char *caption) {
     seen->ended = SETTINGSDIALOGENDED();
 }
 
-static int present_box(void *context, uint16_t owner, const char *text, const char *caption, uint16_t type) {
+static int present_box(void *context, HWND owner, const char *text, const char *caption, UINT type) {
     struct Seen *seen = context;
     (void)owner;
     (void)type;

@@ -81,6 +81,10 @@ env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH="$every/usr/lib/$multiarch" PYTHONPATH
 import harborlark, numpy
 harborlark.read(__import__('io').BytesIO(harborlark.Encoder().finish()))
 assert harborlark.__file__.startswith('$every')" || fail "the packaged Python module does not import and code"
+# The release libraries export no test hooks (common/test_hooks.h).
+hooks=$(nm -D --defined-only "$every"/usr/lib/*/libhlplatform.so.0 "$every"/usr/lib/*/libhlmidi.so.0 | c++filt |
+        grep -E 'hl::platform::faults::|hl::devices::virtual_wave::|hl::devices::midi_capture::|hl::midi::play_lock' || true)
+[[ -z "$hooks" ]] || fail "the packaged libraries export test hooks: $hooks"
 dpkg-deb --extract "$(deb hlrec)" "$unpacked"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.harborlark.hlrec.metainfo.xml" ||
   fail "the packaged metainfo does not validate"

@@ -37,8 +37,8 @@ class Headers:
         code = re.sub(r'"(?:\\.|[^"\\])*"', '""', text)
         self.tokens |= set(re.findall(r"[A-Za-z_]\w*", code)) | set(labels.values())
         self.functions |= set(re.findall(r"\b([A-Za-z_]\w*)\s*\(", code)) | set(labels.values())
-        self.classes |= set(re.findall(r"\b(?:class|struct|union)\s+(?:HL_API\s+)?([A-Za-z_]\w*)", code))
-        for match in re.finditer(r"\bHL_API\b([^;{}()]*?)\b([A-Za-z_]\w*)\s*\(", code):
+        self.classes |= set(re.findall(r"\b(?:class|struct|union)\s+(?:HL_(?:TEST_)?API\s+)?([A-Za-z_]\w*)", code))
+        for match in re.finditer(r"\bHL_(?:TEST_)?API\b([^;{}()]*?)\b([A-Za-z_]\w*)\s*\(", code):
             if re.search(r"\b(inline|class|struct|constexpr)\b", match.group(1)):
                 continue
             self.marked.add(labels.get(match.group(2), match.group(2)))

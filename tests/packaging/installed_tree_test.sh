@@ -19,16 +19,24 @@ run "$bin/hlrec" --version | grep -q . || fail "hlrec --version printed nothing"
 run "$bin/harborlark" --version | grep -q harborlark || fail "harborlark --version"
 
 # The headers: only the public ones, each complete on its own, and enough with the pkg-config
-# files for an outside program to build against the libraries.
+# files for an outside program to build against the libraries. Each compiles alone as C++17
+# (C++20 where it says it needs that), and a header with C exports also as C11.
 include="$root/usr/include/harborlark"
 for hook in platform/fault_injection.h platform/devices/virtual_wave.h platform/devices/midi_capture.h \
             midi/playback_link.h; do
   [[ ! -e "$include/$hook" ]] || fail "the test hook $hook was installed"
 done
+strict=(-Wall -Wextra -Werror -pedantic -fsyntax-only -I"$include")
 while read -r header; do
   grep -q '^#error "include' "$header" && continue  # read only through the header it names
-  echo "#include <${header#"$include/"}>" | "${HL_HOST_CXX:-c++}" -std=c++20 -fsyntax-only -x c++ -I"$include" - ||
-    fail "${header#"$include/"} does not compile on its own"
+  name=${header#"$include/"}
+  standard=c++17
+  grep -q 'C++20' "$header" && standard=c++20
+  echo "#include <$name>" | "${HL_HOST_CXX:-c++}" -std=$standard "${strict[@]}" -x c++ - ||
+    fail "$name does not compile on its own as $standard"
+  if grep -q 'extern "C"' "$header"; then
+    echo "#include <$name>" | "${HL_HOST_CC:-cc}" -std=c11 "${strict[@]}" -x c - || fail "$name does not compile as C11"
+  fi
 done < <(find "$include" -name '*.h' | sort)
 export PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_PATH="$(dirname "$(find "$root" -name hlmedia.pc)")"
 # HL_HOST_CXXFLAGS and pkg-config give several words each, so both stay unquoted.
