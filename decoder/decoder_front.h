@@ -88,6 +88,11 @@ HL_API void stream_decoder_destroy(StreamDecoder *decoder);
 // PREPSYNCSOUND for this decoder; DECODE_SETUP_FAILED for a null decoder.
 HL_API int16_t stream_decoder_prepare(StreamDecoder *decoder, uint8_t *header, int16_t length, PcmWaveFormat *format,
                                       DecodeSettings settings);
+// As stream_decoder_prepare, for a decode to a file, which owes nothing to the output device:
+// 16-bit samples at the stream's own rate (reduced as `settings` ask; qsadmpg keeps 48000 Hz
+// too), one channel for a one-channel stream, else as `settings` ask.
+HL_API int16_t stream_decoder_prepare_for_file(StreamDecoder *decoder, uint8_t *header, int16_t length,
+                                               PcmWaveFormat *format, DecodeSettings settings);
 // DECODEANAUDIOFRAME for this decoder; 0 (and *report 0) for a null decoder.
 HL_API int16_t stream_decoder_decode(StreamDecoder *decoder, int32_t *report, const uint8_t *frame, void *output);
 struct StreamDecoderDeleter {
