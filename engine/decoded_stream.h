@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/lbr_format.h"
 #include "common/mpeg_stream.h"
 #include "decoder/qsadlbr.h"
 #include "decoder/qsadmpg.h"
@@ -58,10 +59,10 @@ constexpr size_t kReadSlack = 8192;
 constexpr size_t kWindow = 65536;
 constexpr size_t kMpegExamined = 10000;
 constexpr uint32_t kMpegFrameRoom = 4608;
-constexpr uint32_t kLbrFrameRoom = 768;
+constexpr uint32_t kLbrFrameRoom = LBR_FRAME_SAMPLES * 2;
 
 inline const char *lbr_layout_name(uint8_t first) {
-    if (first == kLbrHeaderSize) return "32-byte header block";
+    if (first == LBR_HEADER_BYTES) return "32-byte header block";
     if (first == 'Z') return "16-byte tag block";
     return "255-byte header block";
 }
@@ -249,10 +250,10 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         }
         s.kind = "LBR";
         s.layout = lbr_layout_name(in.at()[0]);
-        const uint8_t *tag = layout.header.data() + 16;
-        s.stream_channels = static_cast<uint16_t>(tag[6] | tag[7] << 8);
-        s.stream_rate = static_cast<uint32_t>(tag[8] | tag[9] << 8 | tag[10] << 16 | tag[11] << 24);
-        s.nominal_bit_rate = static_cast<uint32_t>(tag[12] | tag[13] << 8) * 8000 / 48;
+        const LbrTagBlock tag = lbr_read_tag_block(layout.header.data() + LBR_TAG_BLOCK_BYTES);
+        s.stream_channels = tag.channels;
+        s.stream_rate = tag.rate;
+        s.nominal_bit_rate = lbr_bit_rate(tag.frame_length);
         if (!sink.start(s)) {
             error = "write";
             return std::nullopt;
@@ -262,7 +263,7 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
             return qsadlbr::stream_decoder_decode(decoder.get(), report, frame, output);
         };
         if (!walk(in, kLbrFrameRoom, s, sink, error, decode, {.lbr = true})) return std::nullopt;
-        s.seconds = s.frames * kLbrFrameSamples / 8000.0;
+        s.seconds = s.frames * double{LBR_FRAME_SAMPLES} / LBR_SAMPLE_RATE;
         return s;
     }
     if (type == FILE_MPEG) {
