@@ -76,6 +76,14 @@ int16_t stream_decoder_decode(StreamDecoder *decoder, int32_t *report, const uin
     return 0;
 }
 
+uint32_t stream_decoder_drain(StreamDecoder *decoder, void *output) {
+    try {
+        return decoder != nullptr ? decoder->front.drain(output) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) { return hl::decoder::get_head_info(info, data); }
 
 void SETDECODE(DecodeSettings settings) {

@@ -35,6 +35,8 @@ public:
     // core's output format; the result is a SetupStatus.
     int16_t set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format);
     int16_t decode_frame(int32_t *report, const uint8_t *frame, void *output);
+    // After the last frame: the PCM bytes placed at `output` (room for one frame), 0 at the end.
+    uint32_t drain(void *output) { return output != nullptr ? codec_.drain(output) : 0; }
     void set_decode(DecodeSettings settings);
     int16_t sound_caps(SoundCaps *caps) const;
 

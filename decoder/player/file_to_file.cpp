@@ -147,6 +147,9 @@ Failure FileDecoder::run(DecodeSettings settings) {
         if (!write_all(output_, pcm.data(), written)) return Failure::write;
         data_bytes += written;
     }
+    // What the resampler holds after the last frame, so that the sound ends complete.
+    for (uint32_t tail; (tail = front_.drain(pcm.data())) > 0; data_bytes += tail)
+        if (!write_all(output_, pcm.data(), tail)) return Failure::write;
     // The header holds an estimate until the real sizes are known.
     const LONG wave_end = wave_start + static_cast<LONG>(kWavHeaderBytes + data_bytes);
     if (!write_at(output_, wave_start + kWavRiffSizeOffset, data_bytes + kWavHeaderBytes - 8) ||
