@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/decoded_stream.h"
+#include "engine/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
 #include "soundfile/sound_file_writer.h"
 
 namespace hl::cli {
+
+using engine::decode_sound_stream;
+using engine::DecodedStream;
+using engine::PcmSink;
 
 namespace {
 
@@ -152,7 +156,14 @@ int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &wr
         return EXIT_FAILURE_RESULT;
     }
     if (!commit_output(kCommand, output)) return EXIT_FAILURE_RESULT;
-    if (s->truncated) complain(kCommand, "the last frame of %s is cut short", options.input.c_str());
+    if (s->truncated && std::string_view(s->kind) == "LBR")
+        complain(kCommand, "warning: %s is damaged: its last frame is cut short and was left out",
+                 options.input.c_str());
+    else if (s->truncated)
+        complain(kCommand, "the last frame of %s is cut short", options.input.c_str());
+    if (s->empty_length_frames)
+        complain(kCommand, "warning: %s is damaged: a length byte of 0 (%u in all) was decoded as an empty frame",
+                 options.input.c_str(), s->empty_length_frames);
     if (s->undecoded_bytes)
         complain(kCommand, "%llu bytes at the end of %s are no frames and were skipped",
                  static_cast<unsigned long long>(s->undecoded_bytes), options.input.c_str());

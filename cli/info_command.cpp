@@ -9,12 +9,16 @@
 #include <string_view>
 
 #include "cli/commands.h"
-#include "cli/decoded_stream.h"
+#include "engine/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
 #include "cli/wav_facts.h"
 
 namespace hl::cli {
+
+using engine::decode_sound_stream;
+using engine::DecodedStream;
+using engine::PcmSink;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/byte_order.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -91,12 +93,6 @@ typedef struct LbrFileInfo {
     uint32_t bit_rate;      /* bit/s, from frame_length: a frame lasts 48 ms */
 } LbrFileInfo;
 
-static inline uint16_t lbr_read16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-static inline uint32_t lbr_read32(const uint8_t *p) {
-    return (uint32_t)lbr_read16(p) | (uint32_t)lbr_read16(p + 2) << 16;
-}
-
 /* Whether the four bytes at `at` are `tag` ("ZUL " or "QUOR"). */
 static inline int lbr_tag_is(const uint8_t *at, const char *tag) {
     for (int i = 0; i < 4; ++i)
@@ -110,10 +106,10 @@ static inline int lbr_is_tag(const uint8_t *at) { return lbr_tag_is(at, "ZUL ") 
 static inline LbrTagBlock lbr_read_tag_block(const uint8_t *block) {
     LbrTagBlock tag;
     for (int i = 0; i < 4; ++i) tag.tag[i] = block[i];
-    tag.format = lbr_read16(block + 4);
-    tag.channels = lbr_read16(block + 6);
-    tag.rate = lbr_read32(block + 8);
-    tag.frame_length = lbr_read16(block + 12);
+    tag.format = hl_read_le16(block + 4);
+    tag.channels = hl_read_le16(block + 6);
+    tag.rate = hl_read_le32(block + 8);
+    tag.frame_length = hl_read_le16(block + 12);
     return tag;
 }
 
@@ -147,7 +143,7 @@ static inline int lbr_file_probe(const uint8_t *data, size_t n, LbrFileInfo *inf
     }
     if (info != NULL) {
         info->frames_offset = offset;
-        info->frame_length = lbr_read16(tag + 12);
+        info->frame_length = hl_read_le16(tag + 12);
         info->bit_rate = lbr_bit_rate(info->frame_length);
     }
     return 1;
@@ -177,12 +173,10 @@ static inline void lbr_file_header(uint8_t out[LBR_HEADER_BYTES], int kbps) {
     tag[1] = 'U';
     tag[2] = 'O';
     tag[3] = 'R';
-    tag[4] = LBR_FORMAT_NUMBER;
-    tag[6] = 1;
-    tag[8] = (uint8_t)(LBR_SAMPLE_RATE & 0xFF);
-    tag[9] = (uint8_t)(LBR_SAMPLE_RATE >> 8);
-    tag[12] = (uint8_t)frame_length;
-    tag[13] = (uint8_t)(frame_length >> 8);
+    hl_write_le16(tag + 4, LBR_FORMAT_NUMBER);
+    hl_write_le16(tag + 6, 1);
+    hl_write_le32(tag + 8, LBR_SAMPLE_RATE);
+    hl_write_le16(tag + 12, frame_length);
 }
 
 #ifdef __cplusplus

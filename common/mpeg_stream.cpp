@@ -1,5 +1,7 @@
 #include "common/mpeg_stream.h"
 
+#include "common/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,11 +15,6 @@ constexpr uint32_t kApeFooterBytes = 32;
 constexpr uint32_t kApeHasHeader = 0x80000000u;
 // Longer than any frame of a stated bit rate (Layer I tops out at 1792 bytes).
 constexpr uint32_t kLongestFrame = 4096;
-
-uint32_t le32(const uint8_t *b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
-}
 
 // The 28-bit size of ID3v2, seven bits a byte; nullopt when a byte has its top bit.
 std::optional<uint32_t> syncsafe(const uint8_t *b) {
@@ -44,8 +41,9 @@ uint32_t tag_ending_at(const ReadAt &read, uint32_t floor, uint32_t end, bool *f
     if (room >= kApeFooterBytes && read_exactly(read, end - kApeFooterBytes, b, kApeFooterBytes, failed) &&
         std::memcmp(b, "APETAGEX", 8) == 0) {
         // The size counts the items and the footer; a header may stand in front.
-        const uint64_t bytes = uint64_t{le32(b + 12)} + ((le32(b + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
-        if (le32(b + 12) >= kApeFooterBytes && bytes <= room) return static_cast<uint32_t>(bytes);
+        const uint64_t bytes =
+            uint64_t{hl_read_le32(b + 12)} + ((hl_read_le32(b + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
+        if (hl_read_le32(b + 12) >= kApeFooterBytes && bytes <= room) return static_cast<uint32_t>(bytes);
     }
     if (room >= 2 * kId3v2Bytes && read_exactly(read, end - kId3v2Bytes, b, kId3v2Bytes, failed) &&
         std::memcmp(b, "3DI", 3) == 0) {

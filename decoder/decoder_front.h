@@ -88,8 +88,17 @@ HL_API void stream_decoder_destroy(StreamDecoder *decoder);
 // PREPSYNCSOUND for this decoder; DECODE_SETUP_FAILED for a null decoder.
 HL_API int16_t stream_decoder_prepare(StreamDecoder *decoder, uint8_t *header, int16_t length, PcmWaveFormat *format,
                                       DecodeSettings settings);
+// As stream_decoder_prepare, for a decode to a file, which owes nothing to the output device:
+// 16-bit samples at the stream's own rate (reduced as `settings` ask; qsadmpg keeps 48000 Hz
+// too), one channel for a one-channel stream, else as `settings` ask.
+HL_API int16_t stream_decoder_prepare_for_file(StreamDecoder *decoder, uint8_t *header, int16_t length,
+                                               PcmWaveFormat *format, DecodeSettings settings);
 // DECODEANAUDIOFRAME for this decoder; 0 (and *report 0) for a null decoder.
 HL_API int16_t stream_decoder_decode(StreamDecoder *decoder, int32_t *report, const uint8_t *frame, void *output);
+// After the stream's last frame: PCM the decoder still holds (qsadmpg's resampler), placed at
+// `output` (room for one frame's PCM); call until it returns 0, after which the decoder starts
+// the stream afresh. 0 for qsadlbr and a null decoder or output.
+HL_API uint32_t stream_decoder_drain(StreamDecoder *decoder, void *output);
 struct StreamDecoderDeleter {
     void operator()(StreamDecoder *decoder) const { stream_decoder_destroy(decoder); }
 };

@@ -28,11 +28,11 @@ int16_t DECODEANAUDIOFRAME(int32_t *report, const uint8_t *frame, void *output) 
     }
 }
 
-// The device probe is the library's, made once; the codec and the stream state are the
-// decoder's own.
+// The codec and the stream state are the decoder's own; the device probe is the library's,
+// made once when a stream is first fitted to it, never for a decode to a file.
 struct StreamDecoder {
     explicit StreamDecoder(std::unique_ptr<hl::decoder::Codec> own_codec)
-        : codec(std::move(own_codec)), front(*codec, library_front().device()) {}
+        : codec(std::move(own_codec)), front(*codec, hl::decoder::DeviceCaps{}) {}
     std::unique_ptr<hl::decoder::Codec> codec;
     hl::decoder::DecoderFront front;
 };
@@ -51,7 +51,18 @@ int16_t stream_decoder_prepare(StreamDecoder *decoder, uint8_t *header, int16_t 
                                DecodeSettings settings) {
     if (decoder == nullptr) return DECODE_SETUP_FAILED;
     try {
+        decoder->front.use_device(library_front().device());
         return decoder->front.prepare(header, length, format, settings);
+    } catch (...) {
+        return DECODE_SETUP_FAILED;
+    }
+}
+
+int16_t stream_decoder_prepare_for_file(StreamDecoder *decoder, uint8_t *header, int16_t length, PcmWaveFormat *format,
+                                        DecodeSettings settings) {
+    if (decoder == nullptr) return DECODE_SETUP_FAILED;
+    try {
+        return decoder->front.prepare_for_file(header, length, format, settings);
     } catch (...) {
         return DECODE_SETUP_FAILED;
     }
@@ -63,6 +74,14 @@ int16_t stream_decoder_decode(StreamDecoder *decoder, int32_t *report, const uin
     } catch (...) {}
     if (report != nullptr) *report = 0;
     return 0;
+}
+
+uint32_t stream_decoder_drain(StreamDecoder *decoder, void *output) {
+    try {
+        return decoder != nullptr ? decoder->front.drain(output) : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data) { return hl::decoder::get_head_info(info, data); }

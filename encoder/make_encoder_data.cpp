@@ -48,6 +48,8 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
+
 namespace {
 
 constexpr int kLines = 128;
@@ -127,14 +129,10 @@ bool spreading_fits(const std::vector<Partition> &parts) {
     return stored <= 1024;
 }
 
-void put16(std::vector<uint8_t> &out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+void put16(std::vector<uint8_t> &out, size_t at, uint16_t v) { hl_write_le16(out.data() + at, v); }
 
 void put_float(std::vector<uint8_t> &out, size_t at, float v) {
-    uint32_t bits = std::bit_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+    hl_write_le32(out.data() + at, std::bit_cast<uint32_t>(v));
 }
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {

@@ -9,8 +9,9 @@
 #include <numeric>
 #include <vector>
 
-#include "encoder/lanes.h"
+#include "common/byte_order.h"
 #include "common/vector_clones.h"
+#include "encoder/lanes.h"
 
 namespace hl::lbrenc {
 
@@ -65,14 +66,10 @@ struct FixedTables {
 
 const FixedTables kTables;
 
-uint16_t read16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
+uint16_t read16(std::span<const uint8_t> bytes, size_t at) { return hl_read_le16(bytes.data() + at); }
 
 float read_float(std::span<const uint8_t> bytes, size_t at) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>(hl_read_le32(bytes.data() + at));
 }
 
 int32_t to_steps(double db) { return static_cast<int32_t>(std::lround(db * kStepsPerDb)); }

@@ -62,16 +62,23 @@ Status MpegPlayer::open_decoder(bool open) {
 
 int32_t MpegPlayer::fill_buffer(uint8_t *p, uint32_t room) {
     uint32_t produced = 0;
-    while (produced + kMaxFramePcmBytes <= room) {
+    bool frames_over = false;
+    while (!frames_over && produced + kMaxFramePcmBytes <= room) {
         std::optional<MpegHeader> header;
         int found = peek_header(&header);
         if (found < 0) return -1;
-        if (found == 0) break;
+        if (found == 0) {
+            frames_over = true;
+            break;
+        }
         uint32_t length = header->frame_length();
         // A frame cut short by the tags behind it is not decoded from their bytes.
         int32_t at = source_.position();
         if (at < 0) return -1;
-        if (static_cast<uint32_t>(at) + length > data_end_) break;
+        if (static_cast<uint32_t>(at) + length > data_end_) {
+            frames_over = true;
+            break;
+        }
         // A later frame may be longer than the first header promised (a rising bit rate):
         // the buffer grows to hold it.
         if (length > frame_.size()) {
@@ -87,6 +94,12 @@ int32_t MpegPlayer::fill_buffer(uint8_t *p, uint32_t room) {
         int32_t report = 0;
         if (qsadmpg::stream_decoder_decode(decoder_.get(), &report, frame_.data(), p + produced) == 0) break;
         produced += static_cast<uint16_t>(static_cast<uint32_t>(report) >> 16);
+    }
+    // After the last frame, what the decoder's resampler still holds.
+    while (frames_over && produced + kMaxFramePcmBytes <= room) {
+        const uint32_t tail = qsadmpg::stream_decoder_drain(decoder_.get(), p + produced);
+        if (tail == 0) break;
+        produced += tail;
     }
     return static_cast<int32_t>(produced);
 }

@@ -12,43 +12,22 @@
 
 namespace hl::engine {
 
-namespace {
-
-void put16(uint8_t *at, uint16_t v) {
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t *at, uint32_t v) {
-    put16(at, static_cast<uint16_t>(v));
-    put16(at + 2, static_cast<uint16_t>(v >> 16));
-}
-
-}  // namespace
-
 std::array<uint8_t, kLbrHeaderSize> lbr_header_block(uint16_t kbps) {
     std::array<uint8_t, kLbrHeaderSize> block{};
     lbr_file_header(block.data(), kbps);
     return block;
 }
 
-std::array<uint8_t, kWavHeaderSize> wav_header(const PcmWaveFormat &format) {
-    std::array<uint8_t, kWavHeaderSize> header{};
-    std::memcpy(&header[0], "RIFF", 4);
-    std::memcpy(&header[8], "WAVEfmt ", 8);
-    put32(&header[16], sizeof(PcmWaveFormat));
-    std::memcpy(&header[20], &format, sizeof(PcmWaveFormat));
-    std::memcpy(&header[36], "data", 4);
-    return header;
-}
+// The sizes are patched once the data is complete.
+std::array<uint8_t, kWavHeaderSize> wav_header(const PcmWaveFormat &format) { return hl::wav_header(format, 0, 0); }
 
 Status patch_wav_sizes(SoundFile &file, uint32_t riff_size_position, uint32_t data_size_position) {
     int32_t end = file.seek(0, SEEK_END);
     if (end < 0) return STATUS_WRITE_FAILED;
     uint8_t data_size[4], riff_size[4];
     uint32_t data = static_cast<uint32_t>(end) - data_size_position - 4;
-    put32(data_size, data);
-    put32(riff_size, data + 36);
+    hl_write_le32(data_size, data);
+    hl_write_le32(riff_size, data + 36);
     if (file.seek(static_cast<int32_t>(riff_size_position), SEEK_SET) < 0 || !file.write(riff_size, 4) ||
         file.seek(static_cast<int32_t>(data_size_position), SEEK_SET) < 0 || !file.write(data_size, 4))
         return STATUS_WRITE_FAILED;

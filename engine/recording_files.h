@@ -7,27 +7,31 @@
 #include <optional>
 #include <string>
 
+#include "common/lbr_format.h"
 #include "common/mpeg_stream.h"
 #include "common/records.h"
 #include "common/status.h"
+#include "common/wav_header.h"
 #include "engine/sound_file.h"
 
 namespace hl::engine {
 
 inline constexpr uint32_t kCopyPiece = 8000;  // bytes per read or write of a copy
 
-// LBR recording file: a 32-byte header block that reads as an empty frame, then frames.
-inline constexpr uint32_t kLbrHeaderSize = 32;
-inline constexpr uint32_t kLbrLongHeaderSize = 255;
-inline constexpr uint32_t kLbrFrameSamples = 384;
-inline constexpr uint32_t kLbrFramePcmBytes = 768;
-inline constexpr uint32_t kLbrFrameMs = 48;
+// LBR recording file: a 32-byte header block that reads as an empty frame, then frames. The
+// values are common/lbr_format.h's.
+inline constexpr uint32_t kLbrHeaderSize = LBR_HEADER_BYTES;
+inline constexpr uint32_t kLbrLongHeaderSize = LBR_LONG_HEADER_BYTES;
+inline constexpr uint32_t kLbrFrameSamples = LBR_FRAME_SAMPLES;
+inline constexpr uint32_t kLbrFramePcmBytes = LBR_FRAME_SAMPLES * 2;
+inline constexpr uint32_t kLbrFrameMs = LBR_FRAME_MS;
 std::array<uint8_t, kLbrHeaderSize> lbr_header_block(uint16_t kbps);
 
-// RIFF WAVE file of a recorder: 44 bytes of header, its two sizes patched at the end.
-inline constexpr uint32_t kWavHeaderSize = 44;
-inline constexpr uint32_t kWavRiffSizeOffset = 4;
-inline constexpr uint32_t kWavDataSizeOffset = 40;
+// RIFF WAVE file of a recorder: 44 bytes of header, its two sizes patched at the end. The
+// values are common/wav_header.h's.
+inline constexpr uint32_t kWavHeaderSize = hl::kWavHeaderBytes;
+inline constexpr uint32_t kWavRiffSizeOffset = hl::kWavRiffSizeOffset;
+inline constexpr uint32_t kWavDataSizeOffset = hl::kWavDataSizeOffset;
 std::array<uint8_t, kWavHeaderSize> wav_header(const PcmWaveFormat &format);
 // Fills in both sizes from the file's end. 0 or STATUS_WRITE_FAILED.
 Status patch_wav_sizes(SoundFile &file, uint32_t riff_size_position, uint32_t data_size_position);

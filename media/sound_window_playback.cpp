@@ -34,10 +34,16 @@ int32_t fill(SoundInfo &info, char *p, uint32_t room) {
     }
     uint32_t produced = 0;
     uint8_t frame[256];
+    // Damage follows the rule of every file decode: a length byte of 0 is an empty frame of
+    // one byte, and a last frame cut short is left out.
     while (produced + LBR_FRAME_OUTPUT <= room) {
         if (mmioRead(source.file, frame, 1) != 1) break;
+        if (frame[0] == 0) hl::trace("warning: a frame's length byte is 0: played as an empty frame\n");
         const LONG rest = frame[0] > 1 ? frame[0] - 1 : 0;
-        if (rest && mmioRead(source.file, frame + 1, rest) != rest) break;
+        if (rest && mmioRead(source.file, frame + 1, rest) != rest) {
+            hl::trace("warning: the last frame is cut short: left out\n");
+            break;
+        }
         int32_t report = 0;
         if (!qsadlbr::stream_decoder_decode(info.decoder.get(), &report, frame, p + produced)) break;
         produced += HIWORD(static_cast<DWORD>(report));

@@ -1,5 +1,7 @@
 #include "media/sound_window_source.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -32,10 +34,14 @@ bool is_lbr(HMMIO file, SoundSource &source) {
     const bool tagged = lbr_tag_is(tag, "ZUL ") || (lbr_tag_is(tag, "QUOR") && head[0] == LBR_HEADER_BYTES);
     const LONG size = mmioSeek(file, 0, SEEK_END);
     if (!tagged || size < 0) return false;
+    // The header block stands in the stream as a frame its first byte measures; the sound is
+    // the frames behind it, as every other decode of the file has it.
+    const uint32_t header = std::max<uint32_t>(head[0], 1);
+    if (static_cast<uint32_t>(size) < header) return false;
     source.format_code = FORMAT_LBR;
     source.format_position = 0;
-    source.data_position = 0;
-    source.data_size = static_cast<uint32_t>(size);
+    source.data_position = header;
+    source.data_size = static_cast<uint32_t>(size) - header;
     return true;
 }
 

@@ -1,13 +1,14 @@
 #include "recorder/export_source.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
-#include "common/lbr_format.h"
-#include "decoder/lbr_decoder.h"
+#include "engine/decoded_stream.h"
 
 namespace hlrec {
 
@@ -33,37 +34,47 @@ std::optional<DecodedSound> read_with_libsndfile(const std::string &path)
     return sound;
 }
 
-// Frame by frame, as the player walks an LBR file; a frame cut short ends the sound. A decoder
-// of its own starts silent, so an export never carries what was played before.
-std::optional<DecodedSound> read_lbr(const std::string &path, std::string &error)
+std::string damage_of(const hl::engine::DecodedStream &s)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.eof() && in.fail()) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    LbrFileInfo info;
-    if (!lbr_file_probe(bytes.data(), bytes.size(), &info)) {
-        error = path + " is no sound this program can read";
-        return std::nullopt;
-    }
-    std::unique_ptr<LbrDecoder, decltype(&lbr_decoder_destroy)> decoder(lbr_decoder_create(), lbr_decoder_destroy);
-    if (!decoder) {
-        error = "out of memory";
+    std::string damage;
+    if (s.truncated)
+        damage = "its last frame is cut short and was left out";
+    if (s.empty_length_frames > 0)
+        damage += (damage.empty() ? "a" : "; a") + std::string(" length byte of 0 (") +
+                  std::to_string(s.empty_length_frames) + " in all) was decoded as an empty frame";
+    return damage;
+}
+
+// Through decoders of its own, which start silent, so an export never carries what was played
+// before. Nothing without `error` when the file is neither LBR nor MPEG Layer II.
+std::optional<DecodedSound> read_stream(const std::string &path, std::string &error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     DecodedSound sound;
-    sound.rate = LBR_SAMPLE_RATE;
-    sound.channels = 1;
-    int16_t pcm[LBR_FRAME_SAMPLES];
-    for (std::size_t at = info.frames_offset; at < bytes.size();) {
-        const std::size_t used = lbr_decoder_decode(decoder.get(), bytes.data() + at, bytes.size() - at, pcm);
-        if (used == 0)
-            break;
-        sound.samples.insert(sound.samples.end(), pcm, pcm + LBR_FRAME_SAMPLES);
-        at += used;
-    }
+    hl::engine::PcmSink sink;
+    sink.start = [&sound](const hl::engine::DecodedStream &s) {
+        sound.rate = static_cast<int>(s.output.samples_per_sec);
+        sound.channels = s.output.channels;
+        return s.output.bits_per_sample == 16;
+    };
+    sink.write = [&sound](const uint8_t *pcm, std::size_t n) {
+        const std::size_t at = sound.samples.size();
+        sound.samples.resize(at + n / 2);
+        std::memcpy(sound.samples.data() + at, pcm, n / 2 * 2);
+        return true;
+    };
+    std::string stream_error;
+    const std::optional<hl::engine::DecodedStream> s = hl::engine::decode_sound_stream(fd, path, sink, stream_error);
+    ::close(fd);
+    if (!s)
+        return std::nullopt;
+    sound.damage = damage_of(*s);
+    if (!sound.damage.empty())
+        std::fprintf(stderr, "hlrec: warning: %s is damaged: %s\n", path.c_str(), sound.damage.c_str());
     return sound;
 }
 
@@ -71,9 +82,14 @@ std::optional<DecodedSound> read_lbr(const std::string &path, std::string &error
 
 std::optional<DecodedSound> read_sound(const std::string &path, std::string &error)
 {
+    if (std::optional<DecodedSound> sound = read_stream(path, error))
+        return sound;
+    if (!error.empty())
+        return std::nullopt;
     if (std::optional<DecodedSound> sound = read_with_libsndfile(path))
         return sound;
-    return read_lbr(path, error);
+    error = path + " is no sound this program can read";
+    return std::nullopt;
 }
 
 }  // namespace hlrec

@@ -45,6 +45,10 @@ public:
     // Decodes one frame: PCM bytes written in the high 16 bits, frame bytes
     // consumed in the low 16 bits; 0 when the frame cannot be decoded.
     virtual uint32_t decode(const uint8_t *frame, void *output) = 0;
+
+    // After the last frame: PCM bytes the core still holds (one frame's at most
+    // per call), 0 once all is out; the next stream starts afresh.
+    virtual uint32_t drain(void *) { return 0; }
 };
 
 }  // namespace hl::decoder

@@ -21,7 +21,9 @@ DecoderFront::DecoderFront(Codec &codec, const DeviceCaps &device)
       settings_path_(platform::settings_file_path(kSettingsFile).string()),
       global_settings_(kDefaultSettings) {}
 
-int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
+template <typename Adjust>
+int16_t DecoderFront::prepare_with(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings,
+                                   Adjust adjust, int16_t bytes_per_sample) {
     if (header == nullptr || format == nullptr) return DECODE_HEADER_NOT_RECOGNISED;
     const int valid_length = std::max<int>(length, 0);
     FrameHeaderInfo local{};
@@ -29,8 +31,8 @@ int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *fo
         return DECODE_HEADER_NOT_RECOGNISED;
     }
     DecodeSettings adjusted = sanitise(settings);
-    adjust_settings(local, adjusted, device_);
-    const OutputFormat output = codec_.output_format(local, adjusted, device_.bytes_per_sample);
+    adjust(local, adjusted);
+    const OutputFormat output = codec_.output_format(local, adjusted, bytes_per_sample);
     if (set_up_decoder(header, valid_length, adjusted, output) != SETUP_OK) return DECODE_SETUP_FAILED;
 
     format->format_tag = WAVE_FORMAT_PCM;
@@ -40,6 +42,23 @@ int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *fo
     format->avg_bytes_per_sec = output.rate * format->block_align;
     format->bits_per_sample = static_cast<uint16_t>(8 * output.bytes_per_sample);
     return codec_.frame_output_bytes(output, adjusted);
+}
+
+int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
+    return prepare_with(
+        header, length, format, settings,
+        [this](FrameHeaderInfo &stream, DecodeSettings &adjusted) { adjust_settings(stream, adjusted, device_); },
+        device_.bytes_per_sample);
+}
+
+int16_t DecoderFront::prepare_for_file(uint8_t *header, int16_t length, PcmWaveFormat *format,
+                                       DecodeSettings settings) {
+    return prepare_with(
+        header, length, format, settings,
+        [](const FrameHeaderInfo &stream, DecodeSettings &adjusted) {
+            if (stream_channels(stream.mode) == 1) adjusted.mode = MODE_MONO;
+        },
+        2);
 }
 
 int16_t DecoderFront::set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format) {

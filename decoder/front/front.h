@@ -27,15 +27,22 @@ public:
     DecoderFront(Codec &codec, const DeviceCaps &device);
 
     int16_t prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings);
+    // As prepare, for a decode to a file, which owes nothing to the device: 16-bit samples, the
+    // stream's own rate (reduced as `settings` ask) and, for a one-channel stream, one channel.
+    int16_t prepare_for_file(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings);
     // The decoder set-up alone, with the settings as given (no fitting to the
     // device), examining all `length` bytes: a whole file converted to another file. `format` receives the
     // core's output format; the result is a SetupStatus.
     int16_t set_up_as_given(uint8_t *header, int length, DecodeSettings settings, OutputFormat &format);
     int16_t decode_frame(int32_t *report, const uint8_t *frame, void *output);
+    // After the last frame: the PCM bytes placed at `output` (room for one frame), 0 at the end.
+    uint32_t drain(void *output) { return output != nullptr ? codec_.drain(output) : 0; }
     void set_decode(DecodeSettings settings);
     int16_t sound_caps(SoundCaps *caps) const;
 
     const DeviceCaps &device() const { return device_; }
+    // The device prepare fits streams to, in place of the one given at start-up.
+    void use_device(const DeviceCaps &device) { device_ = device; }
     const std::string &settings_path() const { return settings_path_; }
     int16_t setup_status() const { return setup_status_; }
     int frame_length() const { return frame_length_; }
@@ -47,6 +54,10 @@ public:
     bool settings_installed() const { return settings_installed_; }
 
 private:
+    // PREPSYNCSOUND's preparation with the adjustment and the sample width given.
+    template <typename Adjust>
+    int16_t prepare_with(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings, Adjust adjust,
+                         int16_t bytes_per_sample);
     int16_t set_up_decoder(uint8_t *header, int length, const DecodeSettings &settings, const OutputFormat &format);
 
     Codec &codec_;

@@ -17,6 +17,7 @@ public:
     bool init(const FrameHeaderInfo &header, int frame_length, const DecodeSettings &settings,
               const decoder::OutputFormat &format) override;
     uint32_t decode(const uint8_t *frame, void *output) override;
+    uint32_t drain(void *output) override { return core_.drain(output); }
 
 private:
     MpegCore core_;

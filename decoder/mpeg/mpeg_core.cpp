@@ -18,10 +18,6 @@ constexpr int kJointStereo = 1;
 // 16-bit samples of one frame's most output.
 constexpr uint32_t kMostSamples = kMaxFrameOutputBytes / 2;
 constexpr uint32_t kSamplesPerFrame = 1152;
-// Samples of silence a resampled stream starts with: more than libsoxr ever
-// holds back behind the frames fed to it, so that every frame gives as many
-// samples as it stands for.
-constexpr uint32_t kResamplerLead = 128;
 
 long channel_flags(int16_t mode) {
     switch (mode) {
@@ -67,6 +63,7 @@ bool MpegCore::init(const FrameHeaderInfo &header, int frame_length, const Decod
     staging_.assign(2 * kMostSamples, 0);
     queue_.assign(4 * kMostSamples, 0);
     queued_ = 0;
+    flushed_ = false;
     mix_ = format.channels == 1 && settings.mode == decoder::MODE_MONO && decoder::stream_channels(header.mode) == 2;
     if (!configure(header, settings, format) || mpg123_open_feed(handle_) != MPG123_OK) {
         release();
@@ -101,12 +98,12 @@ bool MpegCore::configure(const FrameHeaderInfo &header, const DecodeSettings &se
     // the announced format itself.
     const int encoding = mix_ || !eight_bit ? MPG123_ENC_SIGNED_16 : MPG123_ENC_UNSIGNED_8;
     eight_bit_ = mix_ && eight_bit;
-    if (!exact_division) return offer(0, static_cast<long>(format.rate), static_cast<long>(format.rate), encoding);
-    if (offer(settings.reduction, 0, static_cast<long>(format.rate), encoding)) return true;
-    // The nearest rate mpg123 gives above the wanted one, halved or quartered
-    // by libsoxr to exactly (stream rate >> reduction) samples a second.
+    if (exact_division && offer(settings.reduction, 0, static_cast<long>(format.rate), encoding)) return true;
+    // The nearest rate mpg123 gives at or above the announced one, resampled by
+    // libsoxr to exactly the announced rate (5512 Hz is 5512, and 44100 Hz
+    // from a 48000 Hz stream is not left to mpg123's aliasing forced rate).
     eight_bit_ = eight_bit;
-    for (long down = settings.reduction - 1; down >= 0; --down) {
+    for (long down = exact_division ? settings.reduction - 1 : settings.reduction; down >= 0; --down) {
         const long rate = static_cast<long>(full_rate >> down);
         if (!offer(down, 0, rate, MPG123_ENC_SIGNED_16)) continue;
         soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
@@ -117,15 +114,13 @@ bool MpegCore::configure(const FrameHeaderInfo &header, const DecodeSettings &se
         runtime.log2_min_dft_size = 6;
         runtime.log2_large_dft_size = 7;
         soxr_error_t error = nullptr;
-        resampler_ = soxr_create(static_cast<double>(rate), static_cast<double>(full_rate) / (1 << settings.reduction),
+        resampler_ = soxr_create(static_cast<double>(rate), static_cast<double>(format.rate),
                                  static_cast<unsigned>(format.channels), &error, &io, &quality, &runtime);
         if (error != nullptr) {
             hl::trace("soxr: %s\n", error);
             return false;
         }
         frame_samples_ = (kSamplesPerFrame >> settings.reduction) * static_cast<uint32_t>(format.channels);
-        queued_ = kResamplerLead * static_cast<uint32_t>(format.channels);
-        std::fill(queue_.begin(), queue_.begin() + queued_, int16_t{0});
         return true;
     }
     return false;
@@ -199,13 +194,48 @@ uint32_t MpegCore::finish(const int16_t *pcm, uint32_t samples, uint8_t *output)
             return 0;
         }
         queued_ += static_cast<uint32_t>(made * channels);
-        // Each frame gives its own share; the lead absorbs the resampler's bursts.
-        samples = std::min(queued_, frame_samples_);
-        std::memcpy(mixed + kMostSamples, queue_.data(), samples * 2);
-        queued_ -= samples;
-        std::memmove(queue_.data(), queue_.data() + samples, queued_ * 2);
+        samples = hand_out(mixed + kMostSamples);
         pcm = mixed + kMostSamples;
     }
+    return convert(pcm, samples, output);
+}
+
+// The resampler's output starts on time, with no lead of silence: what it
+// holds back comes with later frames and, at the end, with drain.
+uint32_t MpegCore::hand_out(int16_t *into) {
+    const uint32_t samples = std::min(queued_, frame_samples_);
+    std::memcpy(into, queue_.data(), samples * 2);
+    queued_ -= samples;
+    std::memmove(queue_.data(), queue_.data() + samples, queued_ * 2);
+    return samples;
+}
+
+uint32_t MpegCore::drain(void *output) {
+    if (resampler_ == nullptr) return 0;
+    if (!flushed_) {
+        const uint32_t channels = static_cast<uint32_t>(output_channels_);
+        for (size_t made = 1; made > 0 && queued_ < queue_.size();) {
+            made = 0;
+            if (soxr_process(resampler_, nullptr, 0, nullptr, queue_.data() + queued_,
+                             (queue_.size() - queued_) / channels, &made) != nullptr) {
+                break;
+            }
+            queued_ += static_cast<uint32_t>(made * channels);
+        }
+        flushed_ = true;
+    }
+    int16_t *pcm = staging_.data() + kMostSamples;
+    const uint32_t samples = hand_out(pcm);
+    if (samples == 0) {
+        // The stream is over: a playback from the start again begins afresh.
+        soxr_clear(resampler_);
+        flushed_ = false;
+        return 0;
+    }
+    return convert(pcm, samples, static_cast<uint8_t *>(output));
+}
+
+uint32_t MpegCore::convert(const int16_t *pcm, uint32_t samples, uint8_t *output) {
     samples = std::min(samples, kMostSamples);
     if (eight_bit_) {
         for (uint32_t i = 0; i < samples; ++i) output[i] = static_cast<uint8_t>((pcm[i] >> 8) + 128);

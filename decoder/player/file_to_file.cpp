@@ -1,6 +1,8 @@
 #include "decoder/player/file_to_file.h"
 
+#include "common/byte_order.h"
 #include "common/mpeg_stream.h"
+#include "common/wav_header.h"
 #include "decoder/front/decode_settings.h"
 #include "decoder/front/error_box.h"
 #include "decoder/player/global_block.h"
@@ -18,7 +20,6 @@ constexpr uint32_t kInputBytes = 32768;
 // Zeros after the data, so that a frame cut off by the end of the file is
 // read inside the block; longer than any frame.
 constexpr uint32_t kGuardBytes = 4096;
-constexpr uint32_t kWaveHeaderBytes = 44;
 
 enum class Failure { none, setup, read, write };
 
@@ -30,38 +31,13 @@ const char *failure_text(Failure failure) {
     }
 }
 
-void put16(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
-void wave_header(uint8_t *h, uint32_t data_bytes, uint16_t channels, uint32_t rate, uint16_t bytes_per_sample) {
-    const uint16_t align = static_cast<uint16_t>(channels * bytes_per_sample);
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, data_bytes + kWaveHeaderBytes - 8);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, WAVE_FORMAT_PCM);
-    put16(h + 22, channels);
-    put32(h + 24, rate);
-    put32(h + 28, rate * align);
-    put16(h + 32, align);
-    put16(h + 34, 8u * bytes_per_sample);
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, data_bytes);
-}
-
 bool write_all(HFILE file, const void *bytes, uint32_t count) {
     return _lwrite(file, bytes, count) == static_cast<LONG>(count);
 }
 
 bool write_at(HFILE file, LONG position, uint32_t value) {
     uint8_t bytes[4];
-    put32(bytes, value);
+    hl_write_le32(bytes, value);
     return _llseek(file, position, 0) == position && write_all(file, bytes, 4);
 }
 
@@ -144,9 +120,12 @@ Failure FileDecoder::run(DecodeSettings settings) {
     const uint32_t rate = output_rate(header.id, header.sampling_index, settings.reduction);
 
     const LONG wave_start = _llseek(output_, 0, 1);
-    uint8_t head[kWaveHeaderBytes];
-    wave_header(head, estimate_data_bytes(header, frame_pcm), channels, rate, bytes_per_sample);
-    if (wave_start < 0 || !write_all(output_, head, sizeof head)) return Failure::write;
+    const uint16_t align = static_cast<uint16_t>(channels * bytes_per_sample);
+    const PcmWaveFormat wave{WAVE_FORMAT_PCM, channels, rate,
+                             rate * align,    align,    static_cast<uint16_t>(8 * bytes_per_sample)};
+    const uint32_t estimate = estimate_data_bytes(header, frame_pcm);
+    const auto head = wav_header(wave, estimate + kWavHeaderBytes - 8, estimate);
+    if (wave_start < 0 || !write_all(output_, head.data(), head.size())) return Failure::write;
 
     OutputFormat format{};
     if (front_.set_up_as_given(block_.data(), static_cast<int>(end_), settings, format) != SETUP_OK)
@@ -168,10 +147,13 @@ Failure FileDecoder::run(DecodeSettings settings) {
         if (!write_all(output_, pcm.data(), written)) return Failure::write;
         data_bytes += written;
     }
+    // What the resampler holds after the last frame, so that the sound ends complete.
+    for (uint32_t tail; (tail = front_.drain(pcm.data())) > 0; data_bytes += tail)
+        if (!write_all(output_, pcm.data(), tail)) return Failure::write;
     // The header holds an estimate until the real sizes are known.
-    const LONG wave_end = wave_start + static_cast<LONG>(kWaveHeaderBytes + data_bytes);
-    if (!write_at(output_, wave_start + 4, data_bytes + kWaveHeaderBytes - 8) ||
-        !write_at(output_, wave_start + 40, data_bytes) || _llseek(output_, wave_end, 0) != wave_end) {
+    const LONG wave_end = wave_start + static_cast<LONG>(kWavHeaderBytes + data_bytes);
+    if (!write_at(output_, wave_start + kWavRiffSizeOffset, data_bytes + kWavHeaderBytes - 8) ||
+        !write_at(output_, wave_start + kWavDataSizeOffset, data_bytes) || _llseek(output_, wave_end, 0) != wave_end) {
         return Failure::write;
     }
     return Failure::none;

@@ -4,6 +4,7 @@
 #include "tests/decoder/mpeg_streams.h"
 
 #include <gtest/gtest.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,7 @@ std::vector<uint8_t> decode_through(DecoderFront &front, const std::vector<uint8
         if (pos > stream.size()) break;
         pcm.insert(pcm.end(), out, out + (static_cast<uint32_t>(report) >> 16));
     }
+    for (uint32_t tail; (tail = front.drain(out)) > 0;) pcm.insert(pcm.end(), out, out + tail);
     return pcm;
 }
 
@@ -144,9 +146,6 @@ TEST_P(MpegStreamTest, DecodesLikeLibmpg123) {
 INSTANTIATE_TEST_SUITE_P(Rates, MpegStreamTest,
                          ::testing::Values(StreamCase{{44100, 2, 192}, {0, 2, 0}, {44100, 2, 0}},
                                            StreamCase{{32000, 2, 128}, {0, 2, 0}, {32000, 2, 0}},
-                                           // 48000 Hz plays at the announced 44100 Hz, resampled.
-                                           StreamCase{{48000, 2, 192}, {0, 2, 0}, {44100, 2, 0, 44100}},
-                                           StreamCase{{48000, 2, 192}, {1, 2, 0}, {22050, 2, 0, 22050}},
                                            StreamCase{{22050, 2, 64}, {0, 2, 0}, {22050, 2, 0}},
                                            StreamCase{{24000, 1, 48}, {0, 2, 0}, {24000, 1, 0}},
                                            StreamCase{{16000, 2, 64}, {0, 2, 0}, {16000, 2, 0}},
@@ -171,38 +170,27 @@ std::vector<double> samples_of(const std::vector<uint8_t> &pcm) {
     return out;
 }
 
-// A windowed-sinc low-pass below the reduced rate's Nyquist frequency, then
-// every `factor`-th sample of each channel.
-std::vector<double> low_pass_and_decimate(const std::vector<double> &in, int channels, int factor) {
-    constexpr int kTaps = 255;
-    const double cutoff = 0.45 / factor;  // of the input rate
-    std::vector<double> taps(kTaps);
-    for (int k = 0; k < kTaps; ++k) {
-        const double n = k - (kTaps - 1) / 2.0;
-        const double sinc = n == 0 ? 2 * cutoff : std::sin(2 * std::numbers::pi * cutoff * n) / (std::numbers::pi * n);
-        taps[k] = sinc * (0.42 - 0.5 * std::cos(2 * std::numbers::pi * k / (kTaps - 1)) +
-                          0.08 * std::cos(4 * std::numbers::pi * k / (kTaps - 1)));
-    }
-    const size_t frames = in.size() / channels;
-    std::vector<double> out;
-    for (size_t f = 0; f < frames; f += factor) {
-        for (int c = 0; c < channels; ++c) {
-            double sum = 0;
-            for (int k = 0; k < kTaps; ++k) {
-                const long at = static_cast<long>(f) + k - (kTaps - 1) / 2;
-                if (at >= 0 && at < static_cast<long>(frames)) sum += taps[k] * in[at * channels + c];
-            }
-            out.push_back(sum);
-        }
-    }
-    return out;
+// The full-rate decode resampled to `to` Hz by libsoxr at its best, each channel on time.
+std::vector<double> resampled(const std::vector<double> &in, int channels, double from, double to) {
+    std::vector<float> input(in.begin(), in.end());
+    const size_t frames = input.size() / channels;
+    std::vector<float> output(static_cast<size_t>(frames * to / from + 1) * channels);
+    size_t made = 0;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    EXPECT_EQ(soxr_oneshot(from, to, channels, input.data(), frames, nullptr, output.data(), output.size() / channels,
+                           &made, &io, &quality, nullptr),
+              nullptr);
+    return std::vector<double>(output.begin(), output.begin() + static_cast<long>(made * channels));
 }
 
-// Signal to difference in dB at the best alignment (a resampled stream
-// starts late by a few milliseconds of silence),
-// away from both ends.
-double best_snr(const std::vector<double> &ours, const std::vector<double> &reference, int channels) {
-    double best = -1e9;
+struct Match {
+    double snr_db = -1e9;
+    long lag = 0;  // samples per channel that ours runs late
+};
+
+Match best_match(const std::vector<double> &ours, const std::vector<double> &reference, int channels) {
+    Match best;
     const long edge = 400 * channels;
     for (long lag = -8; lag <= 300; ++lag) {
         double signal = 0, noise = 0;
@@ -212,7 +200,8 @@ double best_snr(const std::vector<double> &ours, const std::vector<double> &refe
             signal += reference[i] * reference[i];
             noise += (ours[j] - reference[i]) * (ours[j] - reference[i]);
         }
-        if (signal > 0 && noise > 0) best = std::max(best, 10 * std::log10(signal / noise));
+        if (signal > 0 && noise > 0 && 10 * std::log10(signal / noise) > best.snr_db)
+            best = {10 * std::log10(signal / noise), lag};
     }
     return best;
 }
@@ -223,11 +212,14 @@ struct ReducedCase {
     uint32_t announced;
 };
 
-// Rates mpg123 does not offer come from the nearest one it does, resampled.
-TEST(MpegReductionTest, EveryReducedRateMatchesALowPassedFullRateDecode) {
+// Every announced rate is the stream resampled to exactly that rate, on time and complete:
+// rates mpg123 does not offer come from the nearest one it does through libsoxr, and so does
+// the 44100 Hz announced for a 48000 Hz stream (never mpg123's aliasing forced rate).
+TEST(MpegReductionTest, EveryAnnouncedRateIsTheStreamResampledOnTimeAndComplete) {
     for (const ReducedCase &c : {ReducedCase{{22050, 2, 64}, 2, 5512}, ReducedCase{{24000, 1, 48}, 2, 6000},
                                  ReducedCase{{16000, 2, 64}, 2, 4000}, ReducedCase{{16000, 2, 64}, 1, 8000},
-                                 ReducedCase{{44100, 2, 192}, 2, 11025}}) {
+                                 ReducedCase{{44100, 2, 192}, 2, 11025}, ReducedCase{{48000, 2, 192}, 0, 44100},
+                                 ReducedCase{{48000, 2, 192}, 1, 22050}}) {
         SCOPED_TRACE(c.announced);
         const std::vector<uint8_t> stream = mpeg::test::encode_stream(c.shape);
         PcmWaveFormat format{};
@@ -236,13 +228,14 @@ TEST(MpegReductionTest, EveryReducedRateMatchesALowPassedFullRateDecode) {
         ASSERT_EQ(+format.channels, c.shape.channels);
         EXPECT_TRUE(front_decode(stream, {c.reduction, 2, 0}, format) == ours) << "the same samples every time";
         const std::vector<double> reference =
-            low_pass_and_decimate(samples_of(mpeg::test::reference_decode(stream, {c.shape.rate, c.shape.channels, 0})),
-                                  c.shape.channels, 1 << c.reduction);
-        // Two seconds of audio, less what the filters hold back.
-        EXPECT_GT(ours.size() / 2, reference.size() - reference.size() / 20);
-        const double snr = best_snr(samples_of(ours), reference, c.shape.channels);
-        RecordProperty("snr_db_" + std::to_string(c.announced), std::to_string(snr));
-        EXPECT_GE(snr, 30.0);
+            resampled(samples_of(mpeg::test::reference_decode(stream, {c.shape.rate, c.shape.channels, 0})),
+                      c.shape.channels, c.shape.rate, c.announced);
+        const long per_channel = static_cast<long>(ours.size() / 2 / c.shape.channels);
+        EXPECT_NEAR(per_channel, static_cast<long>(reference.size() / c.shape.channels), 8) << "complete";
+        const Match match = best_match(samples_of(ours), reference, c.shape.channels);
+        RecordProperty("snr_db_" + std::to_string(c.announced), std::to_string(match.snr_db));
+        EXPECT_GE(match.snr_db, 30.0);
+        EXPECT_LE(std::abs(match.lag), 1) << "on time";
     }
 }
 

@@ -151,14 +151,14 @@ TEST_F(SoundWindowTest, LastHeaderBackEndsThePlaybackAndNoHeaderIsContinuedTwice
     EXPECT_EQ(info_->playback, nullptr);
 }
 
-TEST_F(SoundWindowTest, PlaysAnLbrFileWithItsHeaderBlockAsTheFirstFrame) {
+TEST_F(SoundWindowTest, PlaysTheFramesBehindAnLbrFilesHeaderBlock) {
     ASSERT_EQ(load(lbr_file(30)), 0);
     ASSERT_EQ(HLSOUNDRENDER(info_), 0);
     EXPECT_EQ(info_->playback->buffer_size, 15360u);
     EXPECT_EQ(vw::played(0).format.samples_per_sec, 8000u);
     play_out();
     EXPECT_FALSE(playing());
-    EXPECT_EQ(vw::played(0).bytes.size(), 31u * 768u);
+    EXPECT_EQ(vw::played(0).bytes.size(), 30u * 768u);
 }
 
 // Each window decodes on a decoder of its own: two playing at once on one device each give
@@ -182,8 +182,8 @@ TEST_F(SoundWindowTest, TwoWindowsPlayingLbrAtOnceEachPlayAsAlone) {
     const Bytes heard_first = vw::played(0).bytes;
     play({{other, &second}});
     const Bytes heard_second = vw::played(0).bytes;
-    EXPECT_EQ(heard_first.size(), 201u * 768u);
-    EXPECT_EQ(heard_second.size(), 181u * 768u);
+    EXPECT_EQ(heard_first.size(), 200u * 768u);
+    EXPECT_EQ(heard_second.size(), 180u * 768u);
     // Fresh windows: neither has decoded before.
     HLSOUNDDESTROYPDB(info_);
     HLSOUNDDESTROYPDB(other);

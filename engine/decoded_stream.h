@@ -1,6 +1,10 @@
-// An LBR recording or an MPEG Layer II stream decoded through the decoder libraries, frame by
-// frame as the players walk it, read piece by piece so that memory stays the same for any
-// length; shared by `decode` and `info`.
+// An LBR recording or an MPEG Layer II stream decoded to a file through decoders of its own,
+// frame by frame as the players walk it, read piece by piece so that memory stays the same for
+// any length; the one decode of the tool's `decode` and `info` and of hlrec's Export. It owes
+// nothing to the sound device: 16-bit samples at the stream's own rate and channels.
+//
+// Damaged LBR recordings follow one rule: a length byte of 0 is an empty frame of one byte,
+// and a last frame cut short is dropped, never read past its end; both are reported.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -17,12 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/lbr_format.h"
 #include "common/mpeg_stream.h"
 #include "decoder/qsadlbr.h"
 #include "decoder/qsadmpg.h"
 #include "engine/recording_files.h"
 
-namespace hl::cli {
+namespace hl::engine {
 
 struct DecodedStream {
     const char *kind = "";    // "LBR" or "MPEG"
@@ -35,8 +39,10 @@ struct DecodedStream {
     double seconds = 0;
     PcmWaveFormat output{};  // of the decoded PCM
     uint64_t pcm_bytes = 0;
-    bool truncated = false;        // the last frame runs past the end of the file
-    uint64_t undecoded_bytes = 0;  // from the first byte that is no frame to the end
+    bool truncated = false;            // the last frame runs past the end of the file (LBR: dropped)
+    uint32_t empty_length_frames = 0;  // LBR frames whose length byte is 0, decoded as empty
+    uint64_t undecoded_bytes = 0;      // from the first byte that is no frame to the end
+    bool damaged() const { return truncated || empty_length_frames > 0; }
 };
 
 // Where the decoded PCM goes: `start` once the output format is known, then `write` for each
@@ -48,21 +54,15 @@ struct PcmSink {
 
 namespace decoded_stream_detail {
 
-// Frames are handed over whole: a cut last frame reads zeros, never past the buffer.
+// Frames are handed over whole: a cut last MPEG frame reads zeros, never past the buffer.
 constexpr size_t kReadSlack = 8192;
 constexpr size_t kWindow = 65536;
 constexpr size_t kMpegExamined = 10000;
 constexpr uint32_t kMpegFrameRoom = 4608;
-constexpr uint32_t kLbrFrameRoom = 768;
-
-inline void ensure_device_free_probe() {
-    // Decoding to a file needs no sound card: the in-process device accepts
-    // every format, so the output keeps the stream's own rate and channels.
-    setenv("HARBORLARK_AUDIO", "virtual", 0);
-}
+constexpr uint32_t kLbrFrameRoom = LBR_FRAME_SAMPLES * 2;
 
 inline const char *lbr_layout_name(uint8_t first) {
-    if (first == engine::kLbrHeaderSize) return "32-byte header block";
+    if (first == LBR_HEADER_BYTES) return "32-byte header block";
     if (first == 'Z') return "16-byte tag block";
     return "255-byte header block";
 }
@@ -148,10 +148,18 @@ inline uint64_t trailing_tag_bytes(InputWindow &in) {
     return start ? in.available() - *start : 0;
 }
 
-// `tags_may_follow`: the stream's end was not known (a pipe), so tags may follow the frames.
+// How the walk treats the frames of a stream.
+struct WalkRule {
+    // The stream's end was not known (a pipe), so tags may follow the frames.
+    bool tags_may_follow = false;
+    // LBR: frames say their length in their first byte (0 for an empty frame of one); a last
+    // frame cut short is dropped.
+    bool lbr = false;
+};
+
 template <typename Decode>
 bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink, std::string &error, Decode decode,
-          bool tags_may_follow = false) {
+          WalkRule rule = {}) {
     std::vector<uint8_t> out(room);
     const uint64_t start = in.position();
     while (!in.at_end()) {
@@ -160,6 +168,14 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
             return false;
         }
         if (in.at_end()) break;
+        if (rule.lbr) {
+            const uint8_t length = in.at()[0];
+            if (length == 0) ++s.empty_length_frames;
+            if (length > in.available()) {
+                s.truncated = true;
+                break;
+            }
+        }
         int32_t report = 0;
         if (!decode(&report, in.at(), out.data())) break;
         const uint32_t consumed = static_cast<uint32_t>(report) & 0xFFFF;
@@ -175,8 +191,10 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
         }
     }
     s.frame_bytes = in.position() - start;
+    // A dropped cut frame is the stream's damage, not bytes that are no frame.
+    if (s.truncated && rule.lbr) in.skip(in.available());
     // What follows the last frame is not decoded: count it without keeping it, tags apart.
-    const uint64_t tags = tags_may_follow ? trailing_tag_bytes(in) : 0;
+    const uint64_t tags = rule.tags_may_follow ? trailing_tag_bytes(in) : 0;
     while (!in.at_end()) {
         s.undecoded_bytes += in.available();
         in.skip(in.available());
@@ -202,7 +220,6 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         error = "cannot read " + name + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    ensure_device_free_probe();
     // Tags in front of MPEG frames may outgrow the window: they are passed by their sizes.
     for (uint32_t tag; in.available() >= 10 && (tag = mpeg_stream::id3v2_tag_bytes(in.at())) > 0;) {
         if (!in.skip_to(in.position() + tag)) {
@@ -214,34 +231,39 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
     const uint64_t head_position = in.position();
 
     // The file's kind and layout are told by its first bytes.
-    engine::SoundFile file = engine::SoundFile::open_memory(in.at(), static_cast<uint32_t>(head));
-    const std::optional<uint16_t> type = engine::detect_file_type(file);
+    SoundFile file = SoundFile::open_memory(in.at(), static_cast<uint32_t>(head));
+    const std::optional<uint16_t> type = detect_file_type(file);
     DecodedStream s;
     const DecodeSettings full_rate{0, 2, 0};
     if (type == FILE_LBR) {
-        engine::LbrLayout layout;
-        if (engine::check_lbr(file, &layout) != STATUS_OK) {
+        LbrLayout layout;
+        if (check_lbr(file, &layout) != STATUS_OK) {
             error = "cannot read the LBR header of " + name;
             return std::nullopt;
         }
-        if (qsadlbr::PREPSYNCSOUND(layout.header.data(), static_cast<int16_t>(layout.header_length), &s.output,
-                                   full_rate) < 0) {
+        const qsadlbr::StreamDecoderPtr decoder(qsadlbr::stream_decoder_create());
+        if (qsadlbr::stream_decoder_prepare_for_file(decoder.get(), layout.header.data(),
+                                                     static_cast<int16_t>(layout.header_length), &s.output,
+                                                     full_rate) < 0) {
             error = name + ": the LBR decoder refuses its header";
             return std::nullopt;
         }
         s.kind = "LBR";
         s.layout = lbr_layout_name(in.at()[0]);
-        const uint8_t *tag = layout.header.data() + 16;
-        s.stream_channels = static_cast<uint16_t>(tag[6] | tag[7] << 8);
-        s.stream_rate = static_cast<uint32_t>(tag[8] | tag[9] << 8 | tag[10] << 16 | tag[11] << 24);
-        s.nominal_bit_rate = static_cast<uint32_t>(tag[12] | tag[13] << 8) * 8000 / 48;
+        const LbrTagBlock tag = lbr_read_tag_block(layout.header.data() + LBR_TAG_BLOCK_BYTES);
+        s.stream_channels = tag.channels;
+        s.stream_rate = tag.rate;
+        s.nominal_bit_rate = lbr_bit_rate(tag.frame_length);
         if (!sink.start(s)) {
             error = "write";
             return std::nullopt;
         }
         in.skip(std::min<size_t>(layout.frames_start, head));
-        if (!walk(in, kLbrFrameRoom, s, sink, error, qsadlbr::DECODEANAUDIOFRAME)) return std::nullopt;
-        s.seconds = s.frames * engine::kLbrFrameSamples / 8000.0;
+        const auto decode = [&decoder](int32_t *report, const uint8_t *frame, void *output) {
+            return qsadlbr::stream_decoder_decode(decoder.get(), report, frame, output);
+        };
+        if (!walk(in, kLbrFrameRoom, s, sink, error, decode, {.lbr = true})) return std::nullopt;
+        s.seconds = s.frames * double{LBR_FRAME_SAMPLES} / LBR_SAMPLE_RATE;
         return s;
     }
     if (type == FILE_MPEG) {
@@ -264,7 +286,9 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         }
         if (sized) in.set_limit(bounds->end);
         std::vector<uint8_t> header(in.at(), in.at() + std::min(in.available(), kMpegExamined));
-        if (qsadmpg::PREPSYNCSOUND(header.data(), static_cast<int16_t>(header.size()), &s.output, full_rate) < 0) {
+        const qsadmpg::StreamDecoderPtr decoder(qsadmpg::stream_decoder_create());
+        if (qsadmpg::stream_decoder_prepare_for_file(decoder.get(), header.data(), static_cast<int16_t>(header.size()),
+                                                     &s.output, full_rate) < 0) {
             error = name + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
         }
@@ -275,7 +299,7 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
         // walk's parser wants stated (free format states none).
         uint8_t stated[4] = {bytes[0], bytes[1], static_cast<uint8_t>(bytes[2] | (info.bitrate_index ? 0 : 0x10)),
                              bytes[3]};
-        const std::optional<engine::MpegHeader> parsed = engine::parse_mpeg_header(stated);
+        const std::optional<MpegHeader> parsed = parse_mpeg_header(stated);
         if (!parsed) {
             error = name + ": not an MPEG audio Layer II stream the decoder can play";
             return std::nullopt;
@@ -288,7 +312,10 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
             error = "write";
             return std::nullopt;
         }
-        if (!walk(in, kMpegFrameRoom, s, sink, error, qsadmpg::DECODEANAUDIOFRAME, !sized)) return std::nullopt;
+        const auto decode = [&decoder](int32_t *report, const uint8_t *frame, void *output) {
+            return qsadmpg::stream_decoder_decode(decoder.get(), report, frame, output);
+        };
+        if (!walk(in, kMpegFrameRoom, s, sink, error, decode, {.tags_may_follow = !sized})) return std::nullopt;
         s.seconds = s.frames * 1152.0 / s.stream_rate;
         if (s.seconds > 0)
             s.nominal_bit_rate = static_cast<uint32_t>(static_cast<double>(s.frame_bytes) * 8 / s.seconds + 0.5);
@@ -299,4 +326,4 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
     return std::nullopt;
 }
 
-}  // namespace hl::cli
+}  // namespace hl::engine
