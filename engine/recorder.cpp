@@ -24,6 +24,10 @@ namespace {
 // sizes' 4 GB.
 constexpr uint64_t kMaxWavSoundBytes = (uint64_t{INT32_MAX} - kWavHeaderSize) & ~uint64_t{1};
 
+// The most time between two syncs of a recording, less the poll's period, so that the poll that
+// finds a sync due is still within the second.
+constexpr uint32_t kSyncMs = 1000 - kPollMs;
+
 RecorderParameter notify_parameter(uint16_t message) {
     RecorderParameter parameter{};
     parameter.type = PARAM_NOTIFY_MESSAGE;
@@ -198,6 +202,12 @@ Status WavRecorder::queue_buffers() {
 
 void WavRecorder::on_timer() {
     if (!recording()) return;
+    take_done_buffer();
+    // On the clock, whatever the buffers: a sync is never more than a second after the last.
+    if (recording() && store_lock_) store_lock_->flush_if_due(timeGetTime(), kSyncMs);
+}
+
+void WavRecorder::take_done_buffer() {
     WaveBuffer &buffer = buffers_[current_buffer_];
     if (!buffer.done()) return;
     WAVEHDR &header = buffer.header;
@@ -218,7 +228,6 @@ void WavRecorder::on_timer() {
         stop_recording_now();
         return;
     }
-    if (store_lock_) store_lock_->flush_if_due(timeGetTime());
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
               static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));

@@ -66,6 +66,8 @@ private:
     WavPlayer *owned_player();
     void destroy_player();
     bool open_device();
+    // Writes the next buffer the device has filled, if it has.
+    void take_done_buffer();
     Status queue_buffers();
     // Undoes a start that failed: device, buffers, codec, the new temporary file.
     Status abandon_start(Status status);
