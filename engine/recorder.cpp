@@ -201,15 +201,15 @@ Status WavRecorder::queue_buffers() {
 }
 
 void WavRecorder::on_timer() {
-    if (!recording()) return;
-    take_done_buffer();
+    // Every buffer filled since the last poll: an input that delivers in bursts fills several.
+    while (recording() && take_done_buffer()) {}
     // On the clock, whatever the buffers: a sync is never more than a second after the last.
     if (recording() && store_lock_) store_lock_->flush_if_due(timeGetTime(), kSyncMs);
 }
 
-void WavRecorder::take_done_buffer() {
+bool WavRecorder::take_done_buffer() {
     WaveBuffer &buffer = buffers_[current_buffer_];
-    if (!buffer.done()) return;
+    if (!buffer.done()) return false;
     WAVEHDR &header = buffer.header;
     hl::trace("in - bytes recorded = %lx %ld %ld %ld %ld\n", static_cast<unsigned long>(header.dwFlags),
               static_cast<long>(header.dwBytesRecorded), static_cast<long>(bytes_queued_),
@@ -226,7 +226,7 @@ void WavRecorder::take_done_buffer() {
     if (write_status_ != STATUS_OK) {
         stopped_by(STOP_REASON_WRITE_FAILED, errno);
         stop_recording_now();
-        return;
+        return false;
     }
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
@@ -237,21 +237,24 @@ void WavRecorder::take_done_buffer() {
         else if (take_limit_ < byte_limit_)
             stopped_by(STOP_REASON_FILE_FULL, 0);
         stop_recording_now();
-        return;
+        return false;
     }
     if (bytes_queued_ < take_limit_) {
         uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         header.dwBufferLength = static_cast<uint32_t>(length);
         header.dwBytesRecorded = 0;
-        if (waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
-            waveInAddBuffer(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
-            stopped_by(STOP_REASON_DEVICE_LOST, 0);
+        MMRESULT added = waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR));
+        if (added == MMSYSERR_NOERROR) added = waveInAddBuffer(input_device_, &header, sizeof(WAVEHDR));
+        if (added != MMSYSERR_NOERROR) {
+            // The device refuses a buffer once it had to drop sound: the take ends at the gap.
+            stopped_by(added == MMSYSERR_ERROR ? STOP_REASON_INPUT_OVERRUN : STOP_REASON_DEVICE_LOST, 0);
             stop_recording_now();
-            return;
+            return false;
         }
         bytes_queued_ += length;
     }
     current_buffer_ = static_cast<uint16_t>((current_buffer_ + 1) % buffer_count_);
+    return true;
 }
 
 Status WavRecorder::stop_recording() {

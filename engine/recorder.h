@@ -66,8 +66,9 @@ private:
     WavPlayer *owned_player();
     void destroy_player();
     bool open_device();
-    // Writes the next buffer the device has filled, if it has.
-    void take_done_buffer();
+    // Writes the next buffer the device has filled, if it has; false when there was none or the
+    // recording stopped.
+    bool take_done_buffer();
     Status queue_buffers();
     // Undoes a start that failed: device, buffers, codec, the new temporary file.
     Status abandon_start(Status status);

@@ -28,6 +28,7 @@ struct Device {
     std::vector<Format> accepts;  // empty: every 8- or 16-bit PCM format of 1 or 2 channels
     bool volume = true;           // offers volume control
     bool fails_to_open = false;   // every open fails with MMSYSERR_ALLOCATED
+    uint32_t burst_ms = 0;        // an input delivers in bursts this long, each at its end; 0 as it goes
 };
 
 struct Config {

@@ -417,6 +417,46 @@ TEST_F(Recording, ALostDeviceEndsTheTakeWithWhatItRecordedAndSaysSo) {
     }
 }
 
+TEST_F(Recording, SoundInLongBurstsIsRecordedWholeOrTheTakeStopsAtTheGap) {
+    vw::set_input_source(vw::tone(440));
+    uint16_t r = recorder(RECORDER_WAV, 5000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(5500);
+    notifications();
+    const Bytes steady = saved(r);
+    ASSERT_EQ(steady.size(), 44u + 80000);
+
+    vw::Config bursty;
+    bursty.inputs[0].burst_ms = 2000;
+    vw::configure(bursty);
+    vw::set_input_source(vw::tone(440));
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(5500);
+    EXPECT_TRUE(notifications().empty());  // the third burst is not in yet
+    hl::platform::advance_clock(1000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(saved(r), steady);
+    EXPECT_EQ(stop_reason(r).reason, STOP_REASON_NONE);
+
+    // A burst longer than the device keeps: what came before the gap, and a clear stop.
+    bursty.inputs[0].burst_ms = 12000;
+    vw::configure(bursty);
+    vw::set_input_source(vw::tone(440));
+    set_value(r, PARAM_TIME_LIMIT, 20000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(13000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    const RecorderStopReason reason = stop_reason(r);
+    EXPECT_EQ(reason.reason, STOP_REASON_INPUT_OVERRUN);
+    EXPECT_GE(reason.recorded_ms, 10000u);
+    EXPECT_LE(reason.recorded_ms, 10500u);
+    const Bytes cut = saved(r);
+    ASSERT_GT(cut.size(), steady.size());
+    EXPECT_TRUE(std::equal(steady.begin() + 44, steady.end(), cut.begin() + 44));  // the same start, no gap
+    VIRT_WAV_REC_DELETE(r);
+}
+
 TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
     uint16_t r = recorder(RECORDER_LBR, 10000);
     ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
