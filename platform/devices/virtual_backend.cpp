@@ -88,7 +88,11 @@ private:
 
 class VirtualBackend : public WaveBackend {
 public:
-    VirtualBackend() { configure_devices(virtual_wave::Config{}); }
+    VirtualBackend() {
+        virtual_wave::Config untested;
+        untested.played_kept = virtual_wave::kPlayedTail;
+        configure_devices(untested);
+    }
 
     void configure(const virtual_wave::Config &config) {
         std::lock_guard lock(mutex_);
@@ -155,13 +159,21 @@ public:
 
     void keep_played(uint16_t device, const uint8_t *data, size_t size) {
         std::lock_guard lock(mutex_);
-        if (device < outputs_.size())
-            outputs_[device].played.bytes.insert(outputs_[device].played.bytes.end(), data, data + size);
+        if (device >= outputs_.size()) return;
+        std::vector<uint8_t> &bytes = outputs_[device].played.bytes;
+        bytes.insert(bytes.end(), data, data + size);
+        // Cut back to the tail once it is twice as long, so each byte moves about once.
+        if (bytes.size() / 2 > played_kept_)
+            bytes.erase(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(played_kept_));
     }
 
     virtual_wave::Played played(uint16_t device) {
         std::lock_guard lock(mutex_);
-        return device < outputs_.size() ? outputs_[device].played : virtual_wave::Played{};
+        if (device >= outputs_.size()) return {};
+        virtual_wave::Played played = outputs_[device].played;
+        if (played.bytes.size() > played_kept_)
+            played.bytes.erase(played.bytes.begin(), played.bytes.end() - static_cast<std::ptrdiff_t>(played_kept_));
+        return played;
     }
 
     uint32_t volume(uint16_t device) {
@@ -190,6 +202,7 @@ private:
         outputs_.clear();
         for (const auto &d : config.inputs) inputs_.push_back(DeviceState{d, false, 0xFFFFFFFF, {}});
         for (const auto &d : config.outputs) outputs_.push_back(DeviceState{d, false, 0xFFFFFFFF, {}});
+        played_kept_ = std::max<std::size_t>(config.played_kept, 1);
     }
 
     std::vector<DeviceState> &devices(Direction direction) {
@@ -260,6 +273,7 @@ private:
         return all;
     }
 
+    std::size_t played_kept_ = SIZE_MAX;
     std::mutex mutex_;
     std::vector<DeviceState> inputs_, outputs_;
     std::shared_ptr<const virtual_wave::Source> source_;
