@@ -186,13 +186,21 @@ Status WavRecorder::record() {
 }
 
 Status WavRecorder::queue_buffers() {
-    bytes_queued_ = 0;
     bytes_recorded_ = 0;
+    return queue_from_here();
+}
+
+Status WavRecorder::queue_from_here() {
+    bytes_queued_ = bytes_recorded_;
     current_buffer_ = 0;
     for (int i = 0; i < buffer_count_; ++i) {
         uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         if (length == 0) break;
         buffers_[i].header.dwBufferLength = static_cast<uint32_t>(length);
+        buffers_[i].header.dwBytesRecorded = 0;
+        if (!buffers_[i].prepared() &&
+            waveInPrepareHeader(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return STATUS_FAILED;
         if (waveInAddBuffer(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return STATUS_FAILED;
         bytes_queued_ += length;
@@ -257,6 +265,50 @@ bool WavRecorder::take_done_buffer() {
     return true;
 }
 
+Status WavRecorder::pause(bool on) {
+    if (!recording()) return STATUS_IDLE;
+    if (on == paused_) return STATUS_OK;
+    if (on) {
+        waveInReset(input_device_);
+        write_reset_buffers();
+        if (!recording()) return STATUS_OK;  // a write failed: the take ended
+        if (bytes_recorded_ >= take_limit_) {
+            stop_recording_now();  // the last buffers completed the take
+            return STATUS_OK;
+        }
+        if (store_lock_) store_lock_->flush();
+        paused_ = true;
+        level_ = 0;
+        return STATUS_OK;
+    }
+    paused_ = false;
+    if (queue_from_here() != STATUS_OK || waveInStart(input_device_) != MMSYSERR_NOERROR) {
+        stopped_by(STOP_REASON_DEVICE_LOST, 0);
+        stop_recording_now();
+        return STATUS_SOUND_CARD_FAILED;
+    }
+    return STATUS_OK;
+}
+
+void WavRecorder::write_reset_buffers() {
+    for (int k = 0; k < buffer_count_; ++k) {
+        WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
+        if (!buffer.prepared() || !buffer.done()) continue;
+        WAVEHDR &header = buffer.header;
+        waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
+        header.dwFlags = 0;
+        errno = 0;
+        write_status_ = write_data(reinterpret_cast<const uint8_t *>(header.lpData), header.dwBytesRecorded);
+        if (write_status_ == STATUS_OK) write_status_ = keep_playable();
+        if (write_status_ != STATUS_OK) {
+            stopped_by(STOP_REASON_WRITE_FAILED, errno);
+            stop_recording_now();
+            return;
+        }
+        bytes_recorded_ += header.dwBytesRecorded;
+    }
+}
+
 Status WavRecorder::stop_recording() {
     if (recording()) stop_recording_now();
     return std::exchange(write_status_, STATUS_OK);
@@ -290,6 +342,7 @@ void WavRecorder::stop_recording_now() {
     replace_player();
     notify(NOTIFY_RECORDING_ENDED);
     flags_ &= static_cast<uint8_t>(~kRecording);
+    paused_ = false;
 }
 
 Status WavRecorder::abandon_start(Status status) {
