@@ -64,6 +64,7 @@ const Choice *find_choice(const std::array<Choice, N> &choices, int command)
 }
 
 constexpr int RECENT_FIRST = CMD_RECENT_FILE;
+constexpr int HINT_MS = 10000;
 
 const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
@@ -106,6 +107,7 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
     connect(view_, &CHlrecView::status_changed, this,
             [this](const QString &pane0, const QString &pane1, bool prompts_allowed) {
                 prompts_allowed_ = prompts_allowed;
+                statusBar()->clearMessage();  // a hint gives way to what the recorder does now
                 pane0_->setText(pane0);
                 pane1_->setText(pane1);
             });
@@ -381,9 +383,9 @@ bool CMainFrame::save_as()
     if (document_.wrote_file()) {
         recent_.add(path);
         fill_recent_menu();
+        // Over the whole bar for a while: the panes are too narrow for it.
         if (path != asked)
-            pane0_->setText(QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.")
-                                .arg(QFileInfo(path).fileName()));
+            statusBar()->showMessage(QStringLiteral("Saved as LBR. Other formats: File > Export\u2026"), HINT_MS);
     }
     return true;
 }
@@ -413,7 +415,7 @@ void CMainFrame::keep_take()
         return;
     recent_.add(path);
     fill_recent_menu();
-    pane0_->setText(QStringLiteral("Kept as %1").arg(QFileInfo(path).fileName()));
+    statusBar()->showMessage(QStringLiteral("Kept in the Recordings folder"), HINT_MS);
 }
 
 // The desktop's file manager, through its portal inside a sandbox, else through xdg-open.

@@ -1045,8 +1045,8 @@ private slots:
         QCOMPARE(doc().path_name(), file(saved));
         if (typed != saved) {
             QVERIFY(!QFileInfo::exists(file(typed)));
-            QCOMPARE(frame().pane_text(0),
-                     QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.").arg(saved));
+            QCOMPARE(frame().statusBar()->currentMessage(),
+                     QStringLiteral("Saved as LBR. Other formats: File > Export\u2026"));
         }
         QFile::remove(file(saved));
     }
@@ -1247,7 +1247,9 @@ private slots:
         }
         QVERIFY(!doc().is_modified());
         QCOMPARE(QFileInfo(doc().path_name()).absolutePath(), takes);
-        QCOMPARE(frame().pane_text(0), QStringLiteral("Kept as ") + QFileInfo(doc().path_name()).fileName());
+        QCOMPARE(frame().statusBar()->currentMessage(), QStringLiteral("Kept in the Recordings folder"));
+        QCOMPARE(frame().windowTitle(),
+                 QStringLiteral("The Harborlark Recorder - ") + QFileInfo(doc().path_name()).fileName());
         QCOMPARE(frame().recent_files().paths().first(), doc().path_name());
 
         // A name that is taken gets a number.
