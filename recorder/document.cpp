@@ -169,6 +169,14 @@ void CHlrecDoc::set_start_position(uint16_t numerator, uint16_t denominator)
     set_start_ms(static_cast<int32_t>(std::min(position, double{INT32_MAX})));
 }
 
+// Sent only when it changes, so that a recording from the default input asks nothing more of
+// the recorder than before.
+void CHlrecDoc::set_input_device(uint16_t device)
+{
+    if (device != input_device_ && set_parameter(PARAM_INPUT_DEVICE, device) == STATUS_OK)
+        input_device_ = device;
+}
+
 void CHlrecDoc::set_start_ms(int32_t ms) { set_parameter(PARAM_START_POSITION, ms); }
 
 bool CHlrecDoc::confirm_stop()

@@ -44,6 +44,10 @@ public:
     void set_quality(int32_t quality) { quality_ = quality; }
     int32_t quality() const { return quality_; }
 
+    // The wave input of the next recording, a device number or WAVE_MAPPER (the first that
+    // opens, the recorder's own choice until another is made).
+    void set_input_device(uint16_t device);
+
     // Recorder statuses; starting a recording marks the document modified.
     uint16_t record(bool on);
     uint16_t play(bool on);
@@ -110,6 +114,7 @@ private:
     QWidget *dialog_parent_ = nullptr;
     int32_t quality_ = 0;
     int32_t time_limit_ = 0;
+    uint16_t input_device_ = 0xFFFF;  // as the recorder has it
     uint16_t entry_id_ = 0;
     uint16_t entry_window_ = 0;
     bool recorded_ = false;

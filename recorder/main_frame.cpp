@@ -4,6 +4,7 @@
 #include "recorder/dialogs.h"
 #include "recorder/document.h"
 #include "recorder/file_dialogs.h"
+#include "recorder/input_monitor.h"
 #include "recorder/program_settings.h"
 #include "recorder/resources.h"
 #include "recorder/takes.h"
@@ -22,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMimeData>
 #include <QScreen>
 #include <QLabel>
@@ -62,10 +64,12 @@ const Choice *find_choice(const std::array<Choice, N> &choices, int command)
 }
 
 constexpr int RECENT_FIRST = CMD_RECENT_FILE;
+constexpr int HINT_MS = 10000;
 
 const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
 const QString KEEP_KEY = QStringLiteral("Recording-Options/keep-every-recording");
+const QString INPUT_KEY = QStringLiteral("Recording-Options/input-device");
 
 // The command of the remembered choice, or the first run's.
 template <std::size_t N>
@@ -98,10 +102,12 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
 
     view_ = new CHlrecView(document_, this);
     view_->new_document = [this] { return new_document(); };
+    view_->before_recording = [this] { document_.set_input_device(input_device()); };
     setCentralWidget(view_);
     connect(view_, &CHlrecView::status_changed, this,
             [this](const QString &pane0, const QString &pane1, bool prompts_allowed) {
                 prompts_allowed_ = prompts_allowed;
+                statusBar()->clearMessage();  // a hint gives way to what the recorder does now
                 pane0_->setText(pane0);
                 pane1_->setText(pane1);
             });
@@ -173,6 +179,8 @@ void CMainFrame::build_menus()
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
 
     options->addSeparator();
+    add_action(options, QStringLiteral("&Input Device\u2026"), CMD_INPUT_DEVICE);
+    add_action(options, QStringLiteral("Show Input &Level"), CMD_SHOW_INPUT_LEVEL)->setCheckable(true);
     QAction *keep = add_action(options, QStringLiteral("&Keep Every Recording"), CMD_KEEP_EVERY_RECORDING);
     keep->setCheckable(true);
     keep->setChecked(program_settings().value(KEEP_KEY, false).toBool());
@@ -295,6 +303,8 @@ void CMainFrame::command(int id)
     case CMD_FILE_EXPORT: export_sound(); break;
     case CMD_KEEP_EVERY_RECORDING: program_settings().setValue(KEEP_KEY, action(id)->isChecked()); break;
     case CMD_OPEN_TAKES_FOLDER: open_takes_folder(); break;
+    case CMD_INPUT_DEVICE: choose_input_device(); break;
+    case CMD_SHOW_INPUT_LEVEL: show_input_level(); break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -373,9 +383,9 @@ bool CMainFrame::save_as()
     if (document_.wrote_file()) {
         recent_.add(path);
         fill_recent_menu();
+        // Over the whole bar for a while: the panes are too narrow for it.
         if (path != asked)
-            pane0_->setText(QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.")
-                                .arg(QFileInfo(path).fileName()));
+            statusBar()->showMessage(QStringLiteral("Saved as LBR. Other formats: File > Export\u2026"), HINT_MS);
     }
     return true;
 }
@@ -405,7 +415,7 @@ void CMainFrame::keep_take()
         return;
     recent_.add(path);
     fill_recent_menu();
-    pane0_->setText(QStringLiteral("Kept as %1").arg(QFileInfo(path).fileName()));
+    statusBar()->showMessage(QStringLiteral("Kept in the Recordings folder"), HINT_MS);
 }
 
 // The desktop's file manager, through its portal inside a sandbox, else through xdg-open.
@@ -414,6 +424,54 @@ void CMainFrame::open_takes_folder()
     const QString folder = takes_folder();
     if (!QDir().mkpath(folder) || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         show_message(this, QStringLiteral("Sorry! Could not open %1").arg(folder), APP_TITLE);
+}
+
+// The remembered input by its name, since numbers change as devices come and go. One that has
+// gone away gives way to the default, which is said once and then remembered.
+uint16_t CMainFrame::input_device()
+{
+    const QString name = program_settings().value(INPUT_KEY).toString();
+    if (name.isEmpty())
+        return WAVE_MAPPER;
+    const qsizetype device = input_device_names().indexOf(name);
+    if (device >= 0)
+        return static_cast<uint16_t>(device);
+    program_settings().remove(INPUT_KEY);
+    show_message(this,
+                 QStringLiteral("The input device \"%1\" is not there any more.\nThe default input is used.").arg(name),
+                 APP_TITLE);
+    return WAVE_MAPPER;
+}
+
+void CMainFrame::choose_input_device()
+{
+    const QStringList names = input_device_names();
+    if (names.isEmpty()) {
+        show_message(this, QStringLiteral("There is no input device to record from."), APP_TITLE);
+        return;
+    }
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Input Device"));
+    dialog.setLabelText(QStringLiteral("Record from:"));
+    dialog.setComboBoxItems(names);
+    const qsizetype current = names.indexOf(program_settings().value(INPUT_KEY).toString());
+    dialog.setTextValue(names.value(std::max<qsizetype>(current, 0)));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    program_settings().setValue(INPUT_KEY, dialog.textValue());
+    show_input_level();  // a meter that listens moves to the new input
+}
+
+// Not remembered between runs: the microphone opens only when the user asks for it.
+void CMainFrame::show_input_level()
+{
+    QAction *item = action(CMD_SHOW_INPUT_LEVEL);
+    const bool on = item->isChecked();
+    if (!view_->set_input_monitoring(on, on ? input_device() : WAVE_MAPPER)) {
+        item->setChecked(false);
+        view_->set_input_monitoring(false, WAVE_MAPPER);
+        show_message(this, QStringLiteral("Sorry! The input device cannot be opened to show its level."), APP_TITLE);
+    }
 }
 
 bool CMainFrame::offer_recovery()

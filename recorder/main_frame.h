@@ -57,6 +57,9 @@ private:
     bool save_as();
     bool export_sound();
     void keep_take();
+    uint16_t input_device();
+    void choose_input_device();
+    void show_input_level();
     void open_takes_folder();
     void show_help_topics();
     void update_title();

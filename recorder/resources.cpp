@@ -15,6 +15,8 @@ QString command_prompt(int command)
         {CMD_KEEP_EVERY_RECORDING,
          QStringLiteral("Save each recording at Stop in the Recordings folder, without asking for a name")},
         {CMD_OPEN_TAKES_FOLDER, QStringLiteral("Show the Recordings folder in the file manager")},
+        {CMD_INPUT_DEVICE, QStringLiteral("Choose the microphone or other input to record from")},
+        {CMD_SHOW_INPUT_LEVEL, QStringLiteral("Show the level of the input while nothing records or plays")},
         {CMD_RECENT_FILE, QStringLiteral("Open this document")},
         {CMD_APP_EXIT, QStringLiteral("Quit the application; prompts to save documents")},
         {CMD_APP_ABOUT, QStringLiteral("Display program information, version number and copyright")},

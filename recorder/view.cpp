@@ -25,6 +25,7 @@ namespace hlrec {
 namespace {
 
 constexpr UINT VIEW_TIMER = 1;
+constexpr UINT MONITOR_TIMER = 2;
 constexpr UINT TIMER_PERIOD_MS = 100;
 const char *const VIEW_CLASS = "HlrecView";
 
@@ -95,6 +96,8 @@ CHlrecView::CHlrecView(CHlrecDoc &document, QWidget *parent) : QWidget(parent), 
 CHlrecView::~CHlrecView()
 {
     stop_timer();
+    monitoring_ = false;
+    update_monitor();
     DestroyWindow(window_);
 }
 
@@ -168,6 +171,8 @@ LRESULT CHlrecView::on_message(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_TIMER:
         if (wparam == VIEW_TIMER)
             on_timer();
+        else if (wparam == MONITOR_TIMER && monitor_.running())
+            meter_->set_level(monitor_.poll());
         return 0;
     default: return DefWindowProc(window_, message, wparam, lparam);
     }
@@ -213,7 +218,12 @@ void CHlrecView::start_recording()
 {
     if (new_document && !new_document())
         return;
+    if (before_recording)
+        before_recording();
+    // The recorder opens the input itself: the meter lets go of it first.
+    stop_monitor();
     if (document_.record(true) != STATUS_OK) {
+        update_monitor();
         show_message(this, QStringLiteral("Sorry! I Could Not Start Recording\nIs another application recording?"),
                      APP_TITLE);
         return;
@@ -221,6 +231,40 @@ void CHlrecView::start_recording()
     start_timer();
     state_ = ViewState::Recording;
     refresh();
+}
+
+bool CHlrecView::set_input_monitoring(bool on, uint16_t device)
+{
+    const bool changed = device != monitor_device_;
+    monitoring_ = on;
+    monitor_device_ = device;
+    if (changed)
+        stop_monitor();
+    return update_monitor() || !on;
+}
+
+void CHlrecView::stop_monitor()
+{
+    if (!monitor_.running())
+        return;
+    monitor_.stop();
+    KillTimer(window_, MONITOR_TIMER);
+    meter_->set_level(0);
+}
+
+bool CHlrecView::update_monitor()
+{
+    const bool wanted = monitoring_ && (state_ == ViewState::Empty || state_ == ViewState::Ready);
+    if (wanted == monitor_.running())
+        return wanted;
+    if (!wanted) {
+        stop_monitor();
+        return false;
+    }
+    if (!monitor_.start(monitor_device_))
+        return false;
+    SetTimer(window_, MONITOR_TIMER, TIMER_PERIOD_MS, nullptr);
+    return true;
 }
 
 void CHlrecView::start_playback(int32_t from_ms)
@@ -348,6 +392,7 @@ void CHlrecView::refresh()
     total_ms_ = time_ms;
     time_bar_->set_caption(without_total() ? QStringLiteral("0:00") : QString());
     show_progress();
+    update_monitor();
     const QString pane1 =
         without_total() ? QStringLiteral("No Limit") : QString::asprintf("%.2f Seconds", time_ms / 1000.0);
     emit status_changed(pane0, pane1, !busy);

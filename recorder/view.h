@@ -10,6 +10,7 @@ class QLabel;
 #include <functional>
 
 #include "platform/types.h"
+#include "recorder/input_monitor.h"
 #include "recorder/state_table.h"
 
 namespace hlrec {
@@ -51,8 +52,15 @@ public:
     // What "Help On What You Click!" shows for pos.
     QString help_text_at(QPoint pos) const;
 
+    // "Show Input Level": while nothing records or plays, the meter listens to this input
+    // (a device number or WAVE_MAPPER). False when it cannot be opened.
+    bool set_input_monitoring(bool on, uint16_t device);
+    bool input_monitoring() const { return monitor_.running(); }
+
     // Asked before a new recording replaces the document; false keeps it.
     std::function<bool()> new_document;
+    // Called just before the recorder opens its input, once the document is new.
+    std::function<void()> before_recording;
 
 signals:
     // Pane texts; prompts_allowed is false while a recording or playback runs.
@@ -77,6 +85,9 @@ private:
     int32_t playing_position() const;
     void stop_timer();
     void on_timer();
+    // Runs the input monitor exactly while it is wanted and the view is idle.
+    bool update_monitor();
+    void stop_monitor();
     void on_done(WPARAM what);
     void refresh();
     // A recording without a time limit shows its elapsed time alone.
@@ -98,7 +109,10 @@ private:
     DWORD start_time_ = 0;
     int elapsed_ = 0;
     bool timer_running_ = false;
-    bool sought_ = false;  // the player's start position is a seek's, not a host's
+    bool sought_ = false;
+    InputMonitor monitor_;
+    bool monitoring_ = false;
+    uint16_t monitor_device_ = 0;  // the player's start position is a seek's, not a host's
 };
 
 }  // namespace hlrec

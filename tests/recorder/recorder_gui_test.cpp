@@ -18,6 +18,7 @@
 #include "engine/hlsound.h"
 #include "engine/recording_store.h"
 #include "platform/clock.h"
+#include "platform/devices/virtual_wave.h"
 #include "platform/messages.h"
 #include "tests/support/recorder_progress.h"
 #include "tests/support/save_targets.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1043,8 +1045,8 @@ private slots:
         QCOMPARE(doc().path_name(), file(saved));
         if (typed != saved) {
             QVERIFY(!QFileInfo::exists(file(typed)));
-            QCOMPARE(frame().pane_text(0),
-                     QStringLiteral("Saved as %1: File > Export\u2026 writes other formats.").arg(saved));
+            QCOMPARE(frame().statusBar()->currentMessage(),
+                     QStringLiteral("Saved as LBR. Other formats: File > Export\u2026"));
         }
         QFile::remove(file(saved));
     }
@@ -1245,7 +1247,9 @@ private slots:
         }
         QVERIFY(!doc().is_modified());
         QCOMPARE(QFileInfo(doc().path_name()).absolutePath(), takes);
-        QCOMPARE(frame().pane_text(0), QStringLiteral("Kept as ") + QFileInfo(doc().path_name()).fileName());
+        QCOMPARE(frame().statusBar()->currentMessage(), QStringLiteral("Kept in the Recordings folder"));
+        QCOMPARE(frame().windowTitle(),
+                 QStringLiteral("The Harborlark Recorder - ") + QFileInfo(doc().path_name()).fileName());
         QCOMPARE(frame().recent_files().paths().first(), doc().path_name());
 
         // A name that is taken gets a number.
@@ -1298,6 +1302,73 @@ private slots:
         QVERIFY(doc().play_time_ms() > 74000);
         QCOMPARE(view().time_bar().text(), QStringLiteral("0%"));
         QCOMPARE(frame().pane_text(1), QString::asprintf("%.2f Seconds", doc().play_time_ms() / 1000.0));
+    }
+
+    void the_input_device_is_chosen_remembered_and_listened_to()
+    {
+        namespace vw = hl::devices::virtual_wave;
+        const auto restore = qScopeGuard([] { vw::release(); });
+        vw::Config config;
+        config.inputs.resize(2);
+        config.inputs[0].name = "Desk Microphone";
+        config.inputs[1].name = "Headset";
+        vw::configure(config);
+
+        // The meter listens while idle, and lets go of the input for Record.
+        frame().action(CMD_SHOW_INPUT_LEVEL)->trigger();
+        QVERIFY(view().input_monitoring());
+        advance(300);
+        QVERIFY(view().level_meter().level() > 15000);
+        log_.clear();
+        frame().command(CMD_RECORD);
+        QCOMPARE(view().state(), ViewState::Recording);
+        QVERIFY(!view().input_monitoring());
+        QVERIFY(!log_.join(QLatin1Char(',')).contains(QStringLiteral("set %1=").arg(PARAM_INPUT_DEVICE)));
+        advance(1000);
+        frame().command(CMD_STOP);
+        advance(200);
+        QVERIFY(view().input_monitoring());
+
+        // Input Device... lists the devices by their names; the choice reaches the recorder.
+        QStringList offered;
+        when_modal([&offered](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            QVERIFY(input != nullptr);
+            offered = input->comboBoxItems();
+            input->setTextValue(QStringLiteral("Headset"));
+            input->accept();
+        });
+        frame().command(CMD_INPUT_DEVICE);
+        QCOMPARE(offered, (QStringList{QStringLiteral("Desk Microphone"), QStringLiteral("Headset")}));
+        QVERIFY(view().input_monitoring());
+        doc().new_document();
+        log_.clear();
+        frame().command(CMD_RECORD);
+        QVERIFY(log_.contains(QStringLiteral("set %1=1").arg(PARAM_INPUT_DEVICE)));
+        advance(500);
+        frame().command(CMD_STOP);
+        advance(200);
+
+        // Remembered between runs; gone, it gives way to the default with a message.
+        frame().action(CMD_SHOW_INPUT_LEVEL)->trigger();
+        QVERIFY(!view().input_monitoring());
+        config.inputs.pop_back();
+        vw::configure(config);
+        cleanup();
+        app_ = std::make_unique<CHlrecApp>(std::make_unique<WatchedRecorder>(log_));
+        QVERIFY(app_->start(QString()));
+        QCoreApplication::processEvents();
+        QString said;
+        when_modal([&said](QWidget *box) {
+            said = box_text(box);
+            click_button(box, QStringLiteral("OK"));
+        });
+        frame().command(CMD_RECORD);
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: The input device \"Headset\" is not there any more.\n"
+                                      "The default input is used."));
+        QCOMPARE(view().state(), ViewState::Recording);
+        frame().command(CMD_STOP);
+        advance(200);
     }
 
     void a_killed_recording_is_offered_at_start_and_opened_modified()

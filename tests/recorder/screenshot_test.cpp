@@ -6,12 +6,15 @@
 #include "recorder/level_meter.h"
 #include "recorder/main_frame.h"
 #include "recorder/resources.h"
+#include "recorder/time_gauge.h"
 #include "recorder/view.h"
 
 #include "platform/clock.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
@@ -51,7 +54,64 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", home_.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_STATE_HOME", home_.filePath(QStringLiteral("state")).toUtf8());
+        qputenv("HOME", home_.path().toUtf8());  // Keep Every Recording writes under it
         QVERIFY(out_.mkpath(QStringLiteral(".")));
+    }
+
+    // The additions around the classic window: the options, a take without a limit, a seek, the
+    // input chooser and a take kept without a dialog.
+    void options_no_limit_seeking_input_and_kept_takes()
+    {
+        hl::platform::use_manual_clock(0);
+        hlrec::CHlrecApp app(hlrec::media_recorder_api());
+        QVERIFY(app.start(QString()));
+        hlrec::CMainFrame &frame = app.frame();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+        // Recording-Options, opened as a click on the menu bar opens it.
+        auto *options = qobject_cast<QMenu *>(frame.action(hlrec::CMD_INPUT_DEVICE)->parent());
+        QVERIFY(options != nullptr);
+        options->popup(frame.mapToGlobal(QPoint(60, 0)));
+        QTest::qWait(300);
+        keep(frame, frame.frameGeometry().united(options->geometry()), QStringLiteral("hlrec-options-menu.png"));
+        options->hide();
+
+        frame.command(hlrec::CMD_LIMIT_NONE);
+        QCoreApplication::processEvents();
+        frame.action(hlrec::CMD_KEEP_EVERY_RECORDING)->trigger();
+        frame.command(hlrec::CMD_RECORD);
+        for (int i = 0; i < 750; ++i)
+            hl::platform::advance_clock(100);
+        advance(100);
+        keep(frame, frame.frameGeometry(), QStringLiteral("hlrec-no-limit.png"));
+        frame.command(hlrec::CMD_STOP);
+        advance(200);
+        keep(frame, frame.frameGeometry(), QStringLiteral("hlrec-kept.png"));
+
+        hlrec::TimeGauge &bar = frame.view().time_bar();
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() * 2 / 3, bar.height() / 2));
+        QCOMPARE(frame.view().state(), hlrec::ViewState::Playing);
+        for (int i = 0; i < 20; ++i)
+            hl::platform::advance_clock(100);
+        advance(100);
+        keep(frame, frame.frameGeometry(), QStringLiteral("hlrec-seek.png"));
+        frame.command(hlrec::CMD_STOP);
+        advance(200);
+
+        bool shown = false;
+        QTimer::singleShot(300, this, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            QTest::qWait(200);
+            keep(frame, frame.frameGeometry().united(dialog->frameGeometry()),
+                 QStringLiteral("hlrec-input-device.png"));
+            static_cast<QDialog *>(dialog)->reject();
+            shown = true;
+        });
+        frame.command(hlrec::CMD_INPUT_DEVICE);
+        QVERIFY(shown);
+        app.document().new_document();
+        hl::platform::use_system_clock();
     }
 
     void idle_recording_and_playing()
