@@ -1,8 +1,10 @@
 // harborlark encode: sound files (WAV, or anything libsndfile reads) to LBR recording files
 // laid out as the recorder writes them: the 32-byte header block, then the frames. The input
 // is read, converted and coded piece by piece, so memory stays the same for any length.
+#include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,8 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "cli/wav_facts.h"
+#include "cli/wav_input.h"
 #include "common/lbr_format.h"
 #include "encoder/lbr_encoder.h"
 #include "platform/files.h"
@@ -81,6 +85,7 @@ public:
     ~SampleSource() {
         if (resampler_) soxr_delete(resampler_);
         if (file_) sf_close(file_);
+        if (wav_fd_ >= 0) ::close(wav_fd_);
     }
     SampleSource() = default;
     SampleSource(const SampleSource &) = delete;
@@ -92,6 +97,7 @@ public:
             static std::mutex opening;
             std::lock_guard lock(opening);
             file_ = is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
+                    : open_wav(path)         ? wav_->open(info_)
                                              : sf_open(path.c_str(), SFM_READ, &info_);
             if (!file_) {
                 complain(kCommand, "cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
@@ -152,6 +158,17 @@ public:
     }
 
 private:
+    // A WAV file is read with the sizes the players see.
+    bool open_wav(const std::string &path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !looks_like_wav(path)) return false;
+        wav_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (wav_fd_ >= 0) wav_ = WavInput::of_file(path, wav_fd_);
+        return wav_.has_value();
+    }
+
+    int wav_fd_ = -1;
+    std::optional<WavInput> wav_;
     SNDFILE *file_ = nullptr;
     SF_INFO info_{};
     bool native_ = false;
