@@ -61,5 +61,13 @@ TEST_F(Inputs, StreamsAreReadOnceAndDescribedLikeTheFile) {
         << ToolFolder::read(folder_.path("err.txt"));
 }
 
+// A name that would command the terminal reaches it harmless.
+TEST_F(Inputs, NamesReachTheTerminalWithoutControlCharacters) {
+    const std::string name = "x\x1b]0;retitled\x07\x1b[2J.lbr";
+    const Result r = folder_.run("info '" + name + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "harborlark info: x?]0;retitled??[2J.lbr does not exist\n");
+}
+
 }  // namespace
 }  // namespace hl::cli::test
