@@ -61,6 +61,17 @@ TEST_F(Inputs, StreamsAreReadOnceAndDescribedLikeTheFile) {
         << ToolFolder::read(folder_.path("err.txt"));
 }
 
+// play measures an MP2 file as info does, not by the engine's 26 ms a frame (72% of a 32 kHz
+// stream's length), and starts where it is asked within that.
+TEST_F(Inputs, PlayTakesTheTrueLengthOfAnMpegFile) {
+    EXPECT_NEAR(facts("song.mp2")["play_time_ms"].get<double>(), 20016, 1);
+    const Result near_end = folder_.run("play song.mp2 --start 19000");
+    EXPECT_EQ(near_end.status, 0) << near_end.err;
+    const Result past_end = folder_.run("play song.mp2 --start 20500");
+    EXPECT_EQ(past_end.status, 2);
+    EXPECT_NE(past_end.err.find("within the play time of 20016 ms"), std::string::npos) << past_end.err;
+}
+
 // A name that would command the terminal reaches it harmless.
 TEST_F(Inputs, NamesReachTheTerminalWithoutControlCharacters) {
     const std::string name = "x\x1b]0;retitled\x07\x1b[2J.lbr";
