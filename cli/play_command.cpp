@@ -84,7 +84,7 @@ int play(const std::string &file, int32_t start_ms) {
         auto show = [&] {
             if (!progress_shown()) return;
             double at = std::min<double>(start_ms + (timeGetTime() - started), play_time) / 1000.0;
-            std::fprintf(stderr, "\r%s %6.1f / %.1f s (Ctrl+C stops)", terminal_text(file).c_str(), at,
+            std::fprintf(stderr, "\r%s %6.1f / %.1f s (Ctrl+C stops)\033[K", terminal_text(file).c_str(), at,
                          play_time / 1000.0);
         };
         run_until_stopped([&] { VIRT_REC_PLAY(player, 0); }, show);

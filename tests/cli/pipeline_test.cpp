@@ -359,10 +359,24 @@ TEST_F(Pipeline, CtrlCStopsCleanlyAndGivesTheTerminalBack) {
     const std::pair<std::string, int> cases[] = {
         {"midi play long.mid --device 0", 0}, {"sound long.wav", 130}, {"media long.mid", 130}, {"play long.wav", 130}};
     for (const auto &[args, status] : cases) {
-        const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture /usr/bin/python3 '" HL_SOURCE_DIR
-                                    "/tests/cli/interrupt_in_terminal.py' " +
-                                    std::to_string(status) + " '" HL_CLI "' " + args;
+        const std::string command =
+            "HL_TRANSCRIPT=transcript HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture "
+            "/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/interrupt_in_terminal.py' " +
+            std::to_string(status) + " '" HL_CLI "' " + args;
         EXPECT_TRUE(folder_.shell(command)) << args;
+        if (args == "sound long.wav" || args == "play long.wav") {
+            // Each redraw of the status line erases what a longer earlier one left.
+            const std::string seen = ToolFolder::read(folder_.path("transcript"));
+            size_t redraws = 0;
+            for (size_t at = seen.find('\r'); at != std::string::npos; at = seen.find('\r', at + 1)) {
+                const size_t end = seen.find_first_of("\r\n", at + 1);
+                const std::string line = seen.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+                if (line.empty()) continue;
+                ++redraws;
+                EXPECT_NE(line.find("\033[K"), std::string::npos) << args << ": " << line;
+            }
+            EXPECT_GT(redraws, 0u) << args;
+        }
     }
 }
 
