@@ -37,8 +37,8 @@ TEST_F(Inputs, AWavWithDataSizeZeroHoldsItsSoundEverywhere) {
     EXPECT_EQ(facts("- < streamed.wav")["frames"], 16000);
     ASSERT_EQ(folder_.run("encode -q streamed.wav streamed.lbr").status, 0);
     ASSERT_EQ(folder_.run("encode -q tone.wav tone.lbr").status, 0);
-    // As long as the same sound with its sizes given (sox dithers each run its own way).
-    EXPECT_EQ(ToolFolder::read(folder_.path("streamed.lbr")).size(), ToolFolder::read(folder_.path("tone.lbr")).size());
+    // As many frames as the same sound with its sizes given (sox dithers each run its own way).
+    EXPECT_EQ(facts("streamed.lbr")["frames"], facts("tone.lbr")["frames"]);
 }
 
 TEST_F(Inputs, StreamsAreReadOnceAndDescribedLikeTheFile) {
