@@ -35,7 +35,8 @@ MenuState read_menu(HWND window) {
 
 void show(const MenuState &state) {
     if (!progress_shown()) return;
-    std::fprintf(stderr, "\r[%s%s]  s: %s  m: %s  q: Close   ", state.playing ? "Playing" : "Stopped",
+    // Erased to the end of the line: a shorter state must not leave the end of a longer one.
+    std::fprintf(stderr, "\r[%s%s]  s: %s  m: %s  q: Close\033[K", state.playing ? "Playing" : "Stopped",
                  state.muted ? ", muted" : "",
                  state.playing     ? "Stop Playing"
                  : state.can_start ? "Start Playing"

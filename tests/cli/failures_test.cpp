@@ -81,5 +81,34 @@ TEST_F(Failures, OutputsARenameCannotReplaceAreWrittenInPlace) {
     fs::permissions(folder_.dir() / "locked", fs::perms::all);
 }
 
+// A batch tries every input: the bad ones are reported, the good ones done as they would be one
+// by one, the folder made, and the status says that something failed.
+TEST_F(Failures, ABatchReportsBadInputsAndDoesTheRest) {
+    ASSERT_TRUE(
+        folder_.shell("mkdir adir && sox -n -r 16000 -c 2 -b 16 two.wav synth 1 sine 300 vol 0.4 && "
+                      "twolame two.wav song.mp2 >/dev/null 2>&1"));
+    const Result encoded = folder_.run("encode -j 2 -o made/lbr tone.wav missing.wav adir two.wav");
+    EXPECT_EQ(encoded.status, 2);
+    const Result decoded = folder_.run("decode -j 2 -o made/flac --format flac made/lbr/tone.lbr missing.lbr song.mp2");
+    EXPECT_EQ(decoded.status, 2);
+    for (const Result *r : {&encoded, &decoded}) {
+        EXPECT_NE(r->err.find("missing"), std::string::npos) << r->err;
+    }
+    EXPECT_NE(encoded.err.find("adir is a directory"), std::string::npos) << encoded.err;
+    for (const std::string name : {"tone", "two"}) {
+        ASSERT_EQ(folder_.run("encode -q " + name + ".wav single.lbr").status, 0);
+        EXPECT_EQ(ToolFolder::read(folder_.path("made/lbr/" + name + ".lbr")),
+                  ToolFolder::read(folder_.path("single.lbr")))
+            << name;
+    }
+    for (const std::string name : {"made/lbr/tone.lbr", "song.mp2"}) {
+        ASSERT_EQ(folder_.run("decode -q " + name + " single.flac").status, 0);
+        const std::string stem = fs::path(name).stem().string();
+        EXPECT_EQ(ToolFolder::read(folder_.path("made/flac/" + stem + ".flac")),
+                  ToolFolder::read(folder_.path("single.flac")))
+            << name;
+    }
+}
+
 }  // namespace
 }  // namespace hl::cli::test

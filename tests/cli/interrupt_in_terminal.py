@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Usage: interrupt_in_terminal.py STATUS HARBORLARK ARGS... Runs the tool on a pseudo-terminal,
 presses Ctrl+C once its readout shows, and exits 0 only when the tool ended by itself with exit
-status STATUS (not killed by the signal) and gave the terminal back with echo and line editing on."""
+status STATUS (not killed by the signal) and gave the terminal back with echo and line editing on.
+With HL_TRANSCRIPT set, all the tool wrote on the terminal is kept in that file."""
 import os
 import pty
 import select
@@ -34,13 +35,21 @@ while time.time() < end:
     ready, _, _ = select.select([fd], [], [], 0.1)
     if ready:
         try:
-            os.read(fd, 4096)
+            seen += os.read(fd, 4096)
         except OSError:
             pass
 else:
     os.kill(pid, 9)
     print("the tool did not stop on Ctrl+C", file=sys.stderr)
     sys.exit(1)
+try:
+    while select.select([fd], [], [], 0.1)[0]:
+        seen += os.read(fd, 4096)
+except OSError:
+    pass
+if os.environ.get("HL_TRANSCRIPT"):
+    with open(os.environ["HL_TRANSCRIPT"], "wb") as transcript:
+        transcript.write(seen)
 lflag = termios.tcgetattr(fd)[3]
 if os.WIFSIGNALED(status):
     print(f"killed by signal {os.WTERMSIG(status)}", file=sys.stderr)
