@@ -14,10 +14,13 @@ let pausedAtMs = 0;
 let durationMs = 0;
 let timer = 0;
 
+// m:ss.t below an hour, h:mm:ss from an hour on.
 function formatTime(ms) {
   const tenths = Math.floor(ms / 100);
-  const minutes = Math.floor(tenths / 600);
   const seconds = Math.floor(tenths / 10) % 60;
+  const minutes = Math.floor(tenths / 600);
+  if (minutes >= 60)
+    return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${String(seconds).padStart(2, '0')}`;
   return `${minutes}:${String(seconds).padStart(2, '0')}.${tenths % 10}`;
 }
 
@@ -28,12 +31,27 @@ function positionMs() {
 function showPosition() {
   const ms = positionMs();
   $('seek').value = String(ms);
+  $('seek').setAttribute('aria-valuetext', `${formatTime(ms)} of ${formatTime(durationMs)}`);
   $('time').textContent = `${formatTime(ms)} / ${formatTime(durationMs)}`;
 }
 
 function showError(text) {
   $('error').textContent = text;
   $('error').hidden = false;
+}
+
+function showNote(text) {
+  $('note').textContent = text;
+  $('note').hidden = !text;
+}
+
+// What the page says about damage it played past, by the file decoders' rule.
+function damageNote(decoded) {
+  const parts = [];
+  if (decoded.emptyFrames > 0)
+    parts.push(`${decoded.emptyFrames === 1 ? 'a frame' : `${decoded.emptyFrames} frames`} of length 0 played as silence`);
+  if (decoded.cutBytes > 0) parts.push('its last frame is cut short and was left out');
+  return parts.length ? `This recording is damaged: ${parts.join('; ')}.` : '';
 }
 
 function stopSource() {
@@ -67,6 +85,10 @@ function play(fromMs) {
   $('play').setAttribute('aria-label', 'Pause');
 }
 
+function pausedAtMsOrNow() {
+  return frameAt(positionMs()) * FRAME_MS;
+}
+
 function pause() {
   pausedAtMs = positionMs();
   stopSource();
@@ -87,6 +109,7 @@ function seek(ms) {
 async function open(bytes, name) {
   stopSource();
   $('error').hidden = true;
+  showNote('');
   $('player').hidden = true;
   const state = window.harborlark;
   state.samples = null;
@@ -105,21 +128,27 @@ async function open(bytes, name) {
     $('seek').max = String(durationMs);
     $('player').hidden = false;
     showPosition();
-    if (decoded.damagedAt >= 0)
-      showError(`The recording is damaged after ${formatTime(durationMs)}; the part before it plays.`);
+    showNote(damageNote(decoded));
   } catch (error) {
     state.error = error instanceof LbrError ? error.message : `This file cannot be played: ${error.message}`;
     showError(state.error);
   }
 }
 
-async function openUrl(url) {
+// `raw`: the src parameter as written in the address, shown as given when it cannot be used.
+async function openUrl(raw) {
   try {
+    let url;
+    try {
+      url = decodeURIComponent(raw.replace(/\+/g, ' '));
+    } catch {
+      throw new Error('the address is malformed');
+    }
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-    await open(new Uint8Array(await response.arrayBuffer()), decodeURIComponent(url.split('/').pop() || url));
+    await open(new Uint8Array(await response.arrayBuffer()), url.split('/').pop() || url);
   } catch (error) {
-    window.harborlark.error = `Cannot load ${url}: ${error.message}`;
+    window.harborlark.error = `Cannot load ${raw}: ${error.message}`;
     showError(window.harborlark.error);
   }
 }
@@ -131,8 +160,24 @@ async function openFile(file) {
 // What the page offers its tests: the decoded samples, the duration, the seek and the decoder.
 window.harborlark = { samples: null, durationMs: 0, error: null, seek, wasm: wasmReady, ready: null };
 
-$('play').addEventListener('click', () => (source ? pause() : play(pausedAtMs)));
+const togglePlay = () => (source ? pause() : play(pausedAtMs));
+$('play').addEventListener('click', togglePlay);
 $('seek').addEventListener('input', (event) => seek(Number(event.target.value)));
+// Steps that fit any length: 5 s on the arrows, a tenth of the message on PageUp and PageDown.
+$('seek').addEventListener('keydown', (event) => {
+  const step = { ArrowLeft: -5000, ArrowDown: -5000, ArrowRight: 5000, ArrowUp: 5000,
+                 PageDown: -durationMs / 10, PageUp: durationMs / 10, Home: -Infinity, End: Infinity }[event.key];
+  if (step === undefined) return;
+  event.preventDefault();
+  seek(Math.min(durationMs, Math.max(0, pausedAtMsOrNow() + step)));
+});
+// Space plays and pauses anywhere on the page, as media players do; the controls that take
+// Space themselves keep it.
+document.addEventListener('keydown', (event) => {
+  if (event.key !== ' ' || $('player').hidden || event.target.closest?.('button, input[type=file], a')) return;
+  event.preventDefault();
+  togglePlay();
+});
 $('file').addEventListener('change', (event) => event.target.files[0] && openFile(event.target.files[0]));
 const drop = $('drop');
 drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
@@ -143,5 +188,6 @@ drop.addEventListener('drop', (event) => {
   if (event.dataTransfer.files[0]) openFile(event.dataTransfer.files[0]);
 });
 
-const src = new URLSearchParams(location.search).get('src');
+// The src parameter as written: URLSearchParams would turn a malformed escape into mojibake.
+const src = location.search.slice(1).split('&').find((part) => part.startsWith('src='))?.slice(4);
 window.harborlark.ready = src ? openUrl(src) : wasmReady.then(() => undefined);
