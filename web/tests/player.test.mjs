@@ -107,8 +107,8 @@ async function load(page, fixture) {
   await page.evaluate(() => window.harborlark.ready);
 }
 
-const pageSamples = (page) => page.evaluate(() => {
-  const bytes = new Uint8Array(window.harborlark.samples.buffer);
+const pageSamples = (page) => page.evaluate(async () => {
+  const bytes = new Uint8Array((await window.harborlark.samples()).buffer);
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   return btoa(text);
