@@ -121,7 +121,9 @@ async function feed(current) {
     if (current.nodes.length === 0) {
       current.at = Math.max(current.at, audio.currentTime);
       current.startedAt = current.at - current.fromMs / 1000;
-      window.harborlark.firstSoundAt = performance.now();
+      // When the first sound reaches the output, for the benchmark.
+      window.harborlark.firstSoundAt =
+        performance.now() + (current.at - audio.currentTime + (audio.baseLatency || 0) + (audio.outputLatency || 0)) * 1000;
     }
     node.start(current.at);
     current.at += piece.duration;

@@ -135,6 +135,11 @@ for (const message of messages) {
     await page.click('#play');
     assert.equal(await page.$eval('#play', (e) => e.textContent), 'Play');
     assert.ok(Number(await page.$eval('#seek', (e) => e.value)) >= 960, 'paused before where play started');
+    // Played on to the end, the pieces run out and the page is back at the start, ready to play.
+    await page.evaluate((at) => window.harborlark.seek(at), message.durationMs - 600);
+    await page.click('#play');
+    await page.waitForFunction(() => document.getElementById('play').textContent === 'Play', { timeout: 5000 });
+    assert.equal(await page.$eval('#seek', (e) => Number(e.value)), 0);
     if (message === messages[0]) {
       fs.mkdirSync(screenshots, { recursive: true });
       await page.screenshot({ path: path.join(screenshots, 'web-player.png') });
