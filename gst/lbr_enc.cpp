@@ -168,25 +168,18 @@ gboolean start_stream(GstAudioEncoder *enc) {
 
 gboolean set_format(GstAudioEncoder *enc, GstAudioInfo *) { return start_stream(enc); }
 
-// Codes `frames` whole frames of `pcm` into one buffer; the last one ends the stream if `final`.
-GstBuffer *encode(GstLbrEnc *self, const int16_t *pcm, size_t frames, bool final) {
-    const size_t room = LBR_MAX_FRAME_BYTES * frames + LBR_TRAILER_BYTES;
+// Codes the frame of `pcm` into a buffer of its own; it ends the stream if `final`.
+GstBuffer *encode(GstLbrEnc *self, const int16_t *pcm, bool final) {
+    constexpr size_t room = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
     GstBuffer *out = gst_buffer_new_allocate(nullptr, room, nullptr);
     GstMapInfo map;
     gst_buffer_map(out, &map, GST_MAP_WRITE);
-    size_t written = 0;
-    for (size_t f = 0; f < frames; ++f) {
-        const bool last = final && f + 1 == frames;
-        const size_t n = lbr_encoder_encode(self->encoder, pcm + f * LBR_FRAME_SAMPLES, 1, map.data + written,
-                                            room - written, last ? 1 : 0);
-        if (n == 0) {
-            gst_buffer_unmap(out, &map);
-            gst_buffer_unref(out);
-            return nullptr;
-        }
-        written += n;
-    }
+    const size_t written = lbr_encoder_encode(self->encoder, pcm, 1, map.data, room, final ? 1 : 0);
     gst_buffer_unmap(out, &map);
+    if (written == 0) {
+        gst_buffer_unref(out);
+        return nullptr;
+    }
     gst_buffer_set_size(out, static_cast<gssize>(written));
     return out;
 }
@@ -210,7 +203,7 @@ GstFlowReturn finish_stream(GstLbrEnc *self) {
     self->ended = self->padding = TRUE;
     GstFlowReturn ret = GST_FLOW_OK;
     for (size_t f = 0; f < frames && ret == GST_FLOW_OK; ++f) {
-        GstBuffer *out = encode(self, pending.data() + f * LBR_FRAME_SAMPLES, 1, trailer && f + 1 == frames);
+        GstBuffer *out = encode(self, pending.data() + f * LBR_FRAME_SAMPLES, trailer && f + 1 == frames);
         // The input still held goes with the first of them.
         ret =
             out == nullptr ? refused(self) : gst_audio_encoder_finish_frame(&self->parent, out, f == 0 ? leftover : 0);
@@ -258,7 +251,7 @@ GstFlowReturn handle_frame(GstAudioEncoder *enc, GstBuffer *buffer) {
     const size_t frames = pending.size() / LBR_FRAME_SAMPLES;
     GstFlowReturn ret = GST_FLOW_OK;
     for (size_t f = 0; f < frames && ret == GST_FLOW_OK; ++f) {
-        GstBuffer *out = encode(self, pending.data() + f * LBR_FRAME_SAMPLES, 1, false);
+        GstBuffer *out = encode(self, pending.data() + f * LBR_FRAME_SAMPLES, false);
         ret = out == nullptr ? refused(self) : gst_audio_encoder_finish_frame(enc, out, LBR_FRAME_SAMPLES);
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frames * LBR_FRAME_SAMPLES));

@@ -168,6 +168,17 @@ def main():
         shown.add("tool_memory_bench")
     codec_targets_section(ipc, portable)
     start_latency_section(results_dir)
+    web = {k: v for k, v in data.get("web_player_bench", {}).items() if k.startswith("play/")}
+    if web:
+        print("\n## Web player in Chromium (targets: page memory under 64 MB, first sound within 100 ms of Play, "
+              "no task over 50 ms)\n")
+        print("| message | minutes | page memory MB | browser growth MB | first sound ms | longest task ms |\n"
+              "|---|---|---|---|---|---|")
+        for name, c in web.items():
+            print(f"| {name.split('/', 1)[1]} | {c.get('minutes', 0):.0f} | {fmt(c.get('page_memory_mb', 0))} | "
+                  f"{fmt(c.get('browser_growth_mb', 0))} | {fmt(c.get('first_sound_ms', 0))} | "
+                  f"{fmt(c.get('longest_task_ms', 0))} |")
+        data["web_player_bench"] = {k: v for k, v in data["web_player_bench"].items() if k not in web}
     parallel_section(data.get("lbr_parallel_bench", {}))
     shown.add("lbr_parallel_bench")
 

@@ -7,12 +7,15 @@
 
 extern "C" {
 
-// 1 and the offset of the first frame when data starts an LBR recording file, else 0.
+// What the first bytes of a file are: 1, with the offset of the first frame, for a recording
+// the decoder plays; 2 for a recording whose header block the decoder refuses; else 0.
 EMSCRIPTEN_KEEPALIVE int lbr_web_probe(const uint8_t *data, size_t size, uint32_t *frames_offset) {
     LbrFileInfo info;
-    if (!lbr_file_probe(data, size, &info)) return 0;
-    *frames_offset = info.frames_offset;
-    return 1;
+    if (lbr_file_playable(data, size, &info)) {
+        *frames_offset = info.frames_offset;
+        return 1;
+    }
+    return lbr_file_probe(data, size, nullptr) ? 2 : 0;
 }
 
 }  // extern "C"

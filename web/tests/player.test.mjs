@@ -1,6 +1,7 @@
 // The web player in the system's headless Chromium: it must give the samples the command-line
-// tool decodes, show the duration the tool reports, seek as the sound engine does and show an
-// error, not a blank page, for a damaged file.
+// tool decodes, show the duration the tool reports, seek as the sound engine does, play damage
+// by the file decoders' rule with a note, say what a file it cannot play is, fit a phone's
+// screen and answer the keyboard.
 // Usage: node player.test.mjs SITE_DIR HARBORLARK_TOOL SCREENSHOT_DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -42,11 +43,43 @@ const messages = [8, 16].map((kbps) => {
   return { name, pcm: wavData(decoded), durationMs: info.play_time_ms };
 });
 
-// Damaged inputs: not LBR at all, a header with a zero length byte, a header with a cut frame.
-const header = fs.readFileSync(path.join(fixtures, messages[0].name)).subarray(0, 32);
-fs.writeFileSync(path.join(fixtures, 'not-lbr.lbr'), Buffer.from('RIFF\0\0\0\0WAVEfmt this is not a voice message'));
-fs.writeFileSync(path.join(fixtures, 'zero-length.lbr'), Buffer.concat([header, Buffer.from([0, 1, 2, 3])]));
-fs.writeFileSync(path.join(fixtures, 'cut-frame.lbr'), Buffer.concat([header, Buffer.from([200, 1, 2, 3])]));
+const write = (name, bytes) => fs.writeFileSync(path.join(fixtures, name), bytes);
+const frameStarts = (bytes) => {
+  const starts = [];
+  for (let at = 32; at < bytes.length; at += bytes[at] || 1) starts.push(at);
+  return starts;
+};
+const toolSamples = (name) => {
+  const decoded = path.join(scratch, `${name}.wav`);
+  harborlark('decode', path.join(fixtures, name), decoded);
+  return wavData(decoded);
+};
+
+// Damage, by the one rule: a zero length byte in the middle is an empty frame; a cut last frame
+// is left out, so the page gives what the tool gives for the file without it.
+const recording = fs.readFileSync(path.join(fixtures, messages[0].name));
+const starts = frameStarts(recording);
+write('zero-length.lbr', Buffer.concat([recording.subarray(0, starts[20]), Buffer.from([0]), recording.subarray(starts[20])]));
+write('cut-frame.lbr', recording.subarray(0, recording.length - 3));
+write('whole-frames.lbr', recording.subarray(0, starts.at(-1)));
+const damaged = [
+  { name: 'zero-length.lbr', pcm: toolSamples('zero-length.lbr'), note: /damaged: a frame of length 0/ },
+  { name: 'cut-frame.lbr', pcm: toolSamples('whole-frames.lbr'), note: /damaged: its last frame is cut short/ },
+];
+
+// Files that are no voice message the page plays, made by public tools where they can be.
+const header = recording.subarray(0, 32);
+execFileSync('twolame', ['--quiet', speech, path.join(fixtures, 'speech.mp2')]);
+fs.copyFileSync(speech, path.join(fixtures, 'speech.wav'));
+write('empty.lbr', Buffer.alloc(0));
+write('cut-header.lbr', header.subarray(0, 20));
+write('text.lbr', Buffer.from('ZUL is a name; this file is a note about it, not a voice message.'));
+const format1 = Buffer.from(header);
+format1[20] = 1;
+write('format-1.lbr', format1);
+// Over an hour of silent frames, for the time readout's longest form.
+const silentFrame = Buffer.from([9, 0, 0, 0, 0, 0, 0, 0, 0]);
+write('long.lbr', Buffer.concat([header, Buffer.alloc(76250 * 9).map((_, i) => silentFrame[i % 9])]));
 
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -74,8 +107,8 @@ async function load(page, fixture) {
   await page.evaluate(() => window.harborlark.ready);
 }
 
-const pageSamples = (page) => page.evaluate(() => {
-  const bytes = new Uint8Array(window.harborlark.samples.buffer);
+const pageSamples = (page) => page.evaluate(async () => {
+  const bytes = new Uint8Array((await window.harborlark.samples()).buffer);
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   return btoa(text);
@@ -102,6 +135,11 @@ for (const message of messages) {
     await page.click('#play');
     assert.equal(await page.$eval('#play', (e) => e.textContent), 'Play');
     assert.ok(Number(await page.$eval('#seek', (e) => e.value)) >= 960, 'paused before where play started');
+    // Played on to the end, the pieces run out and the page is back at the start, ready to play.
+    await page.evaluate((at) => window.harborlark.seek(at), message.durationMs - 600);
+    await page.click('#play');
+    await page.waitForFunction(() => document.getElementById('play').textContent === 'Play', { timeout: 5000 });
+    assert.equal(await page.$eval('#seek', (e) => Number(e.value)), 0);
     if (message === messages[0]) {
       fs.mkdirSync(screenshots, { recursive: true });
       await page.screenshot({ path: path.join(screenshots, 'web-player.png') });
@@ -109,13 +147,91 @@ for (const message of messages) {
   });
 }
 
-for (const [fixture, pattern] of [['not-lbr.lbr', /not an LBR/], ['zero-length.lbr', /damaged/], ['cut-frame.lbr', /damaged/],
-                                  ['missing.lbr', /404/]]) {
-  await check(`${fixture}: an error is shown instead of a player`, async (page) => {
+for (const file of damaged) {
+  await check(`${file.name}: damage plays by the one rule, with a note`, async (page) => {
+    await load(page, file.name);
+    assert.equal(await page.evaluate(() => window.harborlark.error), null);
+    const samples = Buffer.from(await pageSamples(page), 'base64');
+    assert.ok(samples.equals(file.pcm), 'decoded samples differ from harborlark decode');
+    assert.match(await page.$eval('#note', (e) => (e.hidden ? '' : e.textContent)), file.note);
+    assert.equal(await page.$eval('#player', (e) => e.hidden), false);
+  });
+}
+
+for (const [fixture, pattern] of [
+  ['speech.wav', /^This is a WAV file, not an LBR voice message\.$/],
+  ['speech.mp2', /^This is an MPEG audio file, not an LBR voice message\.$/],
+  ['empty.lbr', /^This file is empty/],
+  ['cut-header.lbr', /^This voice message is cut short/],
+  ['format-1.lbr', /header block the player cannot play/],
+  ['text.lbr', /^This is not an LBR voice message: its header block is missing\.$/],
+  ['missing.lbr', /404/],
+]) {
+  await check(`${fixture}: an error says what the file is, instead of a player`, async (page) => {
     await load(page, fixture);
     assert.match(await page.$eval('#error', (e) => (e.hidden ? '' : e.textContent)), pattern);
     assert.equal(await page.$eval('#player', (e) => e.hidden), true);
   });
+}
+
+await check('a malformed ?src= is shown as written', async (page) => {
+  await page.goto(`${base}?src=%E9%A`);
+  await page.waitForFunction(() => Boolean(window.harborlark?.ready));
+  await page.evaluate(() => window.harborlark.ready);
+  assert.equal(await page.$eval('#error', (e) => e.textContent), 'Cannot load %E9%A: the address is malformed');
+});
+
+await check('the seek bar steps 5 s and a tenth, tells its time, and Space plays anywhere', async (page) => {
+  await load(page, 'long.lbr');
+  const durationMs = await page.evaluate(() => window.harborlark.durationMs);
+  assert.equal(durationMs, 3660000);
+  await page.focus('#seek');
+  const at = () => page.$eval('#seek', (e) => Number(e.value));
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await at(), 4992);
+  assert.equal(await page.$eval('#seek', (e) => e.getAttribute('aria-valuetext')), '0:04.9 of 1:01:00');
+  await page.keyboard.press('PageUp');
+  assert.equal(await at(), Math.floor((4992 + 366000) / 48) * 48);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Home');
+  assert.equal(await at(), 0);
+  await page.keyboard.press('End');
+  assert.equal(await at(), durationMs);
+  await page.keyboard.press('Home');
+  await page.click('h1');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#play', (e) => e.textContent), 'Pause');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#play', (e) => e.textContent), 'Play');
+});
+
+// Nothing sticks out of its box or widens the page, at a phone's widths and a desktop's.
+for (const fixture of [messages[0].name, 'long.lbr']) {
+  for (const width of [320, 390, 1280]) {
+    await check(`${fixture} at ${width} px: nothing overflows`, async (page) => {
+      await page.setViewport({ width, height: 844 });
+      await load(page, fixture);
+      const overflows = await page.evaluate(() => {
+        const found = [];
+        const page = document.documentElement;
+        if (page.scrollWidth > page.clientWidth) found.push(`the page is ${page.scrollWidth} px wide`);
+        for (const element of document.querySelectorAll('main, main *')) {
+          if (element.closest('[hidden]')) continue;
+          const box = element.getBoundingClientRect();
+          const parent = element.parentElement.getBoundingClientRect();
+          const label = `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''}`;
+          if (element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).overflowX === 'visible')
+            found.push(`${label} holds more than its width`);
+          if (box.left < parent.left - 1 || box.right > parent.right + 1) found.push(`${label} leaves its parent`);
+        }
+        return found;
+      });
+      assert.deepEqual(overflows, []);
+      if (fixture === 'long.lbr') assert.equal(await page.$eval('#time', (e) => e.textContent), '0:00.0 / 1:01:00');
+      fs.mkdirSync(screenshots, { recursive: true });
+      await page.screenshot({ path: path.join(screenshots, `web-player-${fixture.replace('.lbr', '')}-${width}.png`) });
+    });
+  }
 }
 
 await browser.close();
