@@ -156,7 +156,7 @@ static inline int lbr_file_playable(const uint8_t *data, size_t n, LbrFileInfo *
     LbrFileInfo found;
     if (!lbr_file_probe(data, n, &found)) return 0;
     const uint8_t *tag = found.frames_offset == LBR_TAG_BLOCK_BYTES ? data : data + LBR_TAG_BLOCK_BYTES;
-    if (lbr_read16(tag + 4) != LBR_FORMAT_NUMBER || found.frame_length == 0) return 0;
+    if (hl_read_le16(tag + 4) != LBR_FORMAT_NUMBER || found.frame_length == 0) return 0;
     if (info != NULL) *info = found;
     return 1;
 }
