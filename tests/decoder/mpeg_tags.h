@@ -17,6 +17,7 @@ inline void put_syncsafe(TagBytes &b, uint32_t v) {
     for (int shift = 21; shift >= 0; shift -= 7) b.push_back(static_cast<uint8_t>((v >> shift) & 0x7F));
 }
 using hl::testing::append_le32;
+using hl::testing::append_text;
 
 // An ID3v2.4 tag: a title frame and a private frame of `private_bytes` that
 // starts with two chained frames of silence (an embedded sample), so only the
@@ -71,7 +72,9 @@ inline TagBytes ape() {
     item("Title", {'S', 'i', 'n', 'e'}, 0);
     item("Cover Art (Front)", TagBytes{'x', 0, 0xFF, 0xFD, 0xA0, 0x00, 0xFF, 0xFD, 0x80, 0x44}, 2);
     auto block = [&](bool header) {
-        TagBytes b = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+        TagBytes b;
+        b.reserve(32);  // whole from the start: GCC 12 misjudges the growth of a small vector at -O2
+        append_text(b, "APETAGEX");
         append_le32(b, 2000);
         append_le32(b, static_cast<uint32_t>(items.size() + 32));
         append_le32(b, 2);
