@@ -10,15 +10,19 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/sound_session.h"
 #include "cli/user_files.h"
 #include "cli/wav_facts.h"
+#include "engine/decoded_stream.h"
 #include "engine/hlsound.h"
 #include "platform/clock.h"
 
 namespace hl::cli {
+
+using engine::decode_sound_stream;
+using engine::DecodedStream;
+using engine::PcmSink;
 
 namespace {
 
