@@ -4,8 +4,10 @@
 #            [VERSION_SCRIPT map])
 # A shared library of the system. It is built with hidden visibility, so it exports only
 # what its headers mark HL_API (common/api.h). REQUIRES are the sibling libraries whose
-# headers its own public headers include: a consumer gets them too (PUBLIC, and Requires of
-# its .pc file); LINK are what it links privately (Requires.private where a sibling).
+# functions its own public headers declare to a consumer (hlmedia.h includes hlsound.h): a
+# consumer gets them too (PUBLIC, and Requires of its .pc file). The platform's type names
+# (platform/types.h) do not count. LINK are what it links privately (Requires.private where
+# a sibling).
 # HEADERS are its public headers, installed under include/harborlark/<folder>; HOOKS declare
 # names it exports for the tests only and are not installed. tests/packaging compares both
 # lists with the library's symbols. Its symbols carry the version NAME_0 (cmake/library.map.in,

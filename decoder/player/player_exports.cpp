@@ -6,10 +6,10 @@
 #include "decoder/front/library_front.h"
 #include "decoder/player/library_player.h"
 #include "decoder/player/settings_dialog.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 
+using hl::guarded;
 using hl::decoder::library_services;
-using hl::platform::detail::guarded;
 
 namespace HL_DECODER_NAMESPACE {
 

@@ -10,7 +10,7 @@
 
 #include "platform/devices/backend_choice.h"
 #include "platform/devices/midi_backend.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 
 namespace hl::devices {
@@ -55,7 +55,7 @@ int data_bytes(uint8_t status) {
 
 template <class F>
 MMRESULT guarded(F &&body) {
-    return platform::detail::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
 }
 
 MidiBackend &from_environment() {
@@ -106,7 +106,7 @@ using namespace hl::devices;
 extern "C" {
 
 uint16_t midiOutGetNumDevs(void) {
-    return hl::platform::detail::guarded<uint16_t>(0, [] { return midi_backend().output_count(); });
+    return hl::guarded<uint16_t>(0, [] { return midi_backend().output_count(); });
 }
 
 MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size) {
@@ -202,7 +202,7 @@ MMRESULT midiOutCachePatches(HMIDIOUT handle, uint16_t bank, uint16_t *patches, 
 }
 
 uint16_t midiInGetNumDevs(void) {
-    return hl::platform::detail::guarded<uint16_t>(0, [] { return midi_backend().input_count(); });
+    return hl::guarded<uint16_t>(0, [] { return midi_backend().input_count(); });
 }
 
 }  // extern "C"

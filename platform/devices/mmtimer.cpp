@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 
 namespace hl::devices {
 namespace {
@@ -172,12 +172,11 @@ extern "C" {
 // resolution of a millisecond or more.
 uint16_t timeSetEvent(uint16_t delay, uint16_t /*resolution*/, LPTIMECALLBACK callback, uintptr_t user,
                       uint16_t flags) {
-    return hl::platform::detail::guarded<uint16_t>(
-        0, [&] { return hl::devices::timers().set(delay, callback, user, flags); });
+    return hl::guarded<uint16_t>(0, [&] { return hl::devices::timers().set(delay, callback, user, flags); });
 }
 
 MMRESULT timeKillEvent(uint16_t id) {
-    return hl::platform::detail::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return hl::devices::timers().kill(id); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return hl::devices::timers().kill(id); });
 }
 
 }  // extern "C"

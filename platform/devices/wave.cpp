@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/devices/wave_backend.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 
 namespace hl::devices {
@@ -163,7 +163,7 @@ MMRESULT get_caps(Direction direction, uint16_t device, Caps *caps, uint16_t siz
 
 template <class F>
 MMRESULT guarded(F &&body) {
-    return platform::detail::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ using namespace hl::devices;
 extern "C" {
 
 uint16_t waveInGetNumDevs(void) {
-    return hl::platform::detail::guarded<uint16_t>(0, [] { return wave_backend().count(Direction::input); });
+    return hl::guarded<uint16_t>(0, [] { return wave_backend().count(Direction::input); });
 }
 
 MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
@@ -219,7 +219,7 @@ MMRESULT waveInClose(HWAVEIN handle) {
 }
 
 uint16_t waveOutGetNumDevs(void) {
-    return hl::platform::detail::guarded<uint16_t>(0, [] { return wave_backend().count(Direction::output); });
+    return hl::guarded<uint16_t>(0, [] { return wave_backend().count(Direction::output); });
 }
 
 MMRESULT waveOutGetDevCaps(uint16_t device, WAVEOUTCAPS *caps, uint16_t size) {

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "platform/fault_hooks.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 
 namespace hl::platform {
@@ -126,7 +126,7 @@ extern "C" {
 
 HFILE OpenFile(const char *name, OFSTRUCT *info, UINT style) {
     if (info == nullptr) return HFILE_ERROR;
-    return detail::guarded<HFILE>(HFILE_ERROR, [&] { return open_file(name, info, style); });
+    return hl::guarded<HFILE>(HFILE_ERROR, [&] { return open_file(name, info, style); });
 }
 
 HFILE _lopen(const char *path, int mode) { return open_handle(path, access_flags(mode)); }

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "platform/fault_hooks.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 #include "platform/memory.h"
 
@@ -48,7 +48,7 @@ extern "C" {
 
 HGLOBAL GlobalAlloc(UINT, DWORD size) {
     if (size > largest_block || faults::detail::on_allocate()) return 0;
-    return detail::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
+    return hl::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
         // A zero-sized block still has an address of its own.
         std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[size == 0 ? 1 : size]());
         if (!bytes) return 0;

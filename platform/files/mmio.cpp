@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "platform/fault_hooks.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 #include "platform/files/mmio_stream.h"
 
@@ -188,7 +188,7 @@ using namespace hl::platform;
 extern "C" {
 
 HMMIO mmioOpen(const char *name, MMIOINFO *info, DWORD flags) {
-    return detail::guarded<HMMIO>(0, [&] { return open(name, info, flags); });
+    return hl::guarded<HMMIO>(0, [&] { return open(name, info, flags); });
 }
 
 UINT mmioClose(HMMIO handle, UINT) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/files/ini_document.h"
 #include "platform/text_copy.h"
 
@@ -85,7 +85,7 @@ extern "C" {
 
 int16_t GetPrivateProfileInt(const char *section, const char *key, int16_t fallback, const char *file) {
     if (section == nullptr || key == nullptr || file == nullptr) return fallback;
-    return detail::guarded<int16_t>(fallback, [&] {
+    return hl::guarded<int16_t>(fallback, [&] {
         std::lock_guard lock(settings_mutex());
         const auto path = settings_file_path(file);
         if (path.empty()) return fallback;
@@ -100,7 +100,7 @@ DWORD GetPrivateProfileString(const char *section, const char *key, const char *
     if (buffer == nullptr || size == 0) return 0;
     buffer[0] = '\0';
     const std::string otherwise = fallback != nullptr ? fallback : "";
-    return detail::guarded<DWORD>(0, [&]() -> DWORD {
+    return hl::guarded<DWORD>(0, [&]() -> DWORD {
         std::lock_guard lock(settings_mutex());
         const auto path = file != nullptr ? settings_file_path(file) : std::filesystem::path();
         const auto doc = path.empty() ? detail::ini_document{} : detail::ini_document::load(path);
@@ -114,7 +114,7 @@ BOOL WritePrivateProfileString(const char *section, const char *key, const char 
     if (section == nullptr || file == nullptr || !storable_name(section, "]")) return FALSE;
     if (key != nullptr && !storable_name(key, "=[")) return FALSE;
     if (value != nullptr && !storable(value, "")) return FALSE;
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         std::lock_guard lock(settings_mutex());
         const auto path = settings_file_path(file);
         if (path.empty()) return FALSE;

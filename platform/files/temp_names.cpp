@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/text_copy.h"
 
 namespace hl::platform {
@@ -63,6 +63,5 @@ UINT make_temp_name(const char *prefix_text, UINT unique, char *name, DWORD size
 }  // namespace hl::platform
 
 extern "C" UINT GetTempFileName(BYTE, const char *prefix, UINT unique, char *name, DWORD size) {
-    return hl::platform::detail::guarded<UINT>(
-        0, [&] { return hl::platform::make_temp_name(prefix, unique, name, size); });
+    return hl::guarded<UINT>(0, [&] { return hl::platform::make_temp_name(prefix, unique, name, size); });
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/loop/loop_internal.h"
 #include "platform/messages.h"
 
@@ -223,14 +223,14 @@ extern "C" {
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window != 0 && !IsWindow(window)) return FALSE;
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         post(MSG{window, message, wparam, lparam, timeGetTime(), {}});
         return TRUE;
     });
 }
 
 void PostQuitMessage(int exit_code) {
-    detail::guarded<BOOL>(FALSE, [&] {
+    hl::guarded<BOOL>(FALSE, [&] {
         post(MSG{0, WM_QUIT, static_cast<WPARAM>(exit_code), exit_code, timeGetTime(), {}});
         return TRUE;
     });
@@ -283,7 +283,7 @@ LRESULT DispatchMessage(const MSG *msg) {
 
 UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure) {
     if (window != 0 && (id == 0 || !IsWindow(window))) return 0;
-    return detail::guarded<UINT>(0, [&]() -> UINT {
+    return hl::guarded<UINT>(0, [&]() -> UINT {
         loop_state &s = loop();
         std::unique_lock lock(s.mutex);
         auto same = [&](const window_timer &t) { return t.window == window && t.id == id; };

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 #include "platform/loop/menu_internal.h"
 #include "platform/messages.h"
@@ -116,7 +116,7 @@ BOOL DeleteMenu(HMENU handle, UINT item, UINT flags) {
 BOOL RemoveMenu(HMENU handle, UINT item, UINT flags) { return DeleteMenu(handle, item, flags); }
 
 BOOL AppendMenu(HMENU handle, UINT flags, UINT id, const char *text) {
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         menu_state &s = menus();
         std::lock_guard lock(s.mutex);
         menu *m = s.menus.find(handle);
@@ -127,7 +127,7 @@ BOOL AppendMenu(HMENU handle, UINT flags, UINT id, const char *text) {
 }
 
 BOOL InsertMenu(HMENU handle, UINT item, UINT flags, UINT id, const char *text) {
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         menu_state &s = menus();
         std::lock_guard lock(s.mutex);
         menu *m = s.menus.find(handle);
@@ -142,7 +142,7 @@ BOOL InsertMenu(HMENU handle, UINT item, UINT flags, UINT id, const char *text) 
 }
 
 BOOL ModifyMenu(HMENU handle, UINT item, UINT flags, UINT id, const char *text) {
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         return with_item<BOOL>(handle, item, flags, FALSE, [&](menu &m, std::size_t i) {
             m[i] = make_item(flags, id, text);
             return TRUE;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/messages.h"
 
 namespace hl::platform {
@@ -47,7 +47,7 @@ void set_message_box_hook(message_box_hook hook) {
 using namespace hl::platform;
 
 extern "C" int MessageBox(HWND owner, const char *text, const char *caption, UINT type) {
-    return detail::guarded<int>(0, [&] {
+    return hl::guarded<int>(0, [&] {
         message_box_hook hook;
         {
             hook_state &s = hooks();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/guard.h"
+#include "common/guard.h"
 #include "platform/handle_table.h"
 #include "platform/loop/loop_internal.h"
 #include "platform/loop/menu_internal.h"
@@ -180,7 +180,7 @@ ATOM RegisterClass(const WNDCLASS *info) {
     if (info == nullptr || info->lpfnWndProc == nullptr || info->lpszClassName == nullptr ||
         info->lpszClassName[0] == '\0' || info->cbWndExtra < 0)
         return 0;
-    return detail::guarded<ATOM>(0, [&]() -> ATOM {
+    return hl::guarded<ATOM>(0, [&]() -> ATOM {
         window_state &s = windows();
         std::lock_guard lock(s.mutex);
         auto [it, added] = s.classes.emplace(lower(info->lpszClassName), class_entry{info->lpszClassName, *info});
@@ -193,7 +193,7 @@ ATOM RegisterClass(const WNDCLASS *info) {
 
 BOOL UnregisterClass(const char *class_name, HINSTANCE) {
     if (class_name == nullptr) return FALSE;
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         window_state &s = windows();
         std::lock_guard lock(s.mutex);
         const std::string key = lower(class_name);
@@ -205,7 +205,7 @@ BOOL UnregisterClass(const char *class_name, HINSTANCE) {
 
 BOOL GetClassInfo(HINSTANCE, const char *class_name, WNDCLASS *out) {
     if (class_name == nullptr || out == nullptr) return FALSE;
-    return detail::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&] {
         window_state &s = windows();
         std::lock_guard lock(s.mutex);
         auto it = s.classes.find(lower(class_name));
@@ -218,7 +218,7 @@ BOOL GetClassInfo(HINSTANCE, const char *class_name, WNDCLASS *out) {
 HWND CreateWindow(const char *class_name, const char *caption, DWORD style, int16_t x, int16_t y, int16_t width,
                   int16_t height, HWND parent, HMENU menu, HINSTANCE instance, void *param) {
     if (class_name == nullptr) return 0;
-    const HWND handle = detail::guarded<HWND>(0, [&]() -> HWND {
+    const HWND handle = hl::guarded<HWND>(0, [&]() -> HWND {
         window_state &s = windows();
         std::lock_guard lock(s.mutex);
         auto cls = s.classes.find(lower(class_name));
@@ -421,7 +421,7 @@ int GetClassName(HWND handle, char *buffer, int size) {
 }
 
 HWND FindWindow(const char *class_name, const char *caption) {
-    return detail::guarded<HWND>(0, [&]() -> HWND {
+    return hl::guarded<HWND>(0, [&]() -> HWND {
         const std::string cls = class_name != nullptr ? lower(class_name) : "";
         const std::string text = caption != nullptr ? lower(caption) : "";
         for (HWND h : top_level_windows()) {
@@ -438,7 +438,7 @@ HWND FindWindow(const char *class_name, const char *caption) {
 BOOL EnumWindows(WNDENUMPROC fn, LPARAM data) {
     if (fn == nullptr) return FALSE;
     std::vector<HWND> all;
-    if (!detail::guarded<bool>(false, [&] {
+    if (!hl::guarded<bool>(false, [&] {
             all = top_level_windows();
             return true;
         }))
@@ -493,7 +493,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_QUERYENDSESSION:
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT:
-        detail::guarded<bool>(false, [&] {
+        hl::guarded<bool>(false, [&] {
             set_caption(handle, reinterpret_cast<const char *>(lparam));
             return true;
         });

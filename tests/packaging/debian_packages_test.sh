@@ -46,7 +46,7 @@ contents harborlark | grep -qx '/usr/share/file/harborlark' || fail "the harborl
 
 # The C libraries' ABI is tracked by symbols; a library that calls a sibling's C++ names
 # depends on that sibling's exact version.
-for package in libqsaelbr0 libhlsound0 libhlmedia0; do
+for package in libqsaelbr0 libqsadlbr0 libqsadmpg0 libhlsound0 libhlmedia0; do
   dpkg-deb --info "$(deb "$package")" symbols > /dev/null 2>&1 || fail "$package has no symbols file"
 done
 version=$(dpkg-deb --field "$(deb libhlmedia0)" Version)

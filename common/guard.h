@@ -1,9 +1,10 @@
-// Keeps C++ exceptions (out of memory, mostly) from crossing a C export.
+// Keeps C++ exceptions (out of memory, mostly) from crossing a C export: the body's result, or
+// `failure` when it throws. Shared by the libraries' C boundaries.
 #pragma once
 
 #include <utility>
 
-namespace hl::platform::detail {
+namespace hl {
 
 template <class R, class F>
 R guarded(R failure, F &&body) noexcept {
@@ -14,4 +15,4 @@ R guarded(R failure, F &&body) noexcept {
     }
 }
 
-}  // namespace hl::platform::detail
+}  // namespace hl
