@@ -7,7 +7,8 @@ import re
 import subprocess
 import sys
 
-RUNTIME = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-\w]*)\.so")
+# The sanitizers' runtimes count as the runtime in their builds.
+RUNTIME = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-\w]*|lib[at]san|libubsan)\.so")
 GSTREAMER = re.compile(r"^lib(gst[\w.-]*|gobject-2\.0|glib-2\.0)\.so")
 CODEC = "libhllbr.so.0"
 
