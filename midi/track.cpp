@@ -93,9 +93,8 @@ bool CMIDITRACK::pair_note_off(CMIDIEVENT *note_off) {
 
 CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1, uint16_t data2,
                                       uint16_t data_bytes) {
-    // A load holds the engine's lock throughout.
-    std::unique_lock edit(hl::midi::play_lock(), std::defer_lock);
-    if (!SONG->LOADING) edit.lock();
+    std::unique_lock<std::recursive_mutex> edit;  // a load holds the engine's lock throughout
+    if (!SONG->LOADING) edit = std::unique_lock(hl::midi::play_lock());
     CMIDIEVENT *event = CMIDIEVENT::make(this);
     if (!event) return nullptr;
     const uint8_t status_kind = kind & 0xF0;
@@ -149,8 +148,8 @@ CMIDIEVENT *CMIDITRACK::ADDLONGEVENT32(uint32_t ticks, uint8_t type, const uint8
 
 CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length,
                                  bool read_properties) {
-    std::unique_lock edit(hl::midi::play_lock(), std::defer_lock);  // a load holds it throughout
-    if (!SONG->LOADING) edit.lock();
+    std::unique_lock<std::recursive_mutex> edit;  // a load holds the engine's lock throughout
+    if (!SONG->LOADING) edit = std::unique_lock(hl::midi::play_lock());
     CMIDIEVENT *event = nullptr;
     try {
         auto long_data = std::make_unique<LongData>();
