@@ -288,8 +288,8 @@ private:
     bool record_deletion(CMIDIEVENT *event);
     void forget_undo_references(const CMIDIEVENT *event);
     void forget_undo_track(const CMIDITRACK *track);
-    // Undoes (backwards) or redoes one record.
-    void apply(hl::midi::UndoRecord &record, bool backwards);
+    // Undoes (backwards) or redoes one record; false, with nothing changed, without memory.
+    bool apply(hl::midi::UndoRecord &record, bool backwards);
     // Destroys every record and the events they own.
     void destroy_undo_history();
     // Releases a record's references; returns the events it owned, to be
