@@ -2,6 +2,7 @@
 // closing a gap in time.
 #include <new>
 
+#include "midi/load_mode.h"
 #include "midi/playback_link.h"
 #include "midi/song.h"
 
@@ -73,7 +74,7 @@ void CMIDIEVENT::INSERTINTOLIST() {
     const hl::midi::EditLock edit;
     if (!TRACK || ISINLIST()) return;
     TRACK->insert_sorted(this);
-    if (ISNOTEON()) TRACK->note_placed(this);
+    if (ISNOTEON()) TRACK->note_placed(this, hl::midi::load_for_play());
     if (ISNOTEOFF() && !TRACK->pair_note_off(this)) {
         REMOVEFROMLIST();
         return;

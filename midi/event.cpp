@@ -2,14 +2,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "midi/event_pool.h"
 #include "midi/playback_link.h"
 #include "midi/song.h"
 
-CMIDIEVENT::CMIDIEVENT(CMIDITRACK *track) : TRACK(track) {}
+// A pooled event's track and song outlive it: tracks destroy their events, and a
+// song its undo history, before they go.
+void CMIDIEVENT::operator delete(CMIDIEVENT *event, std::destroying_delete_t) {
+    hl::midi::EventPool *pool = event->POOLED ? &event->TRACK->SONG->event_pool() : nullptr;
+    event->~CMIDIEVENT();
+    if (pool)
+        pool->release(event);
+    else
+        ::operator delete(event);
+}
 
 CMIDIEVENT::~CMIDIEVENT() {
-    const hl::midi::EditLock edit;
+    // A dying track takes its events with it: nothing refers to them any more, and
+    // no tick reads the song.
     if (!TRACK || TRACK->DYING) return;
+    const hl::midi::EditLock edit;
     REMOVEFROMLIST();
     TRACK->forget_event(this);
     CMIDIFILE *song = TRACK->SONG;

@@ -17,6 +17,15 @@ CMIDIEVENT *PairingIndex::take(const EventList &events, uint8_t note) {
     return note_on;
 }
 
+bool PairingIndex::take_all(std::vector<CMIDIEVENT *> &out) {
+    if (!valid_) return false;
+    for (auto &open : open_) {
+        out.insert(out.end(), open.begin(), open.end());
+        open.clear();
+    }
+    return true;
+}
+
 void PairingIndex::invalidate() {
     if (!valid_) return;
     valid_ = false;

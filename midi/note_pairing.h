@@ -21,6 +21,8 @@ public:
     // Takes the free note-on nearest to the end of `events` for `note`, or null.
     CMIDIEVENT *take(const EventList &events, uint8_t note);
     void invalidate();
+    // Every free note-on, when the index knows them (else false); the index then holds none.
+    bool take_all(std::vector<CMIDIEVENT *> &out);
     // Every free note-on is gone (unpaired note-ons were removed).
     void reset_empty();
 

@@ -40,7 +40,9 @@ public:
     virtual bool plays(const CMIDIFILE &song) const = 0;
     // Milliseconds since the playing song's time 0, as of the last tick.
     virtual uint32_t song_pointer() const = 0;
-    // The start snapshot no longer matches the song.
+    // The start snapshot no longer matches the song: an event moved, taken out or
+    // put back, a short event added or its data or channel changed, a track's
+    // program, volume, device or bank changed (loads do it once, at their end).
     virtual void invalidate_snapshot() = 0;
     // All Notes Off on every channel of every open output.
     virtual void all_notes_off() = 0;

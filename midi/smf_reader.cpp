@@ -20,12 +20,16 @@ namespace {
 MIDILOADPROGRESS progress_routine = nullptr;
 
 constexpr LONG READ_BUFFER_SIZE = 32768;
+// Events read between two chances for the tick to play another song: some tens of microseconds.
+constexpr uint32_t EVENTS_PER_HOLD = 2048;
 
 class SmfReader {
 public:
     // Reads the `size` bytes from `start` on.
-    SmfReader(CMIDIFILE &song, HMMIO file, uint8_t *buffer, uint32_t start, uint32_t size)
-        : song_(song), file_(file), buffer_(buffer), start_(start), file_size_(size) {
+    // `yield`, when given, is the engine's lock, released now and then for the tick.
+    SmfReader(CMIDIFILE &song, HMMIO file, uint8_t *buffer, uint32_t start, uint32_t size,
+              std::unique_lock<std::recursive_mutex> *yield)
+        : song_(song), file_(file), buffer_(buffer), start_(start), file_size_(size), yield_(yield) {
         mmioSeek(file, static_cast<LONG>(start), SEEK_SET);
     }
 
@@ -38,6 +42,13 @@ private:
     bool byte(uint8_t &out) {
         --chunk_left_;
         ++bytes_read_;
+        // One test on the way of most bytes: buffered, within the file, no progress to tell.
+        if (position_ == count_ || bytes_read_ > file_size_ || progress_routine) [[unlikely]]
+            return next_byte(out);
+        out = buffer_[position_++];
+        return true;
+    }
+    bool next_byte(uint8_t &out) {
         if (progress_routine && file_size_) report_progress();
         if (bytes_read_ > file_size_) return false;
         if (position_ == count_) {
@@ -97,6 +108,8 @@ private:
     uint32_t file_size_ = 0, bytes_read_ = 0;
     uint16_t last_percent_ = 0;
     std::vector<uint8_t> long_data_;
+    std::unique_lock<std::recursive_mutex> *yield_;
+    uint32_t events_since_yield_ = 0;
 };
 
 bool SmfReader::read_header() {
@@ -145,6 +158,11 @@ bool SmfReader::read_track(bool &error) {
     tick_ = 0;
     uint8_t running = 0;
     while (chunk_left_ != 0) {
+        if (yield_ && ++events_since_yield_ == EVENTS_PER_HOLD) {
+            events_since_yield_ = 0;
+            yield_->unlock();
+            yield_->lock();
+        }
         if (!read_event(*track, running)) {
             error = true;
             song_.DELETETRACK(track);
@@ -260,10 +278,17 @@ int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     HMMIO file = open_source(source, size, memory);
     if (!file) return 0;
 
-    // Loading into the song that plays keeps the tick out throughout; loading
-    // any other song leaves it free between edits.
-    std::unique_lock<std::recursive_mutex> edit;
-    if (hl::midi::playback_engine().plays(*this)) edit = std::unique_lock(hl::midi::play_lock());
+    // One hold of the engine's lock for the whole load: the edits inside it only
+    // count the recursive lock up and down. Loading into the song that plays keeps
+    // the tick out throughout; loading any other song lets it in now and then.
+    std::unique_lock edit(hl::midi::play_lock());
+    auto &engine = hl::midi::playback_engine();
+    const bool plays = engine.plays(*this);
+    struct Loading {
+        bool &flag;
+        explicit Loading(bool &f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading(LOADING);
     bool error = false;
     uint32_t start = 0, length = 0;
     if (!find_smf(file, start, length)) {
@@ -272,7 +297,7 @@ int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     }
     TEMPOMAP.defer_times();
     try {
-        SmfReader reader(*this, file, buffer.get(), start, length);
+        SmfReader reader(*this, file, buffer.get(), start, length, plays ? nullptr : &edit);
         if (!reader.read_header()) {
             TEMPOMAP.resume_times(DIVISION);
             TRACKCOUNT = static_cast<int16_t>(TRACKS.size());
@@ -288,6 +313,7 @@ int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     // The header's count was only what the file claimed.
     TRACKCOUNT = static_cast<int16_t>(TRACKS.size());
     if (!hl::midi::load_for_play()) TESTFORMATCHINGNOTES();
+    if (plays) engine.invalidate_snapshot();
     if (progress_routine) progress_routine(0);
     return error ? 0 : 1;
 }

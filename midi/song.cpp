@@ -1,6 +1,7 @@
 // The song: its track list, a new song's contents and the song-wide queries.
 #include <new>
 
+#include "midi/event_pool.h"
 #include "midi/playback_link.h"
 #include "midi/undo.h"
 #include "midi/song.h"
@@ -12,6 +13,11 @@ CMIDIFILE::~CMIDIFILE() {
     destroy_undo_history();
     TEMPOMAP.clear();
     TRACKS.clear();
+}
+
+hl::midi::EventPool &CMIDIFILE::make_event_pool() {
+    EVENTPOOL = std::make_unique<hl::midi::EventPool>();
+    return *EVENTPOOL;
 }
 
 CMIDITRACK *CMIDIFILE::GETTRACK(uint16_t index) const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class CMIDIEVENT;
 namespace hl::midi {
 struct UndoRecord;
 class PairingIndex;
+class EventPool;
 }  // namespace hl::midi
 
 // The data of a long (meta) event.
@@ -39,18 +41,28 @@ using EventHook = boost::intrusive::list_member_hook<boost::intrusive::link_mode
 
 class HL_API CMIDIEVENT {
 public:
-    explicit CMIDIEVENT(CMIDITRACK *track);
+    // An event made here lives on the heap; the tracks make theirs in their song's pool.
+    explicit CMIDIEVENT(CMIDITRACK *track) : TRACK(track) {}
     ~CMIDIEVENT();
     CMIDIEVENT(const CMIDIEVENT &) = delete;
     CMIDIEVENT &operator=(const CMIDIEVENT &) = delete;
+    // Any event is deleted on its own, whichever memory it came from.
+    static void operator delete(CMIDIEVENT *event, std::destroying_delete_t);
 
     uint32_t TICKS = 0;
-    uint8_t MESSAGE[4] = {0, 0, 0, 0};   // short event: status, data 1, data 2, 0
+    uint8_t MESSAGE[4] = {0, 0, 0, 0};  // short event: status, data 1, data 2, 0
+    uint8_t LENGTH = 0;                 // short event: 2 or 3 message bytes; 0: long event
+
+private:
+    // Here, beside the small fields, so that an event fills one cache line.
+    bool POOLED = false;    // its memory is a slot of its song's pool, else the heap
+    uint16_t UNDOREFS = 0;  // undo entries that name this event
+
+public:
     std::unique_ptr<LongData> LONGDATA;  // long event only
     CMIDITRACK *TRACK;
     EventHook NODE;                 // linked while the event is in its track's list
     CMIDIEVENT *NOTEOFF = nullptr;  // on a note-on: its paired note-off
-    uint8_t LENGTH = 0;             // short event: 2 or 3 message bytes; 0: long event
 
     // Kinds. Only short events are notes, controllers or programs.
     bool ISLONG() const { return LENGTH == 0; }
@@ -86,8 +98,9 @@ public:
 private:
     friend class CMIDITRACK;
     friend class CMIDIFILE;
+    // An event of `track` in its song's pool; null without memory.
+    static CMIDIEVENT *make(CMIDITRACK *track);
     CMIDIEVENT *NOTEON = nullptr;  // on a paired note-off: its note-on
-    uint16_t UNDOREFS = 0;         // undo entries that name this event
 };
 
 using EventList =
@@ -158,7 +171,7 @@ private:
     // found walking back goes before it.
     void insert_sorted(CMIDIEVENT *event);
     // A note event was placed: keeps the pairing index right or marks it stale.
-    void note_placed(CMIDIEVENT *event);
+    void note_placed(CMIDIEVENT *event, bool playing_load);
     // Pairs a note-off already in the list with the nearest earlier free note-on.
     bool pair_note_off(CMIDIEVENT *note_off);
     // Unlinks and destroys an event that no undo entry owns.
@@ -273,14 +286,19 @@ private:
     bool record_deletion(CMIDIEVENT *event);
     void forget_undo_references(const CMIDIEVENT *event);
     void forget_undo_track(const CMIDITRACK *track);
-    // Undoes (backwards) or redoes one record.
-    void apply(hl::midi::UndoRecord &record, bool backwards);
+    // Undoes (backwards) or redoes one record; false, with nothing changed, without memory.
+    bool apply(hl::midi::UndoRecord &record, bool backwards);
     // Destroys every record and the events they own.
     void destroy_undo_history();
     // Releases a record's references; returns the events it owned, to be
     // destroyed once no entry of the record names them.
     static std::vector<CMIDIEVENT *> release_record(hl::midi::UndoRecord &record, std::vector<CMIDIEVENT *> owned);
 
+    // The song's events; made at the first event, destroyed after them.
+    hl::midi::EventPool &event_pool() { return EVENTPOOL ? *EVENTPOOL : make_event_pool(); }
+    hl::midi::EventPool &make_event_pool();
+    std::unique_ptr<hl::midi::EventPool> EVENTPOOL;
+    bool LOADING = false;  // LOADFILE runs
     std::list<std::unique_ptr<CMIDITRACK>> TRACKS;
     std::vector<std::unique_ptr<hl::midi::UndoRecord>> UNDOHISTORY;
     std::unique_ptr<hl::midi::UndoRecord> PENDINGUNDO;

@@ -4,11 +4,24 @@
 #include <new>
 
 #include "midi/playback_link.h"
+#include "midi/event_pool.h"
 #include "midi/load_mode.h"
 #include "midi/note_pairing.h"
 #include "midi/song.h"
 
 CMIDITRACK::CMIDITRACK(CMIDIFILE *song) : SONG(song) {}
+
+// Beside the additions that use it, so that they make their events without a call.
+CMIDIEVENT *CMIDIEVENT::make(CMIDITRACK *track) {
+    void *slot = nullptr;
+    try {
+        slot = track->SONG->event_pool().allocate();
+    } catch (const std::bad_alloc &) {}
+    if (!slot) return nullptr;
+    auto *event = ::new (slot) CMIDIEVENT(track);
+    event->POOLED = true;
+    return event;
+}
 
 CMIDITRACK::~CMIDITRACK() {
     DYING = true;
@@ -46,8 +59,8 @@ void CMIDITRACK::insert_sorted(CMIDIEVENT *event) {
     EVENTS.push_front(*event);
 }
 
-void CMIDITRACK::note_placed(CMIDIEVENT *event) {
-    if (event->ISNOTEON() && &EVENTS.back() == event && !hl::midi::load_for_play())
+void CMIDITRACK::note_placed(CMIDIEVENT *event, bool playing_load) {
+    if (event->ISNOTEON() && &EVENTS.back() == event && !playing_load)
         pairing().appended(event);
     else
         note_list_changed();
@@ -80,8 +93,9 @@ bool CMIDITRACK::pair_note_off(CMIDIEVENT *note_off) {
 
 CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1, uint16_t data2,
                                       uint16_t data_bytes) {
-    const hl::midi::EditLock edit;
-    auto *event = new (std::nothrow) CMIDIEVENT(this);
+    std::unique_lock<std::recursive_mutex> edit;  // a load holds the engine's lock throughout
+    if (!SONG->LOADING) edit = std::unique_lock(hl::midi::play_lock());
+    CMIDIEVENT *event = CMIDIEVENT::make(this);
     if (!event) return nullptr;
     const uint8_t status_kind = kind & 0xF0;
     const uint8_t ch = channel & 0x0F;
@@ -109,8 +123,8 @@ CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t ch
     else
         insert_sorted(event);
 
-    if (event->ISNOTEON()) note_placed(event);
-    hl::midi::playback_engine().invalidate_snapshot();
+    if (event->ISNOTEON()) note_placed(event, playing_load);
+    if (!SONG->LOADING) hl::midi::playback_engine().invalidate_snapshot();  // a load does it once
     if (playing_load) {
         if (event->ISNOTEOFF()) note_list_changed();
         return event;
@@ -120,7 +134,7 @@ CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t ch
         delete event;
         return nullptr;
     }
-    SONG->record_addition(event);
+    if (SONG->PENDINGUNDO) SONG->record_addition(event);
     return event;
 }
 
@@ -134,13 +148,15 @@ CMIDIEVENT *CMIDITRACK::ADDLONGEVENT32(uint32_t ticks, uint8_t type, const uint8
 
 CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *data, uint32_t length,
                                  bool read_properties) {
-    const hl::midi::EditLock edit;
+    std::unique_lock<std::recursive_mutex> edit;  // a load holds the engine's lock throughout
+    if (!SONG->LOADING) edit = std::unique_lock(hl::midi::play_lock());
     CMIDIEVENT *event = nullptr;
     try {
         auto long_data = std::make_unique<LongData>();
         long_data->TYPE = type;
         if (length) long_data->DATA.assign(data, data + length);
-        event = new CMIDIEVENT(this);
+        event = CMIDIEVENT::make(this);
+        if (!event) return nullptr;
         event->LONGDATA = std::move(long_data);
     } catch (const std::bad_alloc &) {
         return nullptr;
@@ -177,9 +193,15 @@ CMIDIEVENT *CMIDITRACK::add_long(uint32_t ticks, uint8_t type, const uint8_t *da
 
 void CMIDITRACK::TESTFORMATCHINGNOTES() {
     const hl::midi::EditLock edit;
-    for (auto it = EVENTS.begin(); it != EVENTS.end();) {
-        CMIDIEVENT &event = *it++;
-        if (event.ISNOTEON() && !event.NOTEOFF) destroy_event(&event);
+    // After a load the pairing index knows the free note-ons; otherwise the list is walked.
+    std::vector<CMIDIEVENT *> unpaired;
+    if (PAIRING && PAIRING->take_all(unpaired)) {
+        for (CMIDIEVENT *event : unpaired) destroy_event(event);
+    } else {
+        for (auto it = EVENTS.begin(); it != EVENTS.end();) {
+            CMIDIEVENT &event = *it++;
+            if (event.ISNOTEON() && !event.NOTEOFF) destroy_event(&event);
+        }
     }
     if (PAIRING) PAIRING->reset_empty();
 }

@@ -140,7 +140,7 @@ int16_t CMIDIFILE::FINISHUNDOBUFFER() {
     return 1;
 }
 
-void CMIDIFILE::apply(UndoRecord &record, bool backwards) {
+bool CMIDIFILE::apply(UndoRecord &record, bool backwards) {
     std::vector<UndoEntry> &entries = record.ENTRIES;
     // An event named by several entries (added, then deleted, in one step) ends where
     // the entry applied last puts it: undo goes through the record backwards, redo
@@ -151,22 +151,27 @@ void CMIDIFILE::apply(UndoRecord &record, bool backwards) {
         bool ours = false;
     };
     std::unordered_map<CMIDIEVENT *, Fate> fates;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const std::size_t i = backwards ? entries.size() - 1 - k : k;
-        const UndoEntry &entry = entries[i];
-        for (CMIDIEVENT *event : {entry.OUTSIDE, entry.INSIDE}) {
-            if (!event) continue;
-            Fate &fate = fates[event];
-            fate.decisive = i;
-            fate.ours = fate.ours || event->ISINLIST() || (event == entry.OUTSIDE && !entry.INSIDE);
+    std::vector<CMIDIEVENT *> note_offs;
+    try {  // all the memory first, so that a record is applied whole or not at all
+        note_offs.reserve(entries.size());
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const std::size_t i = backwards ? entries.size() - 1 - k : k;
+            const UndoEntry &entry = entries[i];
+            for (CMIDIEVENT *event : {entry.OUTSIDE, entry.INSIDE}) {
+                if (!event) continue;
+                Fate &fate = fates[event];
+                fate.decisive = i;
+                fate.ours = fate.ours || event->ISINLIST() || (event == entry.OUTSIDE && !entry.INSIDE);
+            }
         }
+    } catch (const std::bad_alloc &) {
+        return false;
     }
     const auto decides = [&](std::size_t i, CMIDIEVENT *event) { return event && fates[event].decisive == i; };
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (decides(i, entries[i].INSIDE) && entries[i].INSIDE->ISINLIST()) entries[i].INSIDE->REMOVEFROMLIST();
     // Notes come back before the note-offs that end them, and note-offs in time
     // order, so that each pairs with its note-on whatever order they left in.
-    std::vector<CMIDIEVENT *> note_offs;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CMIDIEVENT *event = entries[i].OUTSIDE;
         if (!decides(i, event) || !fates[event].ours || event->ISINLIST()) continue;
@@ -191,12 +196,13 @@ void CMIDIFILE::apply(UndoRecord &record, bool backwards) {
         }
         std::swap(entry.OUTSIDE, entry.INSIDE);
     }
+    return true;
 }
 
 int16_t CMIDIFILE::UNDO() {
     const hl::midi::EditLock edit;
     if (UNDOPOSITION < 0) return 0;
-    apply(*UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)], true);
+    if (!apply(*UNDOHISTORY[static_cast<std::size_t>(UNDOPOSITION)], true)) return 0;
     UNDOPOSITION--;
     return 1;
 }
@@ -205,7 +211,7 @@ int16_t CMIDIFILE::REDO() {
     const hl::midi::EditLock edit;
     const auto next = static_cast<std::size_t>(UNDOPOSITION + 1);
     if (next >= UNDOHISTORY.size()) return 0;
-    apply(*UNDOHISTORY[next], false);
+    if (!apply(*UNDOHISTORY[next], false)) return 0;
     UNDOPOSITION++;
     return 1;
 }

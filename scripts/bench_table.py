@@ -134,6 +134,31 @@ def start_latency_section(results_dir):
               f" <= {START_TARGET} | {met} |")
 
 
+def midi_section(benches):
+    """MIDI file loading: the 1 MB figure against its target, beside libsmf, and against size."""
+    alone = next((c for n, c in benches.items() if n.startswith("BM_Load1MB")), None)
+    beside = next((c for n, c in benches.items() if n.startswith("BM_LoadBesideLibsmf")), None)
+    if not alone:
+        return
+    target = alone.get("target_ms", 6)
+    verdict = "met" if alone["hlmidi_ms"] <= target else "missed"
+    print(f"\n## MIDI file loading (1 MB, 16 tracks, {alone['events']:,.0f} events; load and free)\n")
+    print("| run | hlmidi ms | libsmf ms | x libsmf | target |\n|---|---|---|---|---|")
+    print(f"| one load after another | {fmt(alone['hlmidi_ms'])} | | | <= {target:g} ms ({verdict}) |")
+    if beside:
+        print(f"| alternating with libsmf | {fmt(beside['hlmidi_ms'])} | {fmt(beside['libsmf_ms'])} | "
+              f"{fmt(beside['speedup_vs_libsmf'])} | |")
+    if verdict == "missed":
+        print("\nMissed: the load is bound by writing one 64-byte event per 3 bytes of the file; the next step "
+              "would be reading events straight into the pool without the per-event ordering and pairing checks "
+              "that editing needs.")
+    print("\n| one long track | events | MB/s |\n|---|---|---|")
+    for name, c in benches.items():
+        if name.startswith("BM_LoadOneLongTrack/") and name.split("/")[1].isdigit():
+            print(f"| {int(name.split('/')[1]) // 1024} KB | {c['events']:,.0f} | "
+                  f"{fmt(c['bytes_per_second'] / 1e6)} |")
+
+
 def main():
     results_dir, runs = sys.argv[1], sys.argv[2]
     data = medians(results_dir)
@@ -181,6 +206,8 @@ def main():
         data["web_player_bench"] = {k: v for k, v in data["web_player_bench"].items() if k not in web}
     parallel_section(data.get("lbr_parallel_bench", {}))
     shown.add("lbr_parallel_bench")
+    midi_section(data.get("midi_load_bench", {}))
+    shown.add("midi_load_bench")
 
     print("\n## Other figures (medians; ratios against a peer where the benchmark measures one)\n")
     print("| program | benchmark | figures |\n|---|---|---|")

@@ -1,5 +1,5 @@
-// Loading a generated 1 MB, 16-track Standard MIDI File from memory, beside
-// libsmf loading the same bytes in the same run.
+// Loading a generated 1 MB, 16-track Standard MIDI File from memory (and freeing
+// the song), alone and beside libsmf loading the same bytes in the same run.
 #include <benchmark/benchmark.h>
 #include <smf.h>
 
@@ -57,6 +57,19 @@ void BM_LoadBesideLibsmf(benchmark::State &state) {
     state.counters["speedup_vs_libsmf"] = theirs / ours;
 }
 BENCHMARK(BM_LoadBesideLibsmf)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The figure the loading target refers to: one load after another, nothing else
+// between them. The target is 6 ms for this file.
+void BM_Load1MB(benchmark::State &state) {
+    const auto &bytes = song_bytes();
+    uint64_t events = 0;
+    double total = 0;
+    for (auto _ : state) total += load_ours(bytes, events);
+    state.counters["events"] = static_cast<double>(events);
+    state.counters["hlmidi_ms"] = total / static_cast<double>(state.iterations()) * 1000;
+    state.counters["target_ms"] = 6;
+}
+BENCHMARK(BM_Load1MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Load time against file size for one long track of many overlapping notes:
 // the complexity fit shows whether loading stays linear.

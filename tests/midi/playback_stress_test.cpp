@@ -312,6 +312,27 @@ std::vector<StressCase> stress_cases() {
                                    2);
                      }});
 
+    // A load holds the engine's lock but lets the tick in every so many events, and
+    // none of what it reads belongs to the song that plays.
+    cases.push_back({"another song loads while one plays",
+                     {bends(0xE0, 40, 10)},
+                     0,
+                     {{50ms,
+                       [](CMIDIFILE &) {
+                           std::vector<TimedEvent> many;
+                           for (uint32_t i = 0; i < 20000; ++i)
+                               many.push_back({i, {0xB0, static_cast<uint8_t>(i % 64), 1}});
+                           CMIDIFILE other;
+                           ASSERT_TRUE(load(other, song_file({many, many})));
+                           EXPECT_EQ(other.GETTRACK(1)->EVENTCOUNT(), 20000u);
+                       }}},
+                     [](const Played &run) {
+                         EXPECT_EQ(run.numbers(0xE0), played_in_order(40));
+                         // Only the engine's own controller messages (91, 121, 123) reach the devices.
+                         for (const capture::Event &e : run.of(0xB0)) EXPECT_GE((e.message >> 8) & 0x7F, 64u);
+                         EXPECT_EQ(run.notifications.back(), hl::midi::NOTIFY_ENDED);
+                     }});
+
     auto added = std::make_shared<CMIDITRACK *>(nullptr);
     cases.push_back({"a track inserted, then deleted, during repeated play",
                      {bends(0xE0, 20, 10)},
