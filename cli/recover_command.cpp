@@ -76,7 +76,13 @@ void add_recover_command(CLI::App &app, int &status) {
         "Examples:\n  harborlark recover --list\n  harborlark recover message.lbr\n"
         "  harborlark recover --all ~/Recordings");
     cmd->callback([=, &status] {
-        const auto left = engine::left_recordings();
+        std::string refusal;
+        const auto left = engine::left_recordings(&refusal);
+        if (!refusal.empty()) {
+            complain("recover", "%s", utf8_text(refusal).c_str());
+            status = EXIT_FAILURE_RESULT;
+            return;
+        }
         if (*list) {
             if (left.empty()) std::printf("No interrupted recordings in %s\n", engine::recordings_directory().c_str());
             for (const auto &recording : left)

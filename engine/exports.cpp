@@ -67,6 +67,14 @@ HL_EXPORT uint16_t VIRT_REC_RECORD(uint16_t handle, uint16_t on) {
     });
 }
 
+HL_EXPORT uint16_t VIRT_REC_PAUSE(uint16_t handle, uint16_t on) {
+    return guarded([&]() -> uint16_t {
+        auto *recorder = find_as<WavRecorder>(handle);
+        if (recorder == nullptr) return STATUS_NO_OBJECT;
+        return recorder->pause(on != 0);
+    });
+}
+
 HL_EXPORT uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parameter) {
     return guarded([&]() -> uint16_t {
         SoundObject *object = find_object(handle);

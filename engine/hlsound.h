@@ -101,6 +101,14 @@ HL_API uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, ui
 HL_API void VIRT_WAV_REC_DELETE(uint16_t recorder);
 HL_API uint16_t VIRT_REC_PLAY(uint16_t recorder, uint16_t on);
 HL_API uint16_t VIRT_REC_RECORD(uint16_t recorder, uint16_t on);
+// Pauses (on != 0) or resumes a recording into the same file and the same encoder stream. A
+// paused recorder is still recording: its state is 1 and it refuses what a recording refuses;
+// VIRT_REC_RECORD(recorder, 0) ends it. Paused time does not count toward the time limit, and
+// the file stays recoverable while paused. At the joint an LBR recording loses less than one
+// frame. 0, also when the recording already is as asked; STATUS_IDLE when the recorder is not
+// recording; on a resume whose device went away the recording ends (STOP_REASON_DEVICE_LOST)
+// and STATUS_SOUND_CARD_FAILED is returned.
+HL_API uint16_t VIRT_REC_PAUSE(uint16_t recorder, uint16_t on);
 // Dispatch to the recorder's or player's own parameter table.
 HL_API uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parameter);
 HL_API uint16_t VIRT_REC_SET_PARAM(uint16_t handle, RecorderParameter *parameter);

@@ -24,6 +24,10 @@ namespace {
 // sizes' 4 GB.
 constexpr uint64_t kMaxWavSoundBytes = (uint64_t{INT32_MAX} - kWavHeaderSize) & ~uint64_t{1};
 
+// The most time between two syncs of a recording, less the poll's period, so that the poll that
+// finds a sync due is still within the second.
+constexpr uint32_t kSyncMs = 1000 - kPollMs;
+
 RecorderParameter notify_parameter(uint16_t message) {
     RecorderParameter parameter{};
     parameter.type = PARAM_NOTIFY_MESSAGE;
@@ -188,13 +192,21 @@ Status WavRecorder::record() {
 }
 
 Status WavRecorder::queue_buffers() {
-    bytes_queued_ = 0;
     bytes_recorded_ = 0;
+    return queue_from_here();
+}
+
+Status WavRecorder::queue_from_here() {
+    bytes_queued_ = bytes_recorded_;
     current_buffer_ = 0;
     for (int i = 0; i < buffer_count_; ++i) {
         uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         if (length == 0) break;
         buffers_[i].header.dwBufferLength = static_cast<uint32_t>(length);
+        buffers_[i].header.dwBytesRecorded = 0;
+        if (!buffers_[i].prepared() &&
+            waveInPrepareHeader(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+            return STATUS_FAILED;
         if (waveInAddBuffer(input_device_, &buffers_[i].header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
             return STATUS_FAILED;
         bytes_queued_ += length;
@@ -203,13 +215,21 @@ Status WavRecorder::queue_buffers() {
 }
 
 void WavRecorder::on_timer() {
-    if (!recording()) return;
+    // Every buffer filled since the last poll: an input that delivers in bursts fills several.
+    while (recording() && take_done_buffer()) {}
+    // On the clock, whatever the buffers: a sync is never more than a second after the last.
+    if (recording() && store_lock_) store_lock_->flush_if_due(timeGetTime(), kSyncMs);
+}
+
+bool WavRecorder::take_done_buffer() {
     WaveBuffer &buffer = buffers_[current_buffer_];
-    if (!buffer.done()) return;
+    if (!buffer.done()) return false;
     WAVEHDR &header = buffer.header;
     hl::trace("in - bytes recorded = %lx %ld %ld %ld %ld\n", static_cast<unsigned long>(header.dwFlags),
               static_cast<long>(header.dwBytesRecorded), static_cast<long>(bytes_queued_),
               static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
+    // While recording, a device hands a buffer back before it is full only as it goes away.
+    const bool device_lost = header.dwBytesRecorded < header.dwBufferLength;
     waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
     header.dwFlags = 0;
     const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
@@ -220,29 +240,79 @@ void WavRecorder::on_timer() {
     if (write_status_ != STATUS_OK) {
         stopped_by(STOP_REASON_WRITE_FAILED, errno);
         stop_recording_now();
-        return;
+        return false;
     }
-    if (store_lock_) store_lock_->flush_if_due(timeGetTime());
     bytes_recorded_ += header.dwBytesRecorded;
     hl::trace("out - bytes recorded = %ld %ld %ld %ld\n", static_cast<long>(header.dwBytesRecorded),
               static_cast<long>(bytes_queued_), static_cast<long>(bytes_recorded_), static_cast<long>(take_limit_));
-    if (bytes_recorded_ >= take_limit_) {
-        if (take_limit_ < byte_limit_) stopped_by(STOP_REASON_FILE_FULL, 0);
+    if (bytes_recorded_ >= take_limit_ || device_lost) {
+        if (device_lost)
+            stopped_by(STOP_REASON_DEVICE_LOST, 0);
+        else if (take_limit_ < byte_limit_)
+            stopped_by(STOP_REASON_FILE_FULL, 0);
         stop_recording_now();
-        return;
+        return false;
     }
     if (bytes_queued_ < take_limit_) {
         uint64_t length = std::min<uint64_t>(buffer_size(), take_limit_ - bytes_queued_);
         header.dwBufferLength = static_cast<uint32_t>(length);
         header.dwBytesRecorded = 0;
-        if (waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
-            waveInAddBuffer(input_device_, &header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+        MMRESULT added = waveInPrepareHeader(input_device_, &header, sizeof(WAVEHDR));
+        if (added == MMSYSERR_NOERROR) added = waveInAddBuffer(input_device_, &header, sizeof(WAVEHDR));
+        if (added != MMSYSERR_NOERROR) {
+            // The device refuses a buffer once it had to drop sound: the take ends at the gap.
+            stopped_by(added == MMSYSERR_ERROR ? STOP_REASON_INPUT_OVERRUN : STOP_REASON_DEVICE_LOST, 0);
             stop_recording_now();
-            return;
+            return false;
         }
         bytes_queued_ += length;
     }
     current_buffer_ = static_cast<uint16_t>((current_buffer_ + 1) % buffer_count_);
+    return true;
+}
+
+Status WavRecorder::pause(bool on) {
+    if (!recording()) return STATUS_IDLE;
+    if (on == paused_) return STATUS_OK;
+    if (on) {
+        waveInReset(input_device_);
+        write_reset_buffers();
+        if (!recording()) return STATUS_OK;  // a write failed: the take ended
+        if (bytes_recorded_ >= take_limit_) {
+            stop_recording_now();  // the last buffers completed the take
+            return STATUS_OK;
+        }
+        if (store_lock_) store_lock_->flush();
+        paused_ = true;
+        level_ = 0;
+        return STATUS_OK;
+    }
+    paused_ = false;
+    if (queue_from_here() != STATUS_OK || waveInStart(input_device_) != MMSYSERR_NOERROR) {
+        stopped_by(STOP_REASON_DEVICE_LOST, 0);
+        stop_recording_now();
+        return STATUS_SOUND_CARD_FAILED;
+    }
+    return STATUS_OK;
+}
+
+void WavRecorder::write_reset_buffers() {
+    for (int k = 0; k < buffer_count_; ++k) {
+        WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
+        if (!buffer.prepared() || !buffer.done()) continue;
+        WAVEHDR &header = buffer.header;
+        waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
+        header.dwFlags = 0;
+        errno = 0;
+        write_status_ = write_data(reinterpret_cast<const uint8_t *>(header.lpData), header.dwBytesRecorded);
+        if (write_status_ == STATUS_OK) write_status_ = keep_playable();
+        if (write_status_ != STATUS_OK) {
+            stopped_by(STOP_REASON_WRITE_FAILED, errno);
+            stop_recording_now();
+            return;
+        }
+        bytes_recorded_ += header.dwBytesRecorded;
+    }
 }
 
 Status WavRecorder::stop_recording() {
@@ -278,6 +348,7 @@ void WavRecorder::stop_recording_now() {
     replace_player();
     notify(NOTIFY_RECORDING_ENDED);
     flags_ &= static_cast<uint8_t>(~kRecording);
+    paused_ = false;
 }
 
 Status WavRecorder::abandon_start(Status status) {

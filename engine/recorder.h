@@ -28,6 +28,8 @@ public:
     Status record();
     // 0, or how the recording's writing failed (also once after it stopped on its own).
     Status stop_recording();
+    // Pauses or resumes the recording running; see VIRT_REC_PAUSE.
+    Status pause(bool on);
     Status save_as(MediaLocator *target);
     Status attach_player(uint16_t player);
     void on_timer() override;
@@ -66,7 +68,14 @@ private:
     WavPlayer *owned_player();
     void destroy_player();
     bool open_device();
+    // Writes the next buffer the device has filled, if it has; false when there was none or the
+    // recording stopped.
+    bool take_done_buffer();
     Status queue_buffers();
+    // Hands the device every buffer, for what is left of the take.
+    Status queue_from_here();
+    // Writes what the device had put in buffers when it was reset, in order.
+    void write_reset_buffers();
     // Undoes a start that failed: device, buffers, codec, the new temporary file.
     Status abandon_start(Status status);
     void release_buffers();
@@ -79,6 +88,7 @@ private:
 
     uint16_t player_ = 0;
     uint8_t flags_ = 0;
+    bool paused_ = false;  // recording, with no buffer at the device
     HWAVEIN input_device_ = 0;
     uint16_t input_choice_ = WAVE_MAPPER;  // PARAM_INPUT_DEVICE
     PcmWaveFormat format_{};

@@ -1,5 +1,6 @@
 #include "engine/recording_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,6 +42,45 @@ bool make_private_directory(const std::filesystem::path &dir) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return (st.st_mode & 07777) == 0700 || ::chmod(dir.c_str(), 0700) == 0;
+}
+
+// The folder opened for reading what it holds, when it is a real folder of ours that no one else
+// can enter; else -1, and why in *refusal when it exists.
+int open_checked_directory(const std::filesystem::path &dir, std::string *refusal) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    std::string why;
+    if (fd < 0) {
+        struct stat link {};
+        if (errno != ENOENT && ::lstat(dir.c_str(), &link) == 0)
+            why = S_ISLNK(link.st_mode) ? "is a symbolic link" : "is not a folder";
+    } else if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "is not a folder";
+    } else if (st.st_uid != ::geteuid()) {
+        why = "belongs to another user";
+    } else if ((st.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = std::string("is open to other users (mode ") + mode + ", not 0700)";
+    } else {
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    if (refusal != nullptr && !why.empty()) *refusal = dir.string() + " " + why + "; nothing in it is read";
+    return -1;
+}
+
+// A file of the checked folder opened by name relative to it: a regular file of ours, never
+// through a link. -1 otherwise.
+int open_checked_file(int directory, const std::string &name, int flags) {
+    const int fd = ::openat(directory, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool read_all(int fd, std::vector<uint8_t> *bytes) {
@@ -133,26 +173,33 @@ std::filesystem::path recordings_directory() {
 std::optional<RecordingLock> RecordingLock::create(const char *extension) {
     const std::filesystem::path dir = recordings_directory();
     if (dir.empty() || !make_private_directory(dir)) return std::nullopt;
+    const int directory = open_checked_directory(dir, nullptr);
+    if (directory < 0) return std::nullopt;
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char base[32];
         std::snprintf(base, sizeof base, "HBL%08X%s", static_cast<unsigned>(random()), extension);
-        const std::string name = (dir / base).string();
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(directory, base, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return std::nullopt;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            ::unlink(name.c_str());
-            return std::nullopt;
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::close(directory);
+            return RecordingLock(fd, (dir / base).string());
         }
-        return RecordingLock(fd, name);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(directory, base, 0);
+        }
+        break;
     }
+    ::close(directory);
     return std::nullopt;
 }
 
 std::optional<RecordingLock> RecordingLock::take(const std::filesystem::path &file) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int directory = open_checked_directory(file.parent_path(), nullptr);
+    if (directory < 0) return std::nullopt;
+    const int fd = open_checked_file(directory, file.filename().string(), O_RDWR);
+    ::close(directory);
     if (fd < 0) return std::nullopt;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
@@ -188,32 +235,40 @@ void RecordingLock::flush_if_due(uint32_t now_ms, uint32_t interval_ms) {
     last_flush_ = now_ms;
 }
 
-std::vector<LeftRecording> left_recordings() {
+std::vector<LeftRecording> left_recordings(std::string *refusal) {
     std::vector<LeftRecording> found;
     const std::filesystem::path dir = recordings_directory();
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(dir, error)) {
-        const std::string base = entry.path().filename().string();
-        if (base.rfind("HBL", 0) != 0 || !entry.is_regular_file(error)) continue;
-        std::optional<RecordingLock> lock = RecordingLock::take(entry.path());
-        if (!lock) continue;  // its program still runs
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int directory = dir.empty() ? -1 : open_checked_directory(dir, refusal);
+    if (directory < 0) return found;
+    std::vector<std::string> names;
+    if (DIR *listing = ::fdopendir(::dup(directory))) {
+        while (const dirent *entry = ::readdir(listing))
+            if (std::strncmp(entry->d_name, "HBL", 3) == 0) names.emplace_back(entry->d_name);
+        ::closedir(listing);
+    }
+    for (const std::string &base : names) {
+        const int fd = open_checked_file(directory, base, O_RDWR);
         if (fd < 0) continue;
+        // A lock held means its program still runs.
         std::vector<uint8_t> bytes;
         struct stat st {};
-        const bool read = read_all(fd, &bytes) && ::fstat(fd, &st) == 0;
-        ::close(fd);
-        if (!read) continue;
+        const bool read = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && read_all(fd, &bytes) && ::fstat(fd, &st) == 0;
+        if (!read) {
+            ::close(fd);
+            continue;
+        }
+        const std::filesystem::path path = dir / base;
         const std::optional<Playable> playable = examine(bytes);
-        if (!playable) continue;
-        if (playable->play_ms > 0) {
-            found.push_back({entry.path(), playable->file_type, playable->kbps, playable->play_ms, st.st_mtime});
-        } else if (playable->end == (playable->file_type == FILE_WAV ? kWavHeaderSize : kLbrHeaderSize)) {
+        if (playable && playable->play_ms > 0) {
+            found.push_back({path, playable->file_type, playable->kbps, playable->play_ms, st.st_mtime});
+        } else if (playable && playable->end == (playable->file_type == FILE_WAV ? kWavHeaderSize : kLbrHeaderSize)) {
             // A recorder's header and no sound, left by a program killed before its first
             // buffer: nothing to offer, so it goes, under the lock, instead of piling up.
-            ::unlink(entry.path().c_str());
+            ::unlinkat(directory, base.c_str(), 0);
         }
+        ::close(fd);
     }
+    ::close(directory);
     std::sort(found.begin(), found.end(), [](const LeftRecording &a, const LeftRecording &b) {
         return a.written != b.written ? a.written > b.written : a.path > b.path;
     });
@@ -221,7 +276,8 @@ std::vector<LeftRecording> left_recordings() {
 }
 
 Status repair_left_recording(const RecordingLock &lock) {
-    const int fd = ::open(lock.name().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // The locked file itself, never whatever its name leads to now.
+    const int fd = ::dup(lock.fd_);
     if (fd < 0) return STATUS_OPEN_INPUT_FAILED;
     std::vector<uint8_t> bytes;
     if (!read_all(fd, &bytes)) {

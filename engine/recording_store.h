@@ -25,7 +25,8 @@ public:
     // A new, empty file of the recordings folder (made 0700 when missing), created exclusively
     // with mode 0600, named "HBL" + random hex + extension (".wav" or ".lbr"), and locked.
     static std::optional<RecordingLock> create(const char *extension);
-    // The lock of an existing file; nullopt when a running program holds it or it cannot be opened.
+    // The lock of an existing file; nullopt when a running program holds it, it cannot be
+    // opened, or it or its folder fails the checks of left_recordings().
     static std::optional<RecordingLock> take(const std::filesystem::path &file);
 
     RecordingLock(RecordingLock &&other) noexcept;
@@ -42,6 +43,7 @@ public:
     bool truncate(uint64_t size);
 
 private:
+    friend Status repair_left_recording(const RecordingLock &lock);
     RecordingLock(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     int fd_ = -1;
     std::string name_;
@@ -58,8 +60,11 @@ struct LeftRecording {
 };
 
 // Every recording of the folder whose owner is gone, newest first. Files that are neither a
-// recorder's WAV nor its LBR file are left out; those that hold no sound are removed.
-std::vector<LeftRecording> left_recordings();
+// recorder's WAV nor its LBR file are left out; those that hold no sound are removed. Only a
+// folder of ours that is not a link and is closed to others (0700) is read, and in it only
+// regular files of ours, opened relative to it without following links; a folder refused is
+// named, with why, in *refusal. Everything that reads the folder comes through here or take().
+std::vector<LeftRecording> left_recordings(std::string *refusal = nullptr);
 
 // Under its lock, makes a left recording a normal file: a WAV's sizes cover the whole samples
 // it holds, an LBR file ends after its last whole frame. 0, STATUS_INVALID_HEADER or

@@ -38,6 +38,9 @@ HL_API uint16_t HLRECSETPARAMETER(uint16_t window, uint16_t id, RecorderParamete
 HL_API uint16_t HLRECGETPARAMETER(uint16_t window, uint16_t id, RecorderParameter *parameter);
 /* on nonzero starts, 0 stops. */
 HL_API uint16_t HLRECRECORD(uint16_t window, uint16_t id, uint16_t on);
+/* on nonzero pauses the entry's recording, 0 resumes it, into the same file (VIRT_REC_PAUSE);
+ * a paused entry is still HLREC_RECORDING. STATUS_IDLE when it is not recording. */
+HL_API uint16_t HLRECPAUSE(uint16_t window, uint16_t id, uint16_t on);
 HL_API uint16_t HLRECPLAY(uint16_t window, uint16_t id, uint16_t on);
 /* Attaches a WAV, LBR or MPEG file (kind SOURCE_FILE) for play; STATUS_NOT_FOUND for no
  * known type. */

@@ -57,6 +57,12 @@ uint16_t HLRECRECORD(uint16_t window, uint16_t id, uint16_t on) {
     return VIRT_REC_RECORD(recorder, on ? 1 : 0);
 }
 
+uint16_t HLRECPAUSE(uint16_t window, uint16_t id, uint16_t on) {
+    uint16_t recorder = 0;
+    if (const uint16_t status = recorder_of(window, id, recorder)) return status;
+    return VIRT_REC_PAUSE(recorder, on ? 1 : 0);
+}
+
 uint16_t HLRECPLAY(uint16_t window, uint16_t id, uint16_t on) {
     uint16_t recorder = 0;
     if (const uint16_t status = recorder_of(window, id, recorder)) return status;

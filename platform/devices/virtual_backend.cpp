@@ -31,13 +31,14 @@ class VirtualBackend;
 class Clocked : public std::enable_shared_from_this<Clocked> {
 public:
     Clocked(VirtualBackend &backend, uint16_t device, const PcmWaveFormat &format, OutputQueue *output,
-            InputQueue *input, std::shared_ptr<const virtual_wave::Source> source)
+            InputQueue *input, std::shared_ptr<const virtual_wave::Source> source, uint32_t burst_ms)
         : backend_(backend),
           device_(device),
           format_(format),
           output_(output),
           input_(input),
           reader_(std::move(source), format),
+          burst_ms_(burst_ms),
           anchor_ms_(timeGetTime()) {}
 
     // Plays or records what the time since the last update is worth, then asks
@@ -62,6 +63,7 @@ private:
     OutputQueue *const output_;
     InputQueue *const input_;
     SourceReader reader_;
+    const uint32_t burst_ms_;
 
     std::mutex mutex_;
     bool closed_ = false;
@@ -86,7 +88,11 @@ private:
 
 class VirtualBackend : public WaveBackend {
 public:
-    VirtualBackend() { configure_devices(virtual_wave::Config{}); }
+    VirtualBackend() {
+        virtual_wave::Config untested;
+        untested.played_kept = virtual_wave::kPlayedTail;
+        configure_devices(untested);
+    }
 
     void configure(const virtual_wave::Config &config) {
         std::lock_guard lock(mutex_);
@@ -153,13 +159,21 @@ public:
 
     void keep_played(uint16_t device, const uint8_t *data, size_t size) {
         std::lock_guard lock(mutex_);
-        if (device < outputs_.size())
-            outputs_[device].played.bytes.insert(outputs_[device].played.bytes.end(), data, data + size);
+        if (device >= outputs_.size()) return;
+        std::vector<uint8_t> &bytes = outputs_[device].played.bytes;
+        bytes.insert(bytes.end(), data, data + size);
+        // Cut back to the tail once it is twice as long, so each byte moves about once.
+        if (bytes.size() / 2 > played_kept_)
+            bytes.erase(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(played_kept_));
     }
 
     virtual_wave::Played played(uint16_t device) {
         std::lock_guard lock(mutex_);
-        return device < outputs_.size() ? outputs_[device].played : virtual_wave::Played{};
+        if (device >= outputs_.size()) return {};
+        virtual_wave::Played played = outputs_[device].played;
+        if (played.bytes.size() > played_kept_)
+            played.bytes.erase(played.bytes.begin(), played.bytes.end() - static_cast<std::ptrdiff_t>(played_kept_));
+        return played;
     }
 
     uint32_t volume(uint16_t device) {
@@ -188,6 +202,7 @@ private:
         outputs_.clear();
         for (const auto &d : config.inputs) inputs_.push_back(DeviceState{d, false, 0xFFFFFFFF, {}});
         for (const auto &d : config.outputs) outputs_.push_back(DeviceState{d, false, 0xFFFFFFFF, {}});
+        played_kept_ = std::max<std::size_t>(config.played_kept, 1);
     }
 
     std::vector<DeviceState> &devices(Direction direction) {
@@ -241,7 +256,8 @@ private:
             if (input != nullptr && !(source = source_locked())) return MMSYSERR_NODRIVER;
             if (output != nullptr)
                 outputs_[device].played = virtual_wave::Played{format, std::move(outputs_[device].played.bytes)};
-            clocked = std::make_shared<Clocked>(*this, device, format, output, input, std::move(source));
+            const uint32_t burst_ms = input != nullptr ? inputs_[device].config.burst_ms : 0;
+            clocked = std::make_shared<Clocked>(*this, device, format, output, input, std::move(source), burst_ms);
             std::erase_if(open_, [](const std::weak_ptr<Clocked> &w) { return w.expired(); });
             open_.push_back(clocked);
         }
@@ -257,6 +273,7 @@ private:
         return all;
     }
 
+    std::size_t played_kept_ = SIZE_MAX;
     std::mutex mutex_;
     std::vector<DeviceState> inputs_, outputs_;
     std::shared_ptr<const virtual_wave::Source> source_;
@@ -274,7 +291,9 @@ void Clocked::update() {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     const uint32_t now = timeGetTime();
-    const uint64_t target = anchor_bytes_ + bytes_between(anchor_ms_, now);
+    // A bursty input has delivered only its whole bursts.
+    const uint32_t delivered_ms = burst_ms_ > 0 ? (now - anchor_ms_) / burst_ms_ * burst_ms_ : now - anchor_ms_;
+    const uint64_t target = anchor_bytes_ + bytes_between(anchor_ms_, anchor_ms_ + delivered_ms);
     if (output_ != nullptr)
         play_locked(target - done_bytes_, now);
     else
@@ -324,7 +343,8 @@ void Clocked::schedule_locked(uint32_t now) {
     if (left == 0) return;
     const uint64_t rate = uint64_t{format_.samples_per_sec} * format_.block_align;
     const uint64_t from_anchor = done_bytes_ + left - anchor_bytes_;
-    const auto due = static_cast<uint32_t>(anchor_ms_ + (from_anchor * 1000 + rate - 1) / rate);
+    auto due = static_cast<uint32_t>(anchor_ms_ + (from_anchor * 1000 + rate - 1) / rate);
+    if (burst_ms_ > 0) due = anchor_ms_ + ((due - anchor_ms_ + burst_ms_ - 1) / burst_ms_) * burst_ms_;
     // One wake-up at a time; an earlier one reschedules when it runs.
     if (wake_at_ && static_cast<int32_t>(*wake_at_ - now) >= 0 && static_cast<int32_t>(*wake_at_ - due) <= 0) return;
     wake_at_ = due;

@@ -2,11 +2,14 @@
 //
 // It runs on the platform clock: an output consumes, and an input fills, as many
 // bytes as the clock's advance is worth at the open format's byte rate. Inputs
-// play the configured source; outputs keep every byte they were given.
+// play the configured source; outputs keep what they were given: every byte
+// once a test has called configure(), else the last kPlayedTail bytes, so that a
+// program left running on this backend does not grow without bound.
 // HARBORLARK_AUDIO_INPUT sets the source of a process: "silence", "tone:HZ" or
 // the path of a WAV file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,11 +31,15 @@ struct Device {
     std::vector<Format> accepts;  // empty: every 8- or 16-bit PCM format of 1 or 2 channels
     bool volume = true;           // offers volume control
     bool fails_to_open = false;   // every open fails with MMSYSERR_ALLOCATED
+    uint32_t burst_ms = 0;        // an input delivers in bursts this long, each at its end; 0 as it goes
 };
+
+inline constexpr std::size_t kPlayedTail = std::size_t{4} << 20;
 
 struct Config {
     std::vector<Device> inputs{Device{}};
     std::vector<Device> outputs{Device{}};
+    std::size_t played_kept = SIZE_MAX;  // bytes of each output's sound kept, the last ones
 };
 
 struct Source {
@@ -55,7 +62,8 @@ HL_API void set_input_source(Source source);
 HL_API void release();
 
 // What an output device was given since configure(): the format of its last
-// open, and every byte written to it, in play order (loops repeated).
+// open, and the bytes written to it (all, or the last played_kept), in play
+// order (loops repeated).
 struct Played {
     PcmWaveFormat format{};
     std::vector<uint8_t> bytes;

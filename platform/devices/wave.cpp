@@ -71,7 +71,7 @@ MMRESULT open(Direction direction, uint16_t *handle, uint16_t device, const PcmW
     if (direction == Direction::output)
         wave->output = std::make_unique<OutputQueue>(done);
     else
-        wave->input = std::make_unique<InputQueue>(done);
+        wave->input = std::make_unique<InputQueue>(done, size_t{format->avg_bytes_per_sec} * kInputBacklogSeconds);
 
     MMRESULT result = MMSYSERR_ERROR;
     for (uint16_t d = first; d <= last; ++d) {

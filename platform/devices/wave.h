@@ -142,6 +142,10 @@ HL_API MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t siz
 HL_API MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
                            uintptr_t instance, uint32_t flags);
 HL_API MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size);
+// An input keeps up to 10 s of sound that finds no buffer and fills the next buffers added from
+// it. When even that overflows, sound is dropped, and once what came before has been handed
+// out, waveInAddBuffer refuses with MMSYSERR_ERROR; a device that went away gives
+// MMSYSERR_NODRIVER.
 HL_API MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR *header, uint16_t size);
 HL_API MMRESULT waveInStart(HWAVEIN handle);
 HL_API MMRESULT waveInReset(HWAVEIN handle);

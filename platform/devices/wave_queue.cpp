@@ -162,9 +162,29 @@ uint64_t OutputQueue::position() {
 // Input.
 
 MMRESULT InputQueue::add(WAVEHDR *header) {
-    std::lock_guard lock(mutex_);
-    if (header != nullptr && (header_flags(header) & WHDR_INQUEUE) == 0) header->dwBytesRecorded = 0;
-    return enqueue(header);
+    std::vector<WAVEHDR *> finished;
+    MMRESULT result;
+    {
+        std::lock_guard lock(mutex_);
+        if (header != nullptr && (header_flags(header) & WHDR_INQUEUE) == 0) header->dwBytesRecorded = 0;
+        if (dropped_ && header != nullptr && backlog_.size() < header->dwBufferLength) return MMSYSERR_ERROR;
+        result = enqueue(header);
+        if (result == MMSYSERR_NOERROR && !backlog_.empty()) {
+            // The deque's pieces, in order, into the headers; what they take leaves it.
+            size_t taken = 0;
+            for (auto it = backlog_.begin(); it != backlog_.end() && !queue_.empty();) {
+                uint8_t piece[4096];
+                size_t n = 0;
+                for (; n < sizeof piece && it != backlog_.end(); ++n, ++it) piece[n] = *it;
+                const size_t used = fill_locked(piece, n, finished);
+                taken += used;
+                if (used < n) break;
+            }
+            backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<std::ptrdiff_t>(taken));
+        }
+    }
+    notify(finished);
+    return result;
 }
 
 MMRESULT InputQueue::start() {
@@ -174,23 +194,34 @@ MMRESULT InputQueue::start() {
     return MMSYSERR_NOERROR;
 }
 
+size_t InputQueue::fill_locked(const uint8_t *data, size_t size, std::vector<WAVEHDR *> &finished) {
+    size_t taken = 0;
+    while (!queue_.empty() && taken < size) {
+        WAVEHDR *header = queue_.front();
+        const size_t n = std::min<size_t>(size - taken, header->dwBufferLength - header->dwBytesRecorded);
+        std::memcpy(header->lpData + header->dwBytesRecorded, data + taken, n);
+        header->dwBytesRecorded += static_cast<uint32_t>(n);
+        taken += n;
+        if (header->dwBytesRecorded == header->dwBufferLength) {
+            queue_.pop_front();
+            complete(header);
+            finished.push_back(header);
+        }
+    }
+    return taken;
+}
+
 void InputQueue::push(const uint8_t *data, size_t size) {
     std::vector<WAVEHDR *> finished;
     {
         std::lock_guard lock(mutex_);
-        while (started_ && !queue_.empty() && size > 0) {
-            WAVEHDR *header = queue_.front();
-            const size_t n = std::min<size_t>(size, header->dwBufferLength - header->dwBytesRecorded);
-            std::memcpy(header->lpData + header->dwBytesRecorded, data, n);
-            header->dwBytesRecorded += static_cast<uint32_t>(n);
-            data += n;
-            size -= n;
-            if (header->dwBytesRecorded == header->dwBufferLength) {
-                queue_.pop_front();
-                complete(header);
-                finished.push_back(header);
-            }
-        }
+        if (!started_ || dropped_) return;
+        // Sound waiting in the backlog goes first, so the headers stay in order.
+        const size_t taken = backlog_.empty() ? fill_locked(data, size, finished) : 0;
+        const size_t rest = size - taken;
+        const size_t room = backlog_limit_ - std::min(backlog_limit_, backlog_.size());
+        backlog_.insert(backlog_.end(), data + taken, data + taken + std::min(rest, room));
+        if (rest > room) dropped_ = true;
     }
     notify(finished);
 }
@@ -206,6 +237,8 @@ void InputQueue::reset() {
     {
         std::lock_guard lock(mutex_);
         started_ = false;
+        backlog_.clear();
+        dropped_ = false;
         finished = take_all_locked();
     }
     notify(finished);

@@ -68,14 +68,23 @@ private:
     uint64_t position_ = 0;
 };
 
+// The seconds of sound an input keeps while no buffer is queued: sources that deliver in long
+// bursts (network and Bluetooth sources) outrun any few buffers a recorder queues.
+inline constexpr uint32_t kInputBacklogSeconds = 10;
+
 class InputQueue : HeaderQueue {
 public:
-    explicit InputQueue(header_done done) : HeaderQueue(std::move(done)) {}
+    // Keeps up to backlog_bytes of sound that finds no buffer.
+    InputQueue(header_done done, size_t backlog_bytes) : HeaderQueue(std::move(done)), backlog_limit_(backlog_bytes) {}
 
+    // A header added is first filled from the backlog. Once sound had to be dropped, a header
+    // that the backlog cannot fill is refused with MMSYSERR_ERROR: the recording must stop
+    // there, since what follows would not join what came before.
     MMRESULT add(WAVEHDR *header);
     MMRESULT start();
     // Device side: records data into the queued headers once started, completing
-    // each one that is full; what finds no buffer is lost, as on a sound card.
+    // each one that is full; what finds no buffer waits in the backlog, and what
+    // overflows the backlog is dropped, which the next add() tells.
     void push(const uint8_t *data, size_t size);
     size_t bytes_to_next_done();
     // Stops recording and completes every pending header with what it holds.
@@ -86,7 +95,14 @@ public:
     bool busy();
 
 private:
+    // Copies from data into the front headers, completing each one that is full; returns the
+    // bytes taken.
+    size_t fill_locked(const uint8_t *data, size_t size, std::vector<WAVEHDR *> &finished);
+
     bool started_ = false;
+    const size_t backlog_limit_;
+    std::deque<uint8_t> backlog_;
+    bool dropped_ = false;
 };
 
 // Header flag changes that the device thread and the owner thread both see.

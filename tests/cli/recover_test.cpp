@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/bytes.h"
+#include "tests/support/lbr_file.h"
 #include "tests/support/recorder_progress.h"
 
 namespace {
@@ -134,6 +136,25 @@ TEST_F(Recover, AllSavesEveryOneAndARunningRecordingIsNeverTouched) {
 
     EXPECT_EQ(run("recover --list extra").status, 2);
     EXPECT_EQ(run("recover").status, 2);
+}
+
+TEST_F(Recover, ARecordingsFolderThatIsALinkIsNeitherListedNorEmptied) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    fs::create_directories(recordings_.parent_path());
+    fs::create_directory_symlink(elsewhere, recordings_);
+    const fs::path planted = elsewhere / "HBL0000000A.lbr";
+    hl::testing::write_file(planted.string(), hl::testing::lbr_file(20, 48));
+    for (const std::string args : {"recover --list", "recover saved.lbr"}) {
+        const Outcome refused = run_in_shell("'" HL_CLI "' " + args);
+        EXPECT_EQ(refused.status, 1) << args;
+        EXPECT_NE(refused.out.find("harborlark recover: " + recordings_.string() + " is a symbolic link"),
+                  std::string::npos)
+            << refused.out;
+    }
+    EXPECT_TRUE(fs::exists(planted));
+    EXPECT_FALSE(fs::exists(dir_ / "saved.lbr"));
 }
 
 TEST_F(Recover, SecondsZeroRecordsUntilInterruptedAndKeepsTheTake) {

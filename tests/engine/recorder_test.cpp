@@ -427,6 +427,108 @@ TEST_F(Recording, AFailedSaveKeepsTheTakeForRecoveryAndAGoodSaveLetsItGo) {
     EXPECT_FALSE(std::filesystem::exists(second));
 }
 
+TEST_F(Recording, ALostDeviceEndsTheTakeWithWhatItRecordedAndSaysSo) {
+    for (uint16_t kind : {RECORDER_WAV, RECORDER_LBR}) {
+        SCOPED_TRACE(kind);
+        uint16_t r = recorder(kind, 10000);
+        ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        hl::platform::advance_clock(2500);
+        vw::update();
+        vw::unplug_input(0);
+        hl::platform::advance_clock(500);
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(state(r), STATUS_IDLE);
+        const RecorderStopReason reason = stop_reason(r);
+        EXPECT_EQ(reason.reason, STOP_REASON_DEVICE_LOST);
+        // Every byte the device gave, up to the last whole frame for LBR.
+        EXPECT_GE(reason.recorded_ms, 2500u - (kind == RECORDER_LBR ? 48 : 0));
+        EXPECT_LE(reason.recorded_ms, 2500u);
+        EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+        VIRT_WAV_REC_DELETE(r);
+        vw::configure({});
+    }
+}
+
+TEST_F(Recording, SoundInLongBurstsIsRecordedWholeOrTheTakeStopsAtTheGap) {
+    vw::set_input_source(vw::tone(440));
+    uint16_t r = recorder(RECORDER_WAV, 5000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(5500);
+    notifications();
+    const Bytes steady = saved(r);
+    ASSERT_EQ(steady.size(), 44u + 80000);
+
+    vw::Config bursty;
+    bursty.inputs[0].burst_ms = 2000;
+    vw::configure(bursty);
+    vw::set_input_source(vw::tone(440));
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(5500);
+    EXPECT_TRUE(notifications().empty());  // the third burst is not in yet
+    hl::platform::advance_clock(1000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(saved(r), steady);
+    EXPECT_EQ(stop_reason(r).reason, STOP_REASON_NONE);
+
+    // A burst longer than the device keeps: what came before the gap, and a clear stop.
+    bursty.inputs[0].burst_ms = 12000;
+    vw::configure(bursty);
+    vw::set_input_source(vw::tone(440));
+    set_value(r, PARAM_TIME_LIMIT, 20000);
+    ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+    hl::platform::advance_clock(13000);
+    EXPECT_EQ(notifications(), kEnded);
+    EXPECT_EQ(VIRT_REC_RECORD(r, 0), STATUS_OK);
+    const RecorderStopReason reason = stop_reason(r);
+    EXPECT_EQ(reason.reason, STOP_REASON_INPUT_OVERRUN);
+    EXPECT_GE(reason.recorded_ms, 10000u);
+    EXPECT_LE(reason.recorded_ms, 10500u);
+    const Bytes cut = saved(r);
+    ASSERT_GT(cut.size(), steady.size());
+    EXPECT_TRUE(std::equal(steady.begin() + 44, steady.end(), cut.begin() + 44));  // the same start, no gap
+    VIRT_WAV_REC_DELETE(r);
+}
+
+TEST_F(Recording, APausedTakeGoesOnInTheSameFileAndItsPauseDoesNotCount) {
+    vw::set_input_source(vw::tone(440));
+    for (uint16_t kind : {RECORDER_WAV, RECORDER_LBR}) {
+        SCOPED_TRACE(kind);
+        uint16_t r = recorder(kind, 3000);
+        EXPECT_EQ(VIRT_REC_PAUSE(r, 1), STATUS_IDLE);
+        ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        hl::platform::advance_clock(3500);
+        notifications();
+        const Bytes steady = saved(r);
+
+        vw::configure({});
+        vw::set_input_source(vw::tone(440));
+        ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);
+        hl::platform::advance_clock(1010);
+        ASSERT_EQ(VIRT_REC_PAUSE(r, 1), STATUS_OK);
+        EXPECT_EQ(VIRT_REC_PAUSE(r, 1), STATUS_OK);
+        hl::platform::advance_clock(5000);
+        EXPECT_TRUE(notifications().empty());
+        EXPECT_EQ(state(r), STATUS_RECORDING);
+        EXPECT_EQ(VIRT_REC_PLAY(r, 1), STATUS_RECORDING);
+        EXPECT_EQ(get_value(r, PARAM_LEVEL), 0);
+        ASSERT_EQ(VIRT_REC_PAUSE(r, 0), STATUS_OK);
+        hl::platform::advance_clock(1900);
+        EXPECT_TRUE(notifications().empty());
+        hl::platform::advance_clock(600);
+        EXPECT_EQ(notifications(), kEnded);
+        const Bytes paused = saved(r);
+        if (kind == RECORDER_WAV) {
+            EXPECT_EQ(paused, steady);  // every sample, none of the pause
+        } else {
+            // One frame's sound at most is lost at the joint.
+            EXPECT_GE(count_lbr_frames(paused), count_lbr_frames(steady) - 1);
+            EXPECT_LE(count_lbr_frames(paused), count_lbr_frames(steady));
+        }
+        VIRT_WAV_REC_DELETE(r);
+    }
+    EXPECT_EQ(VIRT_REC_PAUSE(0x7777, 1), STATUS_NO_OBJECT);
+}
+
 TEST_F(Recording, DestroyingARecorderEndsItsRecording) {
     uint16_t r = recorder(RECORDER_LBR, 10000);
     ASSERT_EQ(VIRT_REC_RECORD(r, 1), STATUS_OK);

@@ -1,10 +1,13 @@
 // Recordings in progress survive their program: where they live, that they are playable at every
 // moment, and that only the recordings of programs that are gone are offered for recovery.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "engine/recording_store.h"
 #include "tests/engine/engine_fixture.h"
@@ -154,6 +157,7 @@ TEST_F(RecordingStore, AKilledRecordingWithNoSoundIsRemovedNotOffered) {
 
 TEST_F(RecordingStore, RepairCutsWhatACrashLeftHalfWritten) {
     std::filesystem::create_directories(recordings_directory());
+    std::filesystem::permissions(recordings_directory(), std::filesystem::perms::owner_all);
     // A WAV whose sizes lag behind its data and end in half a sample; an LBR file with half a frame.
     Bytes wav = wav_file(pcm_format(), Bytes(1000, 1));
     hl::testing::put_le32(wav, 40, 10);
@@ -177,6 +181,98 @@ TEST_F(RecordingStore, RepairCutsWhatACrashLeftHalfWritten) {
     EXPECT_EQ(read(lbr_name), lbr_file(5));
     EXPECT_EQ(repair_left_recording(*RecordingLock::take(recordings_directory() / "HBL00000003.wav")),
               STATUS_INVALID_HEADER);
+}
+
+// The uid of a second user, made when the tests run as root; 0 when there can be none.
+uid_t second_user() {
+    if (::geteuid() != 0) return 0;
+    static const char *kName = "hlrecordings-test";
+    if (const passwd *found = ::getpwnam(kName)) return found->pw_uid;
+    const std::string add =
+        std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + kName + " >/dev/null 2>&1";
+    if (std::system(add.c_str()) != 0) return 0;
+    const passwd *made = ::getpwnam(kName);
+    return made != nullptr ? made->pw_uid : 0;
+}
+
+TEST_F(RecordingStore, SomeoneElsesRecordingsAreNeverOfferedOrTouched) {
+    const uid_t other = second_user();
+    if (other == 0) GTEST_SKIP() << "needs root to make a second user";
+    namespace fs = std::filesystem;
+    const fs::path ours = recordings_directory();
+    const fs::path theirs = scratch() / "theirs";
+    fs::create_directories(theirs);
+    fs::create_directories(ours.parent_path());
+    const Bytes take = lbr_file(5);
+    auto plant = [&](const fs::path &dir, uid_t owner) {
+        const fs::path file = dir / "HBL0000000A.lbr";
+        hl::testing::write_file(file.string(), take);
+        EXPECT_EQ(::chown(file.c_str(), owner, owner), 0);
+        return file;
+    };
+    auto reset_ours = [&] {
+        fs::remove_all(ours);
+        fs::create_directories(ours);
+        fs::permissions(ours, fs::perms::owner_all);
+    };
+    struct Case {
+        const char *what;
+        std::function<fs::path()> arrange;  // the planted file
+        const char *refusal;                // "" when the folder passes and the file is left out
+    };
+    const std::vector<Case> cases = {
+        {"our folder a link to another user's",
+         [&] {
+             fs::remove_all(ours);
+             fs::permissions(theirs, fs::perms::owner_all);
+             EXPECT_EQ(::chown(theirs.c_str(), other, other), 0);
+             fs::create_directory_symlink(theirs, ours);
+             return plant(theirs, other);
+         },
+         "is a symbolic link"},
+        {"a folder of another user's",
+         [&] {
+             reset_ours();
+             EXPECT_EQ(::chown(ours.c_str(), other, other), 0);
+             return plant(ours, other);
+         },
+         "belongs to another user"},
+        {"our folder open to everyone",
+         [&] {
+             reset_ours();
+             fs::permissions(ours, fs::perms::all);
+             return plant(ours, other);
+         },
+         "is open to other users (mode 0777, not 0700)"},
+        {"another user's file in our private folder",
+         [&] {
+             reset_ours();
+             return plant(ours, other);
+         },
+         ""},
+        {"a link to our own recording elsewhere",
+         [&] {
+             reset_ours();
+             const fs::path target = plant(theirs, ::geteuid());
+             fs::create_symlink(target, ours / "HBL0000000B.lbr");
+             return target;
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path planted = c.arrange();
+        std::string refusal;
+        EXPECT_TRUE(left_recordings(&refusal).empty());
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        if (c.refusal[0] == '\0') {
+            EXPECT_EQ(refusal, "");
+        }
+        EXPECT_FALSE(RecordingLock::take(ours / planted.filename()).has_value());
+        EXPECT_FALSE(RecordingLock::take(ours / "HBL0000000B.lbr").has_value());
+        EXPECT_EQ(read(planted.string()), take);  // neither repaired nor removed
+    }
+    fs::remove_all(ours);
 }
 
 TEST_F(RecordingStore, TheLevelFollowsTheSoundRecordedAndPlayed) {

@@ -67,6 +67,7 @@ TEST_F(RecorderInterfaceTest, UnknownPairsAreNotFound) {
     EXPECT_EQ(HLRECGETPARAMETER(window_, 2, &p), 16);
     EXPECT_EQ(HLRECRECORD(window_, 2, 1), 16);
     EXPECT_EQ(HLRECPLAY(window_, 2, 1), 16);
+    EXPECT_EQ(HLRECPAUSE(window_, 2, 1), 16);
     EXPECT_EQ(HLRECLOAD(window_, 2, &target), 16);
     EXPECT_EQ(HLRECSAVE(window_, 2, &target), 16);
     EXPECT_EQ(HLRECISBUSY(window_, 2), 16);
@@ -102,8 +103,14 @@ TEST_F(RecorderInterfaceTest, RecordsThenPlaysAndReportsItsState) {
     ASSERT_EQ(HLRECSETPARAMETER(window_, 1, &limit), 0);
     ASSERT_EQ(HLRECRECORD(window_, 1, 1), 0);
     EXPECT_EQ(HLRECISBUSY(window_, 1), 1);
-    hl::platform::advance_clock(3000);  // the time limit ends the recording
+    hl::platform::advance_clock(1000);
+    ASSERT_EQ(HLRECPAUSE(window_, 1, 1), 0);
+    hl::platform::advance_clock(3000);  // paused time does not count
+    EXPECT_EQ(HLRECISBUSY(window_, 1), 1);
+    ASSERT_EQ(HLRECPAUSE(window_, 1, 0), 0);
+    hl::platform::advance_clock(2000);  // the time limit ends the recording
     EXPECT_EQ(HLRECISBUSY(window_, 1), 4);
+    EXPECT_EQ(HLRECPAUSE(window_, 1, 1), STATUS_IDLE);
 
     RecorderParameter play_time = parameter(PARAM_PLAY_TIME);
     ASSERT_EQ(HLRECGETPARAMETER(window_, 1, &play_time), 0);

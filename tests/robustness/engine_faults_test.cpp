@@ -112,11 +112,13 @@ TEST_P(InterruptedRecording, KeepsWhatWasWrittenAndPlaysIt) {
     faults::reset();
 
     const Bytes file = saved(r);
-    if (c.arm == faults::fail_writes_after) {
+    if (lbr) {
+        // A frame the fault cut short is dropped: the file ends with a whole frame.
         EXPECT_LE(file.size(), budget);
-        EXPECT_GT(file.size(), budget - 256);  // no more than one frame short
-    } else if (lbr) {
-        EXPECT_EQ(file.size(), budget);
+        EXPECT_GT(file.size(), budget - 256);
+        size_t end = 32;
+        while (end < file.size()) end += file[end];
+        EXPECT_EQ(end, file.size());
     } else {
         // A WAV recording's sizes, patched after each buffer, count against the budget too.
         EXPECT_LE(file.size(), budget);

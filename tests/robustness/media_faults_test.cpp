@@ -43,15 +43,18 @@ TEST_F(RecorderInterfaceFaults, ADiskThatFillsStopsTheRecordingWhichStillPlaysAn
     const std::string target = path("message.lbr");
     ASSERT_EQ(save(target), 0);
     const Bytes kept = read(target);
-    ASSERT_EQ(kept.size(), 32u + 1000u);
+    // The frame the full disk cut short is dropped, so the file ends with a whole frame.
+    ASSERT_LE(kept.size(), 32u + 1000u);
+    ASSERT_GT(kept.size(), 32u + 1000u - 256u);
     const size_t frames = complete_frames(kept);
     ASSERT_GT(frames, 0u);
+    size_t end = 32;
+    while (end < kept.size()) end += kept[end];
+    EXPECT_EQ(end, kept.size());
 
-    // The play time may count the cut last frame; playback gives the whole ones.
     RecorderParameter time{PARAM_PLAY_TIME, 0, {}};
     ASSERT_EQ(HLRECGETPARAMETER(window_, kId, &time), 0);
-    EXPECT_GE(time.value, static_cast<int32_t>(frames * 48));
-    EXPECT_LE(time.value, static_cast<int32_t>((frames + 1) * 48));
+    EXPECT_EQ(time.value, static_cast<int32_t>(frames * 48));
     ASSERT_EQ(HLRECPLAY(window_, kId, 1), 0);
     hl::platform::advance_clock(static_cast<uint32_t>(time.value) + 3000);
     EXPECT_EQ(HLRECISBUSY(window_, kId), HLREC_IDLE);

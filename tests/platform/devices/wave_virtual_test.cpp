@@ -81,6 +81,26 @@ TEST_F(VirtualWave, OutputCompletesBuffersInOrderAsTheClockPlaysThem) {
     EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
+TEST_F(VirtualWave, AnOutputKeepsOnlyTheTailItIsAskedFor) {
+    vw::Config config;
+    config.played_kept = 1000;
+    vw::configure(config);
+    HWAVEOUT out = open_output();
+    std::vector<std::unique_ptr<WaveBuffer>> buffers;
+    for (uint8_t n = 1; n <= 5; ++n) {
+        buffers.push_back(std::make_unique<WaveBuffer>(1600, n));
+        write(out, *buffers.back());
+    }
+    hl::platform::advance_clock(500);
+    const vw::Played played = vw::played(0);
+    ASSERT_EQ(played.bytes.size(), 1000u);
+    EXPECT_EQ(played.bytes.front(), 5);
+    EXPECT_EQ(played.bytes.back(), 5);
+    waveOutReset(out);
+    for (auto &buffer : buffers) waveOutUnprepareHeader(out, &buffer->header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
 TEST_F(VirtualWave, PausedOutputQueuesAndRestartPlaysFromThenOn) {
     HWAVEOUT out = open_output();
     ASSERT_EQ(waveOutPause(out), MMSYSERR_NOERROR);
