@@ -149,6 +149,8 @@ uint16_t CHlrecDoc::record(bool on)
     return status;
 }
 
+uint16_t CHlrecDoc::pause(bool on) { return recorder_.pause(entry_window_, entry_id_, on ? 1 : 0); }
+
 uint16_t CHlrecDoc::play(bool on) { return recorder_.play(entry_window_, entry_id_, on ? 1 : 0); }
 
 uint16_t CHlrecDoc::busy_state() { return recorder_.is_busy(entry_window_, entry_id_); }

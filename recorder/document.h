@@ -51,6 +51,8 @@ public:
     // Recorder statuses; starting a recording marks the document modified.
     uint16_t record(bool on);
     uint16_t play(bool on);
+    // Pauses or resumes the running recording into the same file; it still counts as recording.
+    uint16_t pause(bool on);
     uint16_t busy_state();
 
     // Both read from the recorder; 0 without an entry.

@@ -108,6 +108,8 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
             [this](const QString &pane0, const QString &pane1, bool prompts_allowed) {
                 prompts_allowed_ = prompts_allowed;
                 statusBar()->clearMessage();  // a hint gives way to what the recorder does now
+                action(CMD_PAUSE)->setEnabled(view_->state() == ViewState::Recording);
+                action(CMD_PAUSE)->setChecked(view_->paused());
                 pane0_->setText(pane0);
                 pane1_->setText(pane1);
             });
@@ -179,6 +181,11 @@ void CMainFrame::build_menus()
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
 
     options->addSeparator();
+    // No accelerator of the classic window uses Ctrl+Shift+P.
+    QAction *pause = add_action(options, QStringLiteral("&Pause Recording"), CMD_PAUSE,
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    pause->setCheckable(true);
+    pause->setEnabled(false);
     add_action(options, QStringLiteral("&Input Device\u2026"), CMD_INPUT_DEVICE);
     add_action(options, QStringLiteral("Show Input &Level"), CMD_SHOW_INPUT_LEVEL)->setCheckable(true);
     QAction *keep = add_action(options, QStringLiteral("&Keep Every Recording"), CMD_KEEP_EVERY_RECORDING);
@@ -304,6 +311,7 @@ void CMainFrame::command(int id)
     case CMD_KEEP_EVERY_RECORDING: program_settings().setValue(KEEP_KEY, action(id)->isChecked()); break;
     case CMD_OPEN_TAKES_FOLDER: open_takes_folder(); break;
     case CMD_INPUT_DEVICE: choose_input_device(); break;
+    case CMD_PAUSE: view_->toggle_pause(); break;
     case CMD_SHOW_INPUT_LEVEL: show_input_level(); break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
@@ -542,7 +550,9 @@ void CMainFrame::show_help_topics()
         this, APP_TITLE,
         QStringLiteral("Record: records a voice message up to the time limit chosen under "
                        "Recording-Options.\nPlay: plays the recording or the opened file.\n"
-                       "Stop: ends the recording or playback.\nTime bar: click or drag to play from that point; Left "
+                       "Stop: ends the recording or playback.\nRecording-Options / Pause Recording (Ctrl+Shift+P) "
+                       "pauses a recording; Record or Pause again goes on with it.\nTime bar: click or drag to play "
+                       "from that point; Left "
                        "and Right go 5 seconds back or on, Home and End to the start or the end.\nFile Open: opens an "
                        "LBR, MPEG or WAV "
                        "file to play.\nSave keeps the recording as an LBR file."));

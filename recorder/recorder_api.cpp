@@ -19,6 +19,7 @@ public:
         return HLRECGETPARAMETER(window, id, parameter);
     }
     uint16_t record(uint16_t window, uint16_t id, uint16_t on) override { return HLRECRECORD(window, id, on); }
+    uint16_t pause(uint16_t window, uint16_t id, uint16_t on) override { return HLRECPAUSE(window, id, on); }
     uint16_t play(uint16_t window, uint16_t id, uint16_t on) override { return HLRECPLAY(window, id, on); }
     uint16_t load(uint16_t window, uint16_t id, MediaLocator *source) override { return HLRECLOAD(window, id, source); }
     uint16_t save(uint16_t window, uint16_t id, MediaLocator *target) override { return HLRECSAVE(window, id, target); }

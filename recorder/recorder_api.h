@@ -17,6 +17,7 @@ public:
     virtual uint16_t set_parameter(uint16_t window, uint16_t id, RecorderParameter *parameter) = 0;
     virtual uint16_t get_parameter(uint16_t window, uint16_t id, RecorderParameter *parameter) = 0;
     virtual uint16_t record(uint16_t window, uint16_t id, uint16_t on) = 0;
+    virtual uint16_t pause(uint16_t window, uint16_t id, uint16_t on) = 0;
     virtual uint16_t play(uint16_t window, uint16_t id, uint16_t on) = 0;
     virtual uint16_t load(uint16_t window, uint16_t id, MediaLocator *source) = 0;
     virtual uint16_t save(uint16_t window, uint16_t id, MediaLocator *target) = 0;

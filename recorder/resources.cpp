@@ -17,6 +17,7 @@ QString command_prompt(int command)
         {CMD_OPEN_TAKES_FOLDER, QStringLiteral("Show the Recordings folder in the file manager")},
         {CMD_INPUT_DEVICE, QStringLiteral("Choose the microphone or other input to record from")},
         {CMD_SHOW_INPUT_LEVEL, QStringLiteral("Show the level of the input while nothing records or plays")},
+        {CMD_PAUSE, QStringLiteral("Pause the recording; Record or Pause again goes on in the same file")},
         {CMD_RECENT_FILE, QStringLiteral("Open this document")},
         {CMD_APP_EXIT, QStringLiteral("Quit the application; prompts to save documents")},
         {CMD_APP_ABOUT, QStringLiteral("Display program information, version number and copyright")},
@@ -42,7 +43,8 @@ QString help_text(int help_id)
     static const QHash<int, QString> texts = {
         {HELP_CHILD_BASE + CMD_RECORD,
          QStringLiteral("Record: records a voice message until you press Stop or the time limit chosen under "
-                        "Recording-Options is reached.")},
+                        "Recording-Options is reached. While the recording is paused (Ctrl+Shift+P), Record goes "
+                        "on with it.")},
         {HELP_CHILD_BASE + CMD_PLAY, QStringLiteral("Play: plays the recording or the opened file.")},
         {HELP_CHILD_BASE + CMD_STOP, QStringLiteral("Stop: ends the recording or the playback.")},
         {HELP_CHILD_BASE + CMD_OPEN_BUTTON, QStringLiteral("File Open: opens an LBR, MPEG or WAV file to play.")},

@@ -189,7 +189,29 @@ void CHlrecView::on_update(int hint)
     }
 }
 
-void CHlrecView::on_record() { handle(Event::Record); }
+void CHlrecView::on_record()
+{
+    if (paused_)
+        toggle_pause();
+    else
+        handle(Event::Record);
+}
+
+void CHlrecView::toggle_pause()
+{
+    if (state_ != ViewState::Recording)
+        return;
+    if (document_.pause(!paused_) != STATUS_OK)
+        return;  // a resume whose input went away ends the recording, which its end message shows
+    if (paused_)
+        start_time_ += timeGetTime() - paused_at_;  // paused time is not recording time
+    else
+        paused_at_ = timeGetTime();
+    paused_ = !paused_;
+    refresh();
+}
+
+DWORD CHlrecView::progress_now() const { return paused_ ? paused_at_ : timeGetTime(); }
 void CHlrecView::on_play() { handle(Event::Play); }
 void CHlrecView::on_stop() { handle(Event::Stop); }
 
@@ -320,15 +342,17 @@ void CHlrecView::stop_timer()
 // Runs every 100 ms but redraws the bar only when the whole second changes.
 void CHlrecView::on_timer()
 {
-    const int elapsed = static_cast<int>((timeGetTime() - start_time_) / 1000);
+    const int elapsed = static_cast<int>((progress_now() - start_time_) / 1000);
     if (elapsed != elapsed_) {
         elapsed_ = elapsed;
         time_bar_->set_position(elapsed_);
         if (without_total())
-            time_bar_->set_caption(QString::asprintf("%d:%02d", elapsed_ / 60, elapsed_ % 60));
+            time_bar_->set_caption(elapsed_caption());
     }
     show_progress();
 }
+
+QString CHlrecView::elapsed_caption() const { return QString::asprintf("%d:%02d", elapsed_ / 60, elapsed_ % 60); }
 
 bool CHlrecView::without_total() const { return state_ == ViewState::Recording && total_ms_ == TIME_LIMIT_NONE; }
 
@@ -336,11 +360,11 @@ void CHlrecView::show_progress()
 {
     const bool busy = state_ == ViewState::Recording || state_ == ViewState::Playing;
     if (without_total()) {
-        readout_->setText(QString::fromStdString(play_time_text(timeGetTime() - start_time_)));
+        readout_->setText(QString::fromStdString(play_time_text(progress_now() - start_time_)));
         meter_->set_level(document_.level());
         return;
     }
-    const uint32_t elapsed = busy ? std::min<uint32_t>(timeGetTime() - start_time_, std::max(total_ms_, 0)) : 0;
+    const uint32_t elapsed = busy ? std::min<uint32_t>(progress_now() - start_time_, std::max(total_ms_, 0)) : 0;
     readout_->setText(QStringLiteral("%1 / %2").arg(QString::fromStdString(play_time_text(elapsed)),
                                                     QString::fromStdString(play_time_text(std::max(total_ms_, 0)))));
     meter_->set_level(busy ? document_.level() : 0);
@@ -351,6 +375,7 @@ QString CHlrecView::time_readout() const { return readout_->text(); }
 void CHlrecView::on_done(WPARAM what)
 {
     if (what == DONE_RECORDING) {
+        paused_ = false;
         stop_timer();
         handle(Event::RecordingEnded);
     } else if (what == DONE_PLAYING) {
@@ -376,13 +401,13 @@ void CHlrecView::refresh()
 {
     const bool busy = state_ == ViewState::Recording || state_ == ViewState::Playing;
     play_->setEnabled(state_ == ViewState::Ready);
-    record_->setEnabled(!busy);
+    record_->setEnabled(!busy || paused_);
     stop_->setEnabled(busy);
     time_bar_->set_seekable(state_ == ViewState::Ready || state_ == ViewState::Playing);
 
     QString pane0 = IDLE_TEXT;
     if (state_ == ViewState::Recording)
-        pane0 = QStringLiteral("Recording...");
+        pane0 = paused_ ? QStringLiteral("Paused") : QStringLiteral("Recording...");
     else if (state_ == ViewState::Playing)
         pane0 = QStringLiteral("Playing...");
 
@@ -390,7 +415,7 @@ void CHlrecView::refresh()
     time_bar_->set_range(static_cast<int32_t>(std::floor(time_ms * 0.001 + 0.5)));
     time_bar_->update();
     total_ms_ = time_ms;
-    time_bar_->set_caption(without_total() ? QStringLiteral("0:00") : QString());
+    time_bar_->set_caption(without_total() ? elapsed_caption() : QString());
     show_progress();
     update_monitor();
     const QString pane1 =

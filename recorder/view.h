@@ -29,6 +29,10 @@ public:
     // The framework's update notification (hint 0 at start-up, 1 after an open).
     void on_update(int hint);
 
+    // While recording: pauses, or resumes into the same file; the Record button resumes too.
+    void toggle_pause();
+    bool paused() const { return paused_; }
+
     void on_record();
     void on_play();
     void on_stop();
@@ -90,8 +94,11 @@ private:
     void stop_monitor();
     void on_done(WPARAM what);
     void refresh();
+    // The clock of the readout and the bar, which stands still while paused.
+    DWORD progress_now() const;
     // A recording without a time limit shows its elapsed time alone.
     bool without_total() const;
+    QString elapsed_caption() const;  // whole minutes and seconds, for the bar
     // Elapsed / total and the level, every tick of a recording or playback.
     void show_progress();
 
@@ -110,6 +117,8 @@ private:
     int elapsed_ = 0;
     bool timer_running_ = false;
     bool sought_ = false;
+    bool paused_ = false;
+    DWORD paused_at_ = 0;
     InputMonitor monitor_;
     bool monitoring_ = false;
     uint16_t monitor_device_ = 0;  // the player's start position is a seek's, not a host's

@@ -89,6 +89,11 @@ public:
         log_ << QStringLiteral("record %1").arg(on);
         return real_->record(w, id, on);
     }
+    uint16_t pause(uint16_t w, uint16_t id, uint16_t on) override
+    {
+        log_ << QStringLiteral("pause %1").arg(on);
+        return real_->pause(w, id, on);
+    }
     uint16_t play(uint16_t w, uint16_t id, uint16_t on) override
     {
         log_ << QStringLiteral("play %1").arg(on);
@@ -1296,6 +1301,9 @@ private slots:
         QCOMPARE(view().time_readout(), QStringLiteral("1:15.0"));
         QCOMPARE(view().time_bar().text(), QStringLiteral("1:15"));
         QCOMPARE(view().time_bar().grab().toImage().pixelColor(30, 3), QColor(192, 192, 192));  // no fill
+        frame().command(CMD_PAUSE);
+        QCOMPARE(view().time_bar().text(), QStringLiteral("1:15"));
+        frame().command(CMD_PAUSE);
         frame().command(CMD_STOP);
         advance(200);
         QCOMPARE(view().state(), ViewState::Ready);
@@ -1369,6 +1377,56 @@ private slots:
         QCOMPARE(view().state(), ViewState::Recording);
         frame().command(CMD_STOP);
         advance(200);
+    }
+
+    void pause_holds_the_recording_and_record_goes_on_with_it()
+    {
+        frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+        QAction *pause = frame().action(CMD_PAUSE);
+        QVERIFY(!pause->isEnabled());
+        QCOMPARE(pause->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+        frame().command(CMD_RECORD);
+        QVERIFY(pause->isEnabled());
+        advance(3000);
+        log_.clear();
+        QTest::keyClick(&frame(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(log_, QStringList{QStringLiteral("pause 1")});
+        QVERIFY(view().paused());
+        QVERIFY(pause->isChecked());
+        QCOMPARE(frame().pane_text(0), QStringLiteral("Paused"));
+        QVERIFY(view().record_button().isEnabled());
+        QCOMPARE(view().time_readout(), QStringLiteral("0:03.0 / 0:20.0"));
+
+        // Paused time does not count toward the limit, on screen or in the recorder.
+        advance(30000);
+        QCOMPARE(view().state(), ViewState::Recording);
+        QCOMPARE(doc().busy_state(), uint16_t{STATUS_RECORDING});
+        QCOMPARE(view().time_readout(), QStringLiteral("0:03.0 / 0:20.0"));
+
+        view().record_button().click();
+        QCOMPARE(log_.last(), QStringLiteral("pause 0"));
+        QVERIFY(!view().paused());
+        QCOMPARE(frame().pane_text(0), QStringLiteral("Recording..."));
+        QVERIFY(!view().record_button().isEnabled());
+        advance(2000);
+        QCOMPARE(view().time_readout(), QStringLiteral("0:05.0 / 0:20.0"));
+        frame().command(CMD_STOP);
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QVERIFY2(std::abs(doc().play_time_ms() - 5000) < 200, qPrintable(QString::number(doc().play_time_ms())));
+        QVERIFY(!pause->isEnabled());
+        QVERIFY(!pause->isChecked());
+
+        // Stop while paused ends the recording as well.
+        doc().new_document();  // the first take goes unsaved
+        frame().command(CMD_RECORD);
+        advance(1000);
+        frame().command(CMD_PAUSE);
+        frame().command(CMD_STOP);
+        advance(200);
+        QCOMPARE(view().state(), ViewState::Ready);
+        QVERIFY(!view().paused());
     }
 
     void a_killed_recording_is_offered_at_start_and_opened_modified()

@@ -58,8 +58,8 @@ private slots:
         QVERIFY(out_.mkpath(QStringLiteral(".")));
     }
 
-    // The additions around the classic window: the options, a take without a limit, a seek, the
-    // input chooser and a take kept without a dialog.
+    // The additions around the classic window: the options, a take without a limit, paused, a
+    // seek, the input chooser and a take kept without a dialog.
     void options_no_limit_seeking_input_and_kept_takes()
     {
         hl::platform::use_manual_clock(0);
@@ -84,6 +84,9 @@ private slots:
             hl::platform::advance_clock(100);
         advance(100);
         keep(frame, frame.frameGeometry(), QStringLiteral("hlrec-no-limit.png"));
+        frame.command(hlrec::CMD_PAUSE);
+        advance(100);
+        keep(frame, frame.frameGeometry(), QStringLiteral("hlrec-paused.png"));
         frame.command(hlrec::CMD_STOP);
         advance(200);
         keep(frame, frame.frameGeometry(), QStringLiteral("hlrec-kept.png"));
