@@ -8,6 +8,7 @@
 //   handles, played through the playback window;
 // - load_mode.h: reading a file only to play it.
 // Calls run on the thread that owns the message loop unless their header says otherwise.
+// Needs C++20, as song.h does.
 #pragma once
 
 #include "midi/c_interface.h"

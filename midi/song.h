@@ -2,6 +2,7 @@
 // tracks (CMIDITRACK), a track owns its events (CMIDIEVENT) in tick order.
 // Members are upper case because they are the library's exported interface.
 // Results are 1 for success and 0 for failure; no exception leaves a member.
+// Needs C++20: events are freed through a destroying operator delete, into their song's pool.
 #pragma once
 
 #include <boost/intrusive/list.hpp>

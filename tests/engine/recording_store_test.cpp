@@ -30,8 +30,9 @@ protected:
             found.push_back(entry.path());
         return found;
     }
-    // Records for `ms` in a child process that is then killed, as a crash would end it.
-    static void record_and_die(uint16_t kind, uint32_t ms) {
+    // Records for `ms` in a child process that is then killed, as a crash would end it; with
+    // `paused_ms`, the recording is paused that long midway.
+    static void record_and_die(uint16_t kind, uint32_t ms, uint32_t paused_ms = 0) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -41,6 +42,13 @@ protected:
             limit.value = 60000;
             VIRT_REC_SET_PARAM(r, &limit);
             if (VIRT_REC_RECORD(r, 1) != STATUS_OK) _exit(3);
+            if (paused_ms > 0) {
+                hl::platform::advance_clock(ms / 2);
+                if (VIRT_REC_PAUSE(r, 1) != STATUS_OK) _exit(4);
+                hl::platform::advance_clock(paused_ms);
+                if (VIRT_REC_PAUSE(r, 0) != STATUS_OK) _exit(4);
+                ms -= ms / 2;
+            }
             hl::platform::advance_clock(ms);
             std::raise(SIGKILL);
         }
@@ -136,6 +144,14 @@ TEST_F(RecordingStore, AKilledRecordingIsOfferedRepairedAndPlayable) {
         VIRT_WAV_REC_DELETE(player);
     }
     VIRT_WAV_REC_DELETE(running);
+}
+
+TEST_F(RecordingStore, AKilledRecordingThatWasPausedKeepsTheSoundOnBothSides) {
+    record_and_die(RECORDER_LBR, 3000, 5000);
+    const std::vector<LeftRecording> left = left_recordings();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_GE(left[0].play_ms, 2400u);
+    EXPECT_LE(left[0].play_ms, 3000u);
 }
 
 TEST_F(RecordingStore, AKilledRecordingWithNoSoundIsRemovedNotOffered) {
