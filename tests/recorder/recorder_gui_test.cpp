@@ -8,6 +8,7 @@
 #include "recorder/level_meter.h"
 #include "recorder/main_frame.h"
 #include "recorder/pcm_export.h"
+#include "recorder/program_settings.h"
 #include "recorder/resources.h"
 #include "recorder/takes.h"
 #include "recorder/time_gauge.h"
@@ -328,6 +329,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", home_.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_STATE_HOME", home_.filePath(QStringLiteral("state")).toUtf8());
+        qputenv("HOME", home_.path().toUtf8());  // no take lands in the user's own folders
         hl::platform::use_manual_clock(0);
     }
 
@@ -1315,7 +1317,12 @@ private slots:
     void the_input_device_is_chosen_remembered_and_listened_to()
     {
         namespace vw = hl::devices::virtual_wave;
-        const auto restore = qScopeGuard([] { vw::release(); });
+        const auto restore = qScopeGuard([] {
+            vw::configure(vw::Config{});
+            vw::release();
+            // The settings of the process outlive the file that init() removes.
+            program_settings().remove(QStringLiteral("Recording-Options/input-device"));
+        });
         vw::Config config;
         config.inputs.resize(2);
         config.inputs[0].name = "Desk Microphone";
@@ -1377,6 +1384,25 @@ private slots:
         QCOMPARE(view().state(), ViewState::Recording);
         frame().command(CMD_STOP);
         advance(200);
+
+        // The meter listens to the chosen input, not to another: one that does not open says so.
+        config.inputs[0].fails_to_open = true;
+        vw::configure(config);
+        when_modal([](QWidget *dialog) {
+            static_cast<QInputDialog *>(dialog)->setTextValue(QStringLiteral("Desk Microphone"));
+            static_cast<QInputDialog *>(dialog)->accept();
+        });
+        frame().command(CMD_INPUT_DEVICE);
+        said.clear();
+        when_modal([&said](QWidget *box) {
+            said = box_text(box);
+            click_button(box, QStringLiteral("OK"));
+        });
+        frame().action(CMD_SHOW_INPUT_LEVEL)->trigger();
+        QCOMPARE(said, QStringLiteral("The Harborlark Recorder: Sorry! The input device cannot be opened to show its "
+                                      "level."));
+        QVERIFY(!frame().action(CMD_SHOW_INPUT_LEVEL)->isChecked());
+        QVERIFY(!view().input_monitoring());
     }
 
     void pause_holds_the_recording_and_record_goes_on_with_it()
