@@ -9,7 +9,8 @@
 // temporary folder) and commit() copies it over the target in place.
 // Anything else that can be written (a device, a FIFO): written directly,
 // never removed, never truncated by us. Destruction without commit() removes
-// only the temporary file.
+// only the temporary file. A temporary file is locked while it is written, and
+// the next replacement of the same target removes those that a killed run left.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <utility>
@@ -43,12 +45,43 @@ std::optional<fs::path> final_target(fs::path path, std::error_code &error) {
     return std::nullopt;
 }
 
-// ".<name>.<6 letters>.part" beside the target, created exclusively.
+// The part of a temporary file's name that comes from its target.
+std::string temporary_base(const fs::path &target) {
+    std::string base = target.filename().string();
+    if (base.size() > NAME_MAX - 16) base.resize(NAME_MAX - 16);  // the name must still fit
+    return base;
+}
+
+// A temporary file that a killed run left beside the same target: its writer held a lock on it
+// while it lived, so one that can be locked, and is not brand new (its creator may be between
+// creating and locking it), belongs to nobody.
+constexpr time_t kLeftTemporaryAge = 10;  // seconds
+
+void remove_left_temporaries(const fs::path &target) {
+    const std::string prefix = "." + temporary_base(target) + ".";
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(target.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 5, 5, ".part") != 0)
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            std::time(nullptr) - info.st_mtime >= kLeftTemporaryAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
+
+// ".<name>.<6 letters>.part" beside the target, created exclusively and locked while it is
+// written, so that a later run can tell a left one from a live one.
 int create_temporary(const fs::path &target, mode_t mode, fs::path *name) {
     // Read and written: a copy in place reads it back.
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string base = target.filename().string();
-    if (base.size() > NAME_MAX - 16) base.resize(NAME_MAX - 16);  // the name must still fit
+    remove_left_temporaries(target);
+    const std::string base = temporary_base(target);
     std::random_device seed;
     std::minstd_rand random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -56,6 +89,7 @@ int create_temporary(const fs::path &target, mode_t mode, fs::path *name) {
         for (char &c : suffix) c = letters[random() % (sizeof letters - 1)];
         *name = target.parent_path() / ("." + base + "." + suffix + ".part");
         const int fd = ::open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // new, so nobody else holds it
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;

@@ -1,6 +1,8 @@
 // Replacing a file whole: the name changes only when the new content is complete.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,51 @@ TEST(FileReplacement, AbandonedOrFailedWritesLeaveTheTargetAndNoTemporary) {
     }
     EXPECT_FALSE(fs::exists(dir.path() / "fresh.wav"));
     EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+// A run that was killed leaves its temporary file; the next replacement of the same target
+// removes it, but never one that a live writer holds or that was only just made.
+TEST(FileReplacement, RemovesTheTemporariesOfKilledRunsOfTheSameTarget) {
+    ScratchDir dir;
+    const fs::path target = dir.path() / "out.wav";
+    put(target, "old");
+    auto left = [&](const char *letters, bool old) {
+        const fs::path path = dir.path() / (std::string(".out.wav.") + letters + ".part");
+        put(path, "half");
+        if (old) {
+            const struct timeval long_ago[2] = {{1000, 0}, {1000, 0}};
+            EXPECT_EQ(::utimes(path.c_str(), long_ago), 0);
+        }
+        return path;
+    };
+    const fs::path killed = left("Abc123", true);
+    const fs::path fresh = left("Def456", false);
+    const fs::path live = left("Ghi789", true);
+    const fs::path other = dir.path() / ".other.wav.Jkl012.part";
+    put(other, "half");
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    FileReplacement replacement = opened(target);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+    // The new temporary is locked against the next run in turn.
+    int ours = 0;
+    for (const auto &entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path() == killed || entry.path() == fresh || entry.path() == live || entry.path() == other ||
+            name.rfind(".out.wav.", 0) != 0)
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << name;
+        ::close(fd);
+        ++ours;
+    }
+    EXPECT_EQ(ours, 1);
+    ::close(held);
 }
 
 TEST(FileReplacement, NewFilesGetTheUmaskMode) {
