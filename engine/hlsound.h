@@ -30,7 +30,9 @@ enum {
     PARAM_LEVEL = 4096,
     // Read only, recorders: why the last recording stopped on its own or the last save failed.
     // The pointer is a RecorderStopReason the caller owns, which the recorder fills in. The
-    // statuses and notifications stay as they are; this only says more.
+    // statuses and notifications stay as they are; this only says more. Players answer it too:
+    // STOP_REASON_DEVICE_LOST when the last playback ended because its device went away (with
+    // the milliseconds it played in recorded_ms), else STOP_REASON_NONE.
     PARAM_STOP_REASON = 4097,
     // Recorders: the wave input device the next recording opens, a number below
     // waveInGetNumDevs() (platform/devices/wave.h names each through waveInGetDevCaps), or

@@ -37,6 +37,12 @@ Status WavPlayer::get_parameter(RecorderParameter *parameter) {
     case PARAM_PLAY_TIME: parameter->value = static_cast<int32_t>(play_time_); return STATUS_OK;
     case PARAM_LEVEL: parameter->value = level(); return STATUS_OK;
     case PARAM_STATE: return playing() ? STATUS_PLAYING : STATUS_IDLE;
+    case PARAM_STOP_REASON: {
+        auto *reason = static_cast<RecorderStopReason *>(parameter->pointer);
+        if (reason == nullptr) return STATUS_NO_OBJECT;
+        *reason = RecorderStopReason{stop_reason_, 0, 0, stop_reason_ == STOP_REASON_NONE ? 0 : played_ms_, nullptr};
+        return STATUS_OK;
+    }
     default: return STATUS_INVALID_PARAMETER_TYPE;
     }
 }
@@ -80,6 +86,7 @@ Status WavPlayer::play() {
     current_buffer_ = 0;
     buffers_queued_ = 0;
     bytes_written_ = 0;
+    stop_reason_ = STOP_REASON_NONE;
     waveOutPause(output_device_);
     for (int i = 0; i < static_cast<int>(buffers_.size()); ++i) {
         int32_t n = fill_buffer(reinterpret_cast<uint8_t *>(buffers_[i].header.lpData), buffer_size());
@@ -113,6 +120,7 @@ void WavPlayer::on_timer() {
     waveOutUnprepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR));
     buffer.header.dwFlags = 0;
     if (--buffers_queued_ <= 0) {
+        if (!device_played_everything()) return lose_device();
         stop();
         return;
     }
@@ -124,6 +132,7 @@ void WavPlayer::on_timer() {
     if (n > 0) {
         if (waveOutPrepareHeader(output_device_, &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR ||
             !write_buffer(current_buffer_, static_cast<uint32_t>(n))) {
+            if (!device_played_everything()) return lose_device();
             stop();
             return;
         }
@@ -139,6 +148,24 @@ Status WavPlayer::stop() {
     notify(NOTIFY_PLAYBACK_ENDED);
     flags_ &= static_cast<uint8_t>(~kPlaying);
     return STATUS_OK;
+}
+
+bool WavPlayer::device_played_everything() {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    return waveOutGetPosition(output_device_, &time, sizeof time) != MMSYSERR_NOERROR || time.wType != TIME_BYTES ||
+           time.u.cb >= bytes_written_;
+}
+
+void WavPlayer::lose_device() {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    const uint64_t played = waveOutGetPosition(output_device_, &time, sizeof time) == MMSYSERR_NOERROR ? time.u.cb : 0;
+    const uint32_t rate = std::max<uint32_t>(format_.avg_bytes_per_sec, 1);
+    played_ms_ = static_cast<uint32_t>(static_cast<uint64_t>(start_position_) + played * 1000 / rate);
+    trace("player: the sound device went away after %u ms\n", played_ms_);
+    stop_reason_ = STOP_REASON_DEVICE_LOST;  // before the stop, whose notification may be read at once
+    stop();
 }
 
 bool WavPlayer::open_device() {

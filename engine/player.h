@@ -73,7 +73,14 @@ private:
     int32_t level();
     // Releases a playback's device, buffers, decoder and source, in that order.
     void release_playback();
+    // Whether the device played every byte it was given: a device that goes away gives its
+    // buffers back unplayed.
+    bool device_played_everything();
+    // Ends a playback whose device went away, saying so through PARAM_STOP_REASON.
+    void lose_device();
     bool owned_ = false;
+    uint16_t stop_reason_ = 0;  // STOP_REASON_* of the last playback
+    uint32_t played_ms_ = 0;    // what it played before it stopped
 };
 
 class MpegPlayer : public WavPlayer {

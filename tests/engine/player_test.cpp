@@ -40,6 +40,42 @@ TEST_F(Playback, WavPlaysItsDataAndEnds) {
     VIRT_WAV_REC_DELETE(player);
 }
 
+// A device that goes away gives its buffers back unplayed: the playback ends with the usual
+// notification and says why, both while buffers are still to come and with the last ones queued.
+TEST_F(Playback, ALostDeviceEndsThePlaybackAndSaysSo) {
+    for (uint32_t at_ms : {2000u, 9500u}) {
+        SCOPED_TRACE(at_ms);
+        uint16_t player = loaded(wav_file(pcm_format(), ramp(160000)), "ten.wav");
+        ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+        hl::platform::advance_clock(at_ms);
+        vw::update();
+        vw::unplug_output(0);
+        hl::platform::advance_clock(1000);
+        EXPECT_EQ(notifications(), kEnded);
+        EXPECT_EQ(state(player), STATUS_IDLE);
+        RecorderStopReason reason{};
+        RecorderParameter parameter{};
+        parameter.type = PARAM_STOP_REASON;
+        parameter.pointer = &reason;
+        ASSERT_EQ(VIRT_REC_GET_PARAM(player, &parameter), STATUS_OK);
+        EXPECT_EQ(reason.reason, STOP_REASON_DEVICE_LOST);
+        EXPECT_NEAR(reason.recorded_ms, at_ms, 300);
+        VIRT_WAV_REC_DELETE(player);
+        vw::configure({});
+    }
+    // One that plays to its end says nothing.
+    uint16_t player = loaded(wav_file(pcm_format(), ramp(16000)), "one.wav");
+    ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
+    hl::platform::advance_clock(2000);
+    RecorderStopReason reason{STOP_REASON_DEVICE_LOST, 0, 0, 0, nullptr};
+    RecorderParameter parameter{};
+    parameter.type = PARAM_STOP_REASON;
+    parameter.pointer = &reason;
+    ASSERT_EQ(VIRT_REC_GET_PARAM(player, &parameter), STATUS_OK);
+    EXPECT_EQ(reason.reason, STOP_REASON_NONE);
+    VIRT_WAV_REC_DELETE(player);
+}
+
 TEST_F(Playback, WavStartsOnABlockAtTheStartPosition) {
     Bytes data = ramp(160000);
     uint16_t player = loaded(wav_file(pcm_format(), data), "ten.wav");
