@@ -1,4 +1,5 @@
-// harborlark record: records a voice message from the default input into an LBR or WAV file.
+// harborlark record: records a voice message from the default input, or the one --device names,
+// into an LBR or WAV file.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "cli/window_keys.h"
 #include "engine/hlsound.h"
 #include "platform/clock.h"
+#include "platform/devices/wave.h"
 
 namespace hl::cli {
 
@@ -115,7 +117,27 @@ StopReason stop_reason(uint16_t recorder) {
     return reason;
 }
 
-int record(const std::string &out, double seconds, int quality, bool wav) {
+// The wave input device a name or number given to --device names, as `harborlark devices`
+// lists them; nullopt (said why) when none does.
+std::optional<uint16_t> input_device_named(const std::string &given) {
+    const uint16_t count = waveInGetNumDevs();
+    std::string listed;
+    for (uint16_t device = 0; device < count; ++device) {
+        WAVEINCAPS caps{};
+        if (waveInGetDevCaps(device, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
+        const std::string name(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+        // Names longer than the record holds are kept cut, so a longer one given matches its start.
+        if (given == std::to_string(device) || given == name ||
+            (name.size() == sizeof caps.szPname - 1 && given.rfind(name, 0) == 0))
+            return device;
+        listed += (listed.empty() ? "" : ", ") + terminal_text(name);
+    }
+    complain(kCommand, "--device %s names no sound input (%s)", terminal_text(given).c_str(),
+             listed.empty() ? "there is none" : listed.c_str());
+    return std::nullopt;
+}
+
+int record(const std::string &out, double seconds, int quality, bool wav, const std::string &device) {
     // A take is not recorded into a place it cannot be saved to.
     if (is_standard_stream(out)) {
         complain(kCommand, "a recording is saved to a file; name one");
@@ -130,6 +152,8 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
         warn_if_misnamed(kCommand, out, "wav", "a WAV file");
     else
         warn_if_misnamed(kCommand, out, "lbr", "an LBR recording");
+    std::optional<uint16_t> input = WAVE_MAPPER;
+    if (!device.empty() && !(input = input_device_named(device))) return EXIT_USAGE;
     InterruptToMessage interrupts;
     uint16_t recorder = VIRT_WAV_REC_NEW(0, 0, wav ? RECORDER_WAV : RECORDER_LBR);
     if (recorder == 0) {
@@ -143,6 +167,9 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
     VIRT_REC_SET_PARAM(recorder, &parameter);
     parameter.type = PARAM_NOTIFY_MESSAGE;
     parameter.value = kSoundStopped;
+    VIRT_REC_SET_PARAM(recorder, &parameter);
+    parameter.type = PARAM_INPUT_DEVICE;
+    parameter.value = *input;
     VIRT_REC_SET_PARAM(recorder, &parameter);
     if (!wav) {
         parameter.type = PARAM_QUALITY;
@@ -210,6 +237,7 @@ void add_record_command(CLI::App &app, int &status) {
     static double seconds = 10;
     static int quality = 1;
     static bool wav = false;
+    static std::string device;
     const std::map<std::string, int> qualities{{"low", 1}, {"good", 2}, {"very-good", 3}, {"radio", 4}};
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
     command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
@@ -231,8 +259,11 @@ void add_record_command(CLI::App &app, int &status) {
             ""))
         ->default_str("low");
     command->add_flag("--wav", wav, "Record 16-bit PCM into a WAV file instead of LBR");
+    command->add_option("--device", device,
+                        "Sound input to record from, by its name or number as `harborlark devices` lists them "
+                        "(default: the system's default input)");
     command->footer("Example:\n  harborlark record message.lbr --seconds 30 --quality radio");
-    command->callback([&status] { status = record(out, seconds, quality, wav); });
+    command->callback([&status] { status = record(out, seconds, quality, wav, device); });
 }
 
 }  // namespace hl::cli

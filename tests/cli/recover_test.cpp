@@ -170,6 +170,27 @@ TEST_F(Recover, SecondsZeroRecordsUntilInterruptedAndKeepsTheTake) {
     EXPECT_EQ(recordings(), 0u);
 }
 
+TEST_F(Recover, DeviceChoosesTheInputByTheNameOrNumberDevicesGives) {
+    const std::string listed = run("devices --json").out;
+    const std::string first = "\"wave_inputs\":[{\"device\":0,\"name\":\"";
+    const size_t at = listed.find(first);
+    ASSERT_NE(at, std::string::npos) << listed;
+    const size_t from = at + first.size();
+    const std::string name = listed.substr(from, listed.find('"', from) - from);
+    for (const std::string &device : {name, std::string("0")}) {
+        const Outcome chosen =
+            run("record '" + (dir_ / "chosen.wav").string() + "' --seconds 1 --device '" + device + "'");
+        EXPECT_EQ(chosen.status, 0) << device << ": " << chosen.out;
+        EXPECT_GT(fs::file_size(dir_ / "chosen.wav"), 44u + 8000);
+        fs::remove(dir_ / "chosen.wav");
+    }
+    const Outcome unknown = run_command("'" HL_CLI "' record '" + (dir_ / "none.wav").string() +
+                                        "' --seconds 1 --device 'No Such Mic' 2>&1");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.out.find("--device No Such Mic names no sound input (" + name), std::string::npos) << unknown.out;
+    EXPECT_FALSE(fs::exists(dir_ / "none.wav"));
+}
+
 TEST_F(Recover, OnATerminalPPausesAndQStops) {
     // One second, a pause of three, one more second, then q.
     const Outcome typed =
