@@ -97,8 +97,9 @@ void print_text(const nlohmann::ordered_json &info) {
     for (const auto &track : info["tracks"]) {
         const int channel = track["channel"].get<int>();
         const std::string channel_text = channel == -1 ? "none" : channel == -2 ? "mixed" : std::to_string(channel);
-        std::printf("track %d: \"%s\", channel %s, last tick %u\n", index++, track["name"].get<std::string>().c_str(),
-                    channel_text.c_str(), track["last_tick"].get<unsigned>());
+        std::printf("track %d: \"%s\", channel %s, last tick %u\n", index++,
+                    terminal_text(track["name"].get<std::string>()).c_str(), channel_text.c_str(),
+                    track["last_tick"].get<unsigned>());
         for (const auto &[kind, count] : track["events"].items())
             std::printf("  %-17s %u\n", kind.c_str(), count.get<unsigned>());
     }

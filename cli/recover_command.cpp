@@ -84,11 +84,13 @@ void add_recover_command(CLI::App &app, int &status) {
             return;
         }
         if (*list) {
-            if (left.empty()) std::printf("No interrupted recordings in %s\n", engine::recordings_directory().c_str());
+            // stdout carries the list alone, so that a script reads nothing when there is nothing.
+            if (left.empty())
+                tell("no interrupted recordings in %s\n", utf8_text(engine::recordings_directory().string()).c_str());
             for (const auto &recording : left)
                 std::printf("%s  %8s  %-14s %s\n", local_time(recording.written).c_str(),
                             play_time_text(recording.play_ms).c_str(), engine::describe_format(recording).c_str(),
-                            recording.path.c_str());
+                            terminal_text(recording.path.string()).c_str());
             status = EXIT_OK;
             return;
         }

@@ -45,6 +45,21 @@ protected:
     ToolFolder folder_;
 };
 
+// A track name is shown on the terminal with its control characters replaced, so a file cannot
+// retitle the window or clear the screen.
+TEST_F(MidiCommands, TrackNamesReachTheTerminalWithoutControlCharacters) {
+    ASSERT_TRUE(
+        folder_.shell("/usr/bin/python3 -c \"import mido\n"
+                      "f = mido.MidiFile(type=1); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                      "t.append(mido.MetaMessage('track_name', name='\\x1b]0;owned\\x07\\x1b[2J'))\n"
+                      "f.save('named.mid')\"\n"));
+    const Result text = folder_.run("midi info named.mid");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x07'), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("]0;owned"), std::string::npos) << text.out;
+}
+
 TEST_F(MidiCommands, SystemExclusiveMessagesThatAreNotKeptAreCounted) {
     const Result text = folder_.run("midi info sysex.mid");
     ASSERT_EQ(text.status, 0) << text.err;

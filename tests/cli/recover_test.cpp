@@ -78,6 +78,12 @@ protected:
     }
 };
 
+TEST_F(Recover, NothingToListPrintsNothingOnStandardOutput) {
+    const Outcome list = run("recover --list");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "");
+}
+
 TEST_F(Recover, AKilledRecordingIsListedSavedAndRemoved) {
     const auto started = std::chrono::steady_clock::now();
     const pid_t recording = start_recording();
