@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/byte_order.h"
+
 namespace hl::engine {
 
 int32_t pcm_peak(const uint8_t *data, uint32_t bytes, const PcmWaveFormat &format) {
@@ -10,7 +12,7 @@ int32_t pcm_peak(const uint8_t *data, uint32_t bytes, const PcmWaveFormat &forma
     if (data == nullptr) return 0;
     if (format.bits_per_sample == 16) {
         for (uint32_t i = 0; i + 1 < bytes; i += 2) {
-            const auto sample = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
+            const auto sample = static_cast<int16_t>(hl_read_le16(data + i));
             peak = std::max(peak, std::abs(int32_t{sample}));
         }
     } else if (format.bits_per_sample == 8) {

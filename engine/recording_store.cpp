@@ -14,15 +14,13 @@
 #include <random>
 #include <utility>
 
+#include "common/byte_order.h"
 #include "common/records.h"
 #include "engine/recording_files.h"
 
 namespace hl::engine {
 
 namespace {
-
-uint32_t get16(const uint8_t *p) { return p[0] | (p[1] << 8); }
-uint32_t get32(const uint8_t *p) { return get16(p) | (get16(p + 2) << 16); }
 
 void put32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -111,8 +109,8 @@ std::optional<Playable> examine(const std::vector<uint8_t> &b) {
     Playable p;
     if (b.size() >= kWavHeaderSize && std::memcmp(&b[0], "RIFF", 4) == 0 && std::memcmp(&b[8], "WAVEfmt ", 8) == 0 &&
         std::memcmp(&b[36], "data", 4) == 0) {
-        const uint32_t avg_bytes = get32(&b[28]);
-        const uint32_t align = get16(&b[32]);
+        const uint32_t avg_bytes = hl_read_le32(&b[28]);
+        const uint32_t align = hl_read_le16(&b[32]);
         if (avg_bytes == 0 || align == 0) return std::nullopt;
         const uint64_t data = std::min<uint64_t>((b.size() - kWavHeaderSize) / align * align, 0xFFFFFFFFull - 36);
         p.file_type = FILE_WAV;
@@ -130,7 +128,7 @@ std::optional<Playable> examine(const std::vector<uint8_t> &b) {
             ++frames;
         }
         p.file_type = FILE_LBR;
-        p.kbps = static_cast<uint16_t>(get16(&b[28]) / 6);
+        p.kbps = static_cast<uint16_t>(hl_read_le16(&b[28]) / 6);
         p.end = at;
         p.play_ms = frames * kLbrFrameMs;
         return p;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/byte_order.h"
 #include "platform/mmio.h"
 #include "platform/wave_file.h"
 
@@ -71,7 +72,7 @@ int16_t SourceReader::sample(uint64_t frame, uint16_t channel) const {
     const auto one = [&](uint16_t c) -> int32_t {
         const uint8_t *p = s.pcm.data() + at * in.block_align + c * (in.bits_per_sample / 8);
         if (in.bits_per_sample == 8) return (p[0] - 128) * 256;
-        return static_cast<int16_t>(p[0] | (p[1] << 8));
+        return static_cast<int16_t>(hl_read_le16(p));
     };
     if (in.channels == 1) return static_cast<int16_t>(one(0));
     if (format_.channels == 2) return static_cast<int16_t>(one(channel));

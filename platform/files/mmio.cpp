@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/byte_order.h"
 #include "platform/fault_hooks.h"
 #include "common/guard.h"
 #include "platform/handle_table.h"
@@ -46,15 +47,6 @@ std::shared_ptr<mmio_file> lookup(HMMIO handle) {
     return found == nullptr ? nullptr : *found;
 }
 
-uint32_t little_endian(const unsigned char *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void put_little_endian(unsigned char *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 bool has_type(FOURCC id) { return id == FOURCC_RIFF || id == FOURCC_LIST; }
 
 bool matches(UINT flags, const MMCKINFO &wanted, FOURCC id, FOURCC type) {
@@ -76,8 +68,8 @@ UINT descend(mmio_file &f, MMCKINFO &chunk, const MMCKINFO *parent, UINT flags) 
         if (at + 8 > limit) return MMIOERR_CHUNKNOTFOUND;
         unsigned char head[12];
         if (f.stream->read_at(at, head, 8) != 8) return MMIOERR_CHUNKNOTFOUND;
-        const FOURCC id = little_endian(head);
-        uint32_t length = little_endian(head + 4);
+        const FOURCC id = hl_read_le32(head);
+        uint32_t length = hl_read_le32(head + 4);
         const int64_t data = at + 8;
         // Cut copies and streaming writers overstate sizes (or leave a RIFF size
         // of 0): a chunk holds the bytes that are there, up to its parent's end.
@@ -86,7 +78,7 @@ UINT descend(mmio_file &f, MMCKINFO &chunk, const MMCKINFO *parent, UINT flags) 
         FOURCC type = 0;
         if (has_type(id)) {
             if (length < 4 || f.stream->read_at(data, head + 8, 4) != 4) return MMIOERR_CHUNKNOTFOUND;
-            type = little_endian(head + 8);
+            type = hl_read_le32(head + 8);
         }
         if (matches(flags, chunk, id, type)) {
             if (data > UINT32_MAX) return MMIOERR_CHUNKNOTFOUND;
@@ -107,7 +99,7 @@ UINT ascend(mmio_file &f, MMCKINFO &chunk) {
         const auto length = static_cast<uint32_t>(end - chunk.dwDataOffset);
         if (length != chunk.cksize) {
             unsigned char bytes[4];
-            put_little_endian(bytes, length);
+            hl_write_le32(bytes, length);
             if (!f.stream->write_at(chunk.dwDataOffset - 4, bytes, 4)) return MMIOERR_CANNOTWRITE;
             chunk.cksize = length;
         }
@@ -129,9 +121,9 @@ UINT create_chunk(mmio_file &f, MMCKINFO &chunk, UINT flags) {
     if (flags & MMIO_CREATELIST) chunk.ckid = FOURCC_LIST;
     const bool typed = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) != 0;
     unsigned char head[12];
-    put_little_endian(head, chunk.ckid);
-    put_little_endian(head + 4, chunk.cksize);
-    put_little_endian(head + 8, chunk.fccType);
+    hl_write_le32(head, chunk.ckid);
+    hl_write_le32(head + 4, chunk.cksize);
+    hl_write_le32(head + 8, chunk.fccType);
     const std::size_t length = typed ? 12 : 8;
     if (f.position + 8 > INT32_MAX || !f.stream->write_at(f.position, head, length)) return MMIOERR_CANNOTWRITE;
     chunk.dwDataOffset = static_cast<DWORD>(f.position + 8);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/byte_order.h"
+
 namespace hl::platform {
 namespace {
 
@@ -13,7 +15,7 @@ bool chunk_follows(HMMIO file, DWORD at, DWORD form_end) {
     if (mmioRead(file, head, 8) != 8) return false;
     for (int i = 0; i < 4; ++i)
         if (head[i] < 0x20 || head[i] > 0x7E) return false;
-    const uint32_t size = head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
+    const uint32_t size = hl_read_le32(head + 4);
     return size <= form_end - at - 8;
 }
 
