@@ -13,7 +13,6 @@ namespace hl::python {
 namespace {
 
 constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
-constexpr size_t kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
 constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
 
 std::string encoder_data_dir() {
@@ -83,7 +82,7 @@ void LbrStreamEncoder::finish(std::vector<uint8_t> &out) {
         samples_ += pcm_.size() - before;
     }
     code_whole_frames(out);
-    const size_t total = (samples_ + kCodecDelay + kFrameSamples - 1) / kFrameSamples;
+    const size_t total = lbr_encoder_padded_frames(samples_);
     pcm_.resize((total - frames_) * kFrameSamples, 0);
     code_whole_frames(out);
     finished_ = true;
@@ -166,14 +165,7 @@ void LbrStreamDecoder::decode(const uint8_t *data, size_t size, std::vector<int1
 void LbrStreamDecoder::flush(std::vector<int16_t> &pcm) {
     if (!header_seen_ && !pending_.empty() && take_header(true)) decode(nullptr, 0, pcm);
     if (ended_ || pending_.empty() || header_left_ > 0) return;
-    uint8_t last[LBR_MAX_FRAME_BYTES] = {};
-    std::memcpy(last, pending_.data(), pending_.size());
-    if (want_pcm_) {
-        int16_t samples[LBR_FRAME_SAMPLES];
-        lbr_decoder_decode(decoder_.get(), last, sizeof last, samples);
-        pcm.insert(pcm.end(), samples, samples + LBR_FRAME_SAMPLES);
-    }
-    ++frames_;
+    // A last frame cut short is dropped, as a file decode drops it.
     truncated_ = true;
     pending_.clear();
     ended_ = true;

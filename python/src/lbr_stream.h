@@ -64,7 +64,7 @@ public:
     // first bytes are the recording's header block, in any of its layouts; throws
     // FormatError when they are none. A length byte of 0 is an empty frame.
     void decode(const uint8_t *data, size_t size, std::vector<int16_t> &pcm);
-    // At the end of the input: a cut last frame is decoded as if zeros followed it.
+    // At the end of the input: a cut last frame is dropped (and `truncated` says so).
     void flush(std::vector<int16_t> &pcm);
     void reset();
 
