@@ -7,7 +7,7 @@ import re
 import subprocess
 import sys
 
-RUNTIME = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-\w]*)\.so")
+RUNTIME = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-\w]*|lib[at]san|libubsan)\.so")
 GSTREAMER = re.compile(r"^lib(gst[\w.-]*|gobject-2\.0|glib-2\.0)\.so")
 CODEC = "libhllbr.so.0"
 
