@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,14 +145,7 @@ int decode_into(const Job &job, int fd, Output &output, Writer &writer, const Fo
         return write_error == 0;
     };
     std::string error;
-    std::optional<DecodedStream> s;
-    {
-        // The decoders' one-stream exports serve one stream at a time, so until this decode runs
-        // on decoder objects of its own, -j overlaps only the opening and finishing of files.
-        static std::mutex one_stream;
-        std::lock_guard lock(one_stream);
-        s = decode_sound_stream(fd, job.input, sink, error);
-    }
+    const std::optional<DecodedStream> s = decode_sound_stream(engine::StreamInput(fd), job.input, sink, error);
     if (!s) {
         if (write_error)
             complain(kCommand, "cannot write %s: %s", output.name.c_str(), std::strerror(write_error));
@@ -166,13 +158,10 @@ int decode_into(const Job &job, int fd, Output &output, Writer &writer, const Fo
         return EXIT_FAILURE_RESULT;
     }
     if (!commit_output(kCommand, output)) return EXIT_FAILURE_RESULT;
-    if (s->truncated && std::string_view(s->kind) == "LBR")
-        complain(kCommand, "warning: %s is damaged: its last frame is cut short and was left out", job.input.c_str());
+    if (const std::string damage = s->damage(); !damage.empty())
+        complain(kCommand, "warning: %s is damaged: %s", job.input.c_str(), damage.c_str());
     else if (s->truncated)
         complain(kCommand, "the last frame of %s is cut short", job.input.c_str());
-    if (s->empty_length_frames)
-        complain(kCommand, "warning: %s is damaged: a length byte of 0 (%u in all) was decoded as an empty frame",
-                 job.input.c_str(), s->empty_length_frames);
     if (s->undecoded_bytes)
         complain(kCommand, "%llu bytes at the end of %s are no frames and were skipped",
                  static_cast<unsigned long long>(s->undecoded_bytes), job.input.c_str());

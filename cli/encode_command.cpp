@@ -35,7 +35,6 @@ namespace {
 constexpr const char *kCommand = "encode";
 constexpr int kRate = hl::soundfile::kLbrRate;
 constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
-constexpr size_t kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
 constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
 constexpr sf_count_t kPiece = 4096;  // input frames read at a time
 
@@ -230,8 +229,7 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
         code_whole_frames();
         progress.update(source.frames_read());
     }
-    // Whole frames, enough of them for the codec's delay to let the last input sample out.
-    const size_t total = (samples + kCodecDelay + kFrameSamples - 1) / kFrameSamples;
+    const size_t total = lbr_encoder_padded_frames(samples);
     pcm.resize(pcm.size() + (total - frames) * kFrameSamples - pcm.size(), 0);
     code_whole_frames();
     if (!written) {

@@ -49,7 +49,8 @@ int describe_wav(const std::optional<WavFacts> &wav, const std::string &name, bo
 
 int describe_stream(int fd, const std::string &name, bool json, std::string_view already_read = {}) {
     std::string error;
-    const std::optional<DecodedStream> s = decode_sound_stream(fd, name, PcmSink{}, error, already_read);
+    const std::optional<DecodedStream> s =
+        decode_sound_stream(engine::StreamInput(fd), name, PcmSink{}, error, already_read);
     if (!s) {
         complain(kCommand, "%s", error.c_str());
         return EXIT_FAILURE_RESULT;

@@ -1,5 +1,6 @@
 // What the midi subcommands say about a Standard MIDI File that the MIDI library could not
-// read, or reads but cannot time, and about a MIDI output that cannot play.
+// read (the library's verdict), or reads but cannot time, and about a MIDI output that cannot
+// play.
 #pragma once
 
 #include <cstdint>
@@ -7,40 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "midi/load_verdict.h"
 #include "midi/song.h"
 #include "platform/devices/midi_out.h"
 
 namespace hl::cli {
 
-// A chunk id as it can be shown: printable ASCII as it is, any other byte as \xNN.
-inline std::string shown_chunk_id(const char (&id)[4]) {
-    std::string out;
-    for (const char c : id) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
-            out += c;
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
-// Why LOADFILE returned 0 for `song`.
-inline std::string unreadable_reason(const CMIDIFILE &song) {
-    const MidiLoadReport &report = song.LOADREPORT;
-    if (report.FOREIGNCHUNK) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "the chunk \"%s\" at byte %u is not a track; only track chunks may follow the header",
-                      shown_chunk_id(report.FOREIGNID).c_str(), report.FOREIGNOFFSET);
-        return text;
-    }
-    return song.GETTRACK(0) ? "not a readable Standard MIDI File (read up to a damaged track)"
-                            : "not a readable Standard MIDI File";
-}
+using hl::midi::unreadable_reason;
 
 // A division with its top bit set counts SMPTE frames, which the song's times cannot follow.
 inline std::optional<std::string> unsupported_timing(uint16_t division) {

@@ -45,7 +45,7 @@ int32_t mpeg_length_ms(const std::string &file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     std::string error;
-    const std::optional<DecodedStream> s = decode_sound_stream(fd, file, PcmSink{}, error);
+    const std::optional<DecodedStream> s = decode_sound_stream(engine::StreamInput(fd), file, PcmSink{}, error);
     ::close(fd);
     if (!s || std::strcmp(s->kind, "MPEG") != 0) return 0;
     return static_cast<int32_t>(std::min<double>(std::lround(s->seconds * 1000), INT32_MAX));

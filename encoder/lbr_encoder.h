@@ -72,6 +72,17 @@ HL_API size_t lbr_encoder_encode(LbrEncoder *encoder, const int16_t *pcm, size_t
 /* Frees the encoder; NULL is harmless. */
 HL_API void lbr_encoder_destroy(LbrEncoder *encoder);
 
+/* The decoded sound lags the encoder's input by this many samples: the encoder's staging (96)
+   and the filter banks (481). */
+#define LBR_CODEC_DELAY 577
+
+/* The frames a stream of `samples` input samples is coded in, padded with silence: whole
+   frames, enough of them for the codec's delay to let the last input sample out (at least one,
+   even for no input). */
+static inline size_t lbr_encoder_padded_frames(size_t samples) {
+    return (samples + LBR_CODEC_DELAY + LBR_FRAME_SAMPLES - 1) / LBR_FRAME_SAMPLES;
+}
+
 #ifdef __cplusplus
 }
 #endif

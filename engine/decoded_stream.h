@@ -42,7 +42,15 @@ struct DecodedStream {
     bool truncated = false;            // the last frame runs past the end of the file (LBR: dropped)
     uint32_t empty_length_frames = 0;  // LBR frames whose length byte is 0, decoded as empty
     uint64_t undecoded_bytes = 0;      // from the first byte that is no frame to the end
-    bool damaged() const { return truncated || empty_length_frames > 0; }
+    // The LBR damage met and passed over, as the warnings of every path say it; empty when none.
+    std::string damage() const {
+        std::string text;
+        if (truncated && std::string_view(kind) == "LBR") text = "its last frame is cut short and was left out";
+        if (empty_length_frames > 0)
+            text += (text.empty() ? "a" : "; a") + std::string(" length byte of 0 (") +
+                    std::to_string(empty_length_frames) + " in all) was decoded as an empty frame";
+        return text;
+    }
 };
 
 // Where the decoded PCM goes: `start` once the output format is known, then `write` for each
@@ -50,6 +58,46 @@ struct DecodedStream {
 struct PcmSink {
     std::function<bool(const DecodedStream &)> start = [](const DecodedStream &) { return true; };
     std::function<bool(const uint8_t *, size_t)> write;  // empty: only the description is wanted
+};
+
+// What the decode reads: a file descriptor (a file, a pipe) or bytes held in memory.
+class StreamInput {
+public:
+    explicit StreamInput(int fd) : fd_(fd) {}
+    StreamInput(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+
+    // As ::read: the count read, 0 at the end, -1 with errno set.
+    ssize_t read(uint8_t *into, size_t count) {
+        if (fd_ >= 0) return ::read(fd_, into, count);
+        const size_t n = std::min(count, size_ - position_);
+        std::memcpy(into, data_ + position_, n);
+        position_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    // The whole input's size, when it can also be read at any offset and `consumed` bytes read
+    // so far are all it has given (it started at its beginning).
+    std::optional<uint32_t> size_when_whole(uint64_t consumed) const {
+        if (fd_ < 0) {
+            if (consumed != position_ || size_ > UINT32_MAX) return std::nullopt;
+            return static_cast<uint32_t>(size_);
+        }
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > UINT32_MAX ||
+            ::lseek(fd_, 0, SEEK_CUR) != static_cast<off_t>(consumed))
+            return std::nullopt;
+        return static_cast<uint32_t>(info.st_size);
+    }
+    int64_t read_at(uint32_t offset, uint8_t *into, uint32_t count) const {
+        if (fd_ >= 0) return ::pread(fd_, into, count, offset);
+        const size_t n = offset < size_ ? std::min<size_t>(count, size_ - offset) : 0;
+        std::memcpy(into, data_ + offset, n);
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    int fd_ = -1;
+    const uint8_t *data_ = nullptr;
+    size_t size_ = 0, position_ = 0;
 };
 
 namespace decoded_stream_detail {
@@ -68,11 +116,11 @@ inline const char *lbr_layout_name(uint8_t first) {
 }
 
 // A window onto the input that always has kReadSlack bytes after the read position: the
-// input's own, or zeros past its end. `already_read` (at most a window) comes before what `fd`
-// still holds.
+// input's own, or zeros past its end. `already_read` (at most a window) comes before what the
+// input still holds.
 class InputWindow {
 public:
-    InputWindow(int fd, std::string_view already_read) : fd_(fd), bytes_(kWindow + kReadSlack, 0) {
+    InputWindow(StreamInput &input, std::string_view already_read) : input_(input), bytes_(kWindow + kReadSlack, 0) {
         end_ = std::min(already_read.size(), kWindow);
         std::copy_n(already_read.begin(), end_, bytes_.begin());
     }
@@ -91,7 +139,7 @@ public:
                 ended_ = true;
                 break;
             }
-            const ssize_t n = ::read(fd_, bytes_.data() + end_, std::min<uint64_t>(kWindow - end_, left));
+            const ssize_t n = input_.read(bytes_.data() + end_, std::min<uint64_t>(kWindow - end_, left));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;
             if (n == 0) ended_ = true;
@@ -127,7 +175,7 @@ public:
     }
 
 private:
-    int fd_;
+    StreamInput &input_;
     std::vector<uint8_t> bytes_;
     size_t pos_ = 0, end_ = 0;
     uint64_t offset_ = 0;  // of bytes_[0] in the input
@@ -209,13 +257,13 @@ bool walk(InputWindow &in, uint32_t room, DecodedStream &s, const PcmSink &sink,
 
 }  // namespace decoded_stream_detail
 
-// Decodes the stream read from `fd` (`name` says it in messages), after the first bytes
+// Decodes the stream read from `input` (`name` says it in messages), after the first bytes
 // `already_read` from it, into `sink`. Nothing with `error` set when it is no LBR or MPEG
 // Layer II stream or cannot be read; `error` is "write" when the sink refused.
-inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::string &name, const PcmSink &sink,
+inline std::optional<DecodedStream> decode_sound_stream(StreamInput input, const std::string &name, const PcmSink &sink,
                                                         std::string &error, std::string_view already_read = {}) {
     using namespace decoded_stream_detail;
-    InputWindow in(fd, already_read);
+    InputWindow in(input, already_read);
     if (!in.fill()) {
         error = "cannot read " + name + ": " + std::strerror(errno);
         return std::nullopt;
@@ -269,15 +317,13 @@ inline std::optional<DecodedStream> decode_sound_stream(int fd, const std::strin
     if (type == FILE_MPEG) {
         // The frames between the tags encoders put in front and behind. A file says where its
         // trailing tags start; a pipe's leading tags are skipped within the first window.
-        struct stat file_info {};
-        const bool sized = ::fstat(fd, &file_info) == 0 && S_ISREG(file_info.st_mode) &&
-                           file_info.st_size <= UINT32_MAX &&
-                           ::lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(head_position + head);
-        const auto read_at = [fd](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
-            return ::pread(fd, into, count, offset);
+        const std::optional<uint32_t> size = input.size_when_whole(head_position + head);
+        const bool sized = size.has_value();
+        const auto read_at = [&input](uint32_t offset, uint8_t *into, uint32_t count) {
+            return input.read_at(offset, into, count);
         };
         std::optional<mpeg_stream::StreamBounds> bounds =
-            sized ? mpeg_stream::locate_stream(read_at, 0, static_cast<uint32_t>(file_info.st_size))
+            sized ? mpeg_stream::locate_stream(read_at, 0, *size)
                   : mpeg_stream::locate_stream(in.at(), static_cast<uint32_t>(head));
         if (bounds && !sized) bounds->first_frame += static_cast<uint32_t>(head_position);
         if (!bounds || !in.skip_to(bounds->first_frame)) {

@@ -22,7 +22,6 @@ namespace hl::gst {
 
 namespace {
 
-constexpr int kCodecDelay = 96 + 481;  // decoded output lags the input by this many samples
 constexpr int kDefaultKbps = 12;
 constexpr int kDefaultSpread = 31;
 constexpr GstClockTime kFrameDuration = LBR_FRAME_MS * GST_MSECOND;
@@ -195,7 +194,7 @@ GstFlowReturn finish_stream(GstLbrEnc *self) {
     if (self->ended) return GST_FLOW_OK;  // the base class asks again until nothing comes
     std::vector<int16_t> &pending = *self->pending;
     const int leftover = static_cast<int>(pending.size());
-    const size_t frames = (pending.size() + kCodecDelay + LBR_FRAME_SAMPLES - 1) / LBR_FRAME_SAMPLES;
+    const size_t frames = lbr_encoder_padded_frames(pending.size());
     pending.resize(frames * LBR_FRAME_SAMPLES, 0);
     GST_OBJECT_LOCK(self);
     const bool trailer = self->trailer != FALSE;

@@ -34,17 +34,6 @@ std::optional<DecodedSound> read_with_libsndfile(const std::string &path)
     return sound;
 }
 
-std::string damage_of(const hl::engine::DecodedStream &s)
-{
-    std::string damage;
-    if (s.truncated)
-        damage = "its last frame is cut short and was left out";
-    if (s.empty_length_frames > 0)
-        damage += (damage.empty() ? "a" : "; a") + std::string(" length byte of 0 (") +
-                  std::to_string(s.empty_length_frames) + " in all) was decoded as an empty frame";
-    return damage;
-}
-
 // Through decoders of its own, which start silent, so an export never carries what was played
 // before. Nothing without `error` when the file is neither LBR nor MPEG Layer II.
 std::optional<DecodedSound> read_stream(const std::string &path, std::string &error)
@@ -68,11 +57,12 @@ std::optional<DecodedSound> read_stream(const std::string &path, std::string &er
         return true;
     };
     std::string stream_error;
-    const std::optional<hl::engine::DecodedStream> s = hl::engine::decode_sound_stream(fd, path, sink, stream_error);
+    const std::optional<hl::engine::DecodedStream> s =
+        hl::engine::decode_sound_stream(hl::engine::StreamInput(fd), path, sink, stream_error);
     ::close(fd);
     if (!s)
         return std::nullopt;
-    sound.damage = damage_of(*s);
+    sound.damage = s->damage();
     if (!sound.damage.empty())
         std::fprintf(stderr, "hlrec: warning: %s is damaged: %s\n", path.c_str(), sound.damage.c_str());
     return sound;

@@ -15,6 +15,7 @@ Paths and file-like objects (``io.BytesIO``, an open file) are taken alike. MIDI
 """
 import os
 import tempfile
+import warnings
 from collections import namedtuple
 
 import numpy as np
@@ -25,10 +26,10 @@ if os.path.isdir(_BUNDLED_DATA):  # installed by pip, with the encoder's data fi
 
 from harborlark import _harborlark  # noqa: E402
 from harborlark import midi  # noqa: E402
-from harborlark._errors import DataFilesError, Error, FormatError  # noqa: E402
+from harborlark._errors import DamageWarning, DataFilesError, Error, FormatError  # noqa: E402
 
-__all__ = ["Info", "info", "read", "write", "Encoder", "Decoder", "Error", "FormatError", "DataFilesError", "midi",
-           "KBPS", "SF_SPREADS"]
+__all__ = ["Info", "info", "read", "write", "Encoder", "Decoder", "Error", "FormatError", "DataFilesError",
+           "DamageWarning", "midi", "KBPS", "SF_SPREADS"]
 
 KBPS = (8, 9, 10, 12, 14, 16)
 """The bit rates ``write`` and ``Encoder`` take, in kbit/s (the tool's ``--kbps``); 12 by default."""
@@ -87,10 +88,15 @@ def read(file, start=0, stop=None, dtype="int16"):
     from the end); dtype: "int16", or "float32"/"float64" scaled to -1.0..1.0 as soundfile scales
     (by 1/32768).
 
+    A damaged LBR recording is decoded as the tool decodes it (a length byte of 0 is an empty
+    frame, a last frame cut short is dropped), with a DamageWarning that says what was met.
+
     Raises FormatError (a ValueError) when it is neither, OSError when it cannot be read."""
     if np.dtype(dtype).name not in _DTYPES:
         raise ValueError(f"dtype must be one of {', '.join(_DTYPES)}")
     facts, pcm = _decode(file, True)
+    if facts["damage"]:
+        warnings.warn(f"{_name_of(file)} is damaged: {facts['damage']}", DamageWarning, stacklevel=2)
     pcm = pcm[start:stop]
     if np.dtype(dtype) != np.int16:
         pcm = pcm.astype(dtype) / np.array(32768, dtype=dtype)
@@ -150,7 +156,8 @@ class Decoder:
         return self._coder.decode(data)
 
     def flush(self):
-        """At the end of the input: decodes a cut last frame as if zeros followed it."""
+        """At the end of the input: returns the samples still held back. A last frame cut short is
+        dropped, as ``read`` drops it, and ``truncated`` says so."""
         return self._coder.flush()
 
     def reset(self):

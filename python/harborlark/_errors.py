@@ -11,3 +11,7 @@ class FormatError(Error, ValueError):
 
 class DataFilesError(Error, OSError):
     """The LBR encoder's data files "TCP32.BIN" and "TAT32.BIN" are missing or damaged."""
+
+
+class DamageWarning(UserWarning):
+    """A damaged recording was read as the tool reads it; the text says what was passed over."""

@@ -123,4 +123,4 @@ def load(source):
     try:
         return Song(_native.load(data))
     except FormatError as e:
-        raise FormatError(f"{name} is {e}") from None
+        raise FormatError(f"{name}: {e}") from None

@@ -55,6 +55,7 @@ py::tuple decode(const py::buffer &data, const std::string &name, bool want_pcm)
     facts["sampling_rate"] = s.stream_rate;
     facts["channels"] = s.stream_channels;
     facts["truncated"] = s.truncated;
+    facts["damage"] = s.damage;
     facts["duration"] = s.seconds;
     facts["output_rate"] = s.rate;
     facts["output_channels"] = s.channels;

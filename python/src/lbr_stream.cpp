@@ -13,7 +13,6 @@ namespace hl::python {
 namespace {
 
 constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
-constexpr size_t kCodecDelay = 96 + 481;  // the decoded output lags the input by this much
 constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
 
 std::string encoder_data_dir() {
@@ -23,6 +22,19 @@ std::string encoder_data_dir() {
             "the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
             "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)");
     return data_file->parent_path().string();
+}
+
+enum class LbrHeader { none, refused, accepted };
+
+// Whether the first `size` bytes at `data` start an LBR recording (in any of its layouts) that
+// the decoder takes; fills `info` and `tag` when they start one.
+LbrHeader probe_lbr_header(const uint8_t *data, size_t size, LbrFileInfo &info, LbrTagBlock &tag) {
+    uint8_t block[LBR_HEADER_BYTES] = {};  // a short input reads as zeros, which no layout takes
+    std::memcpy(block, data, std::min(size, sizeof block));
+    if (!lbr_file_probe(block, sizeof block, &info)) return LbrHeader::none;
+    tag = lbr_read_tag_block(info.frames_offset == LBR_TAG_BLOCK_BYTES ? block : block + LBR_TAG_BLOCK_BYTES);
+    // The decoder's own rule: format 2 and a frame length.
+    return tag.format == LBR_FORMAT_NUMBER && tag.frame_length != 0 ? LbrHeader::accepted : LbrHeader::refused;
 }
 
 }  // namespace
@@ -83,7 +95,7 @@ void LbrStreamEncoder::finish(std::vector<uint8_t> &out) {
         samples_ += pcm_.size() - before;
     }
     code_whole_frames(out);
-    const size_t total = (samples_ + kCodecDelay + kFrameSamples - 1) / kFrameSamples;
+    const size_t total = lbr_encoder_padded_frames(samples_);
     pcm_.resize((total - frames_) * kFrameSamples, 0);
     code_whole_frames(out);
     finished_ = true;
@@ -105,7 +117,7 @@ void LbrStreamEncoder::code_whole_frames(std::vector<uint8_t> &out) {
     pcm_.erase(pcm_.begin(), pcm_.begin() + static_cast<long>(at));
 }
 
-LbrStreamDecoder::LbrStreamDecoder(bool want_pcm) : decoder_(lbr_decoder_create()), want_pcm_(want_pcm) {
+LbrStreamDecoder::LbrStreamDecoder() : decoder_(lbr_decoder_create()) {
     if (!decoder_) throw std::bad_alloc();
 }
 
@@ -115,15 +127,6 @@ void LbrStreamDecoder::reset() {
     header_left_ = 0;
     header_seen_ = ended_ = truncated_ = false;
     frames_ = 0;
-}
-
-LbrHeader probe_lbr_header(const uint8_t *data, size_t size, LbrFileInfo &info, LbrTagBlock &tag) {
-    uint8_t block[LBR_HEADER_BYTES] = {};  // a short input reads as zeros, which no layout takes
-    std::memcpy(block, data, std::min(size, sizeof block));
-    if (!lbr_file_probe(block, sizeof block, &info)) return LbrHeader::none;
-    tag = lbr_read_tag_block(info.frames_offset == LBR_TAG_BLOCK_BYTES ? block : block + LBR_TAG_BLOCK_BYTES);
-    // The decoder's own rule: format 2 and a frame length.
-    return tag.format == LBR_FORMAT_NUMBER && tag.frame_length != 0 ? LbrHeader::accepted : LbrHeader::refused;
 }
 
 bool LbrStreamDecoder::take_header(bool at_end) {
@@ -153,10 +156,8 @@ void LbrStreamDecoder::decode(const uint8_t *data, size_t size, std::vector<int1
         const bool empty = pending_[at] == 0;
         const size_t length = empty ? 1 : pending_[at];
         if (length > pending_.size() - at) break;
-        if (want_pcm_) {
-            lbr_decoder_decode(decoder_.get(), empty ? kEmptyFrame : pending_.data() + at, length, samples);
-            pcm.insert(pcm.end(), samples, samples + LBR_FRAME_SAMPLES);
-        }
+        lbr_decoder_decode(decoder_.get(), empty ? kEmptyFrame : pending_.data() + at, length, samples);
+        pcm.insert(pcm.end(), samples, samples + LBR_FRAME_SAMPLES);
         at += length;
         ++frames_;
     }
@@ -166,14 +167,7 @@ void LbrStreamDecoder::decode(const uint8_t *data, size_t size, std::vector<int1
 void LbrStreamDecoder::flush(std::vector<int16_t> &pcm) {
     if (!header_seen_ && !pending_.empty() && take_header(true)) decode(nullptr, 0, pcm);
     if (ended_ || pending_.empty() || header_left_ > 0) return;
-    uint8_t last[LBR_MAX_FRAME_BYTES] = {};
-    std::memcpy(last, pending_.data(), pending_.size());
-    if (want_pcm_) {
-        int16_t samples[LBR_FRAME_SAMPLES];
-        lbr_decoder_decode(decoder_.get(), last, sizeof last, samples);
-        pcm.insert(pcm.end(), samples, samples + LBR_FRAME_SAMPLES);
-    }
-    ++frames_;
+    // A last frame cut short is dropped, as a file decode drops it.
     truncated_ = true;
     pending_.clear();
     ended_ = true;

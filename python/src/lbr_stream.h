@@ -49,22 +49,15 @@ private:
     size_t samples_ = 0, frames_ = 0;
 };
 
-enum class LbrHeader { none, refused, accepted };
-
-// Whether the first `size` bytes at `data` start an LBR recording (in any of its layouts) that
-// the decoder takes; fills `info` and `tag` when they start one.
-LbrHeader probe_lbr_header(const uint8_t *data, size_t size, LbrFileInfo &info, LbrTagBlock &tag);
-
 class LbrStreamDecoder {
 public:
-    // Without `want_pcm` the frames are only counted, for a description.
-    explicit LbrStreamDecoder(bool want_pcm = true);
+    LbrStreamDecoder();
 
     // Appends the samples of the whole frames among the bytes given so far to `pcm`. The
     // first bytes are the recording's header block, in any of its layouts; throws
     // FormatError when they are none. A length byte of 0 is an empty frame.
     void decode(const uint8_t *data, size_t size, std::vector<int16_t> &pcm);
-    // At the end of the input: a cut last frame is decoded as if zeros followed it.
+    // At the end of the input: a cut last frame is dropped (and `truncated` says so).
     void flush(std::vector<int16_t> &pcm);
     void reset();
 
@@ -80,7 +73,6 @@ private:
     std::unique_ptr<LbrDecoder, DecoderDeleter> decoder_;
     std::vector<uint8_t> pending_;
     size_t header_left_ = 0;
-    bool want_pcm_;
     bool header_seen_ = false, ended_ = false, truncated_ = false;
     uint32_t frames_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/load_verdict.h"
 #include "midi/song.h"
 #include "python/src/bindings.h"
 #include "python/src/errors.h"
@@ -77,8 +78,7 @@ Song load(const py::buffer &source) {
         throw py::type_error("expected a contiguous run of bytes");
     auto song = std::make_shared<CMIDIFILE>();
     if (!song->LOADFILE(info.ptr, static_cast<uint32_t>(info.size), 1))
-        throw FormatError(song->GETTRACK(0) ? "not a readable Standard MIDI File (read up to a damaged track)"
-                                            : "not a readable Standard MIDI File");
+        throw FormatError(hl::midi::unreadable_reason(*song));
     return song;
 }
 

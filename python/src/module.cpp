@@ -2,7 +2,6 @@
 // The package's Python modules (harborlark/) give them their public names and documentation.
 #include <pybind11/pybind11.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "python/src/bindings.h"
@@ -11,9 +10,6 @@
 namespace py = pybind11;
 
 PYBIND11_MODULE(_harborlark, m) {
-    // Decoding to memory needs no sound card: the in-process device accepts every format, so
-    // the MPEG decoder keeps the stream's own rate and channels, as the tool's decode does.
-    setenv("HARBORLARK_AUDIO", "virtual", 0);
     py::register_exception_translator([](std::exception_ptr raised) {
         const auto raise = [](const char *name, const char *text) {
             const py::object type = py::module_::import("harborlark._errors").attr(name);

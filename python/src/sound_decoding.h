@@ -1,6 +1,5 @@
-// An LBR recording or an MPEG Layer II stream held in memory, described and decoded as the
-// tool's decode and info do it, each stream through a decoder object of its own: LBR frames
-// through an LbrDecoder, MPEG frames through the MPEG decoder library's stream decoder.
+// An LBR recording or an MPEG Layer II stream held in memory, described and decoded by the
+// tool's own decode (engine/decoded_stream.h), each stream through decoders of its own.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +20,7 @@ struct DecodedSound {
     uint32_t rate = 0;  // of the decoded PCM
     uint16_t channels = 0;
     bool truncated = false;        // the last frame runs past the end of the input
+    std::string damage;            // the LBR damage passed over, as the tool's warning says it
     uint64_t undecoded_bytes = 0;  // from the first byte that is no frame to the end
     std::vector<int16_t> pcm;      // interleaved; empty unless asked for
 };

@@ -65,6 +65,6 @@ def sounds(tmp_path_factory):
     files["long_header.lbr"].write_bytes(b"\xff\xf0" + bytes(14) + tag + bytes(255 - 32) + frames)
     files["cut.lbr"] = d / "cut.lbr"
     files["cut.lbr"].write_bytes(lbr[:-7])
-    files["stopped.lbr"] = d / "stopped.lbr"  # a frame of length 0, then bytes that are no frames
+    files["stopped.lbr"] = d / "stopped.lbr"  # a length byte of 0, then bytes that read as a cut frame
     files["stopped.lbr"].write_bytes(lbr[:32 + lbr[32] + lbr[32 + lbr[32]]] + bytes(1) + b"junk")
     return files

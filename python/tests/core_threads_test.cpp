@@ -49,10 +49,7 @@ void on_threads(Work work) {
 
 class CoreThreads : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 0);
-        setenv("HARBORLARK_AUDIO", "virtual", 0);  // as the module sets it: no sound card
-    }
+    static void SetUpTestSuite() { setenv("HARBORLARK_DATA_DIR", HL_BUILD_DIR "/data", 0); }
 };
 
 TEST_F(CoreThreads, EncodersAndDecodersAtOnceGiveWhatOneGivesAlone) {

@@ -1,6 +1,7 @@
 """info, read, write and the streaming classes against the tool's info, decode and encode."""
 import io
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -13,15 +14,20 @@ DECODED = ["speech.lbr", "tag_block.lbr", "long_header.lbr", "cut.lbr", "stopped
 
 
 def tool_decode(path, tmp_path):
+    """The tool's samples, rate and warnings (each without its "harborlark decode: warning: ")."""
     out = tmp_path / (path.name + ".wav")
-    run_tool("decode", path, out)
-    return soundfile.read(out, dtype="int16")
+    said = run_tool("decode", path, out).stderr.splitlines()
+    return (*soundfile.read(out, dtype="int16"), [line.split("warning: ", 1)[1] for line in said if "warning: " in line])
 
 
 @pytest.mark.parametrize("name", DECODED)
 def test_read_and_info_equal_the_tools_decode_and_info(sounds, tmp_path, name):
-    expected, rate = tool_decode(sounds[name], tmp_path)
-    data, got_rate = harborlark.read(sounds[name])
+    expected, rate, tool_warnings = tool_decode(sounds[name], tmp_path)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        data, got_rate = harborlark.read(sounds[name])
+    assert [str(w.message) for w in caught if w.category is harborlark.DamageWarning] == tool_warnings
+    assert tool_warnings or name not in ("cut.lbr", "stopped.lbr")
     assert got_rate == rate
     assert data.dtype == np.int16 and data.shape == expected.shape
     np.testing.assert_array_equal(data, expected)
@@ -67,14 +73,18 @@ def test_streaming_in_odd_pieces_equals_read_and_write(sounds):
     harborlark.write(whole, data, rate, kbps=10)
     assert streamed == whole.getvalue()
 
-    recording = sounds["cut.lbr"].read_bytes()
     decoder = harborlark.Decoder()
-    pieces = [decoder.decode(recording[at:at + 13]) for at in range(0, len(recording), 13)] + [decoder.flush()]
-    np.testing.assert_array_equal(np.concatenate(pieces), harborlark.read(sounds["cut.lbr"])[0])
-    assert decoder.truncated
-    decoder.reset()
-    np.testing.assert_array_equal(np.concatenate([decoder.decode(recording), decoder.flush()]),
-                                  harborlark.read(sounds["cut.lbr"])[0])
+    for name in ("cut.lbr", "stopped.lbr", "speech.lbr"):
+        recording = sounds[name].read_bytes()
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", harborlark.DamageWarning)
+            expected = harborlark.read(sounds[name])[0]
+        decoder.reset()
+        pieces = [decoder.decode(recording[at:at + 13]) for at in range(0, len(recording), 13)] + [decoder.flush()]
+        np.testing.assert_array_equal(np.concatenate(pieces), expected, name)
+        assert decoder.truncated == (name != "speech.lbr"), name
+        decoder.reset()
+        np.testing.assert_array_equal(np.concatenate([decoder.decode(recording), decoder.flush()]), expected, name)
     with pytest.raises(harborlark.FormatError):
         harborlark.Decoder().decode(b"RIFF" + bytes(40))
 

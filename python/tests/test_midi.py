@@ -123,7 +123,9 @@ def test_save_writes_what_the_tools_resave_writes(midi_files, tmp_path):
 
 def test_unreadable_files_raise_the_tools_texts(midi_files, tmp_path):
     whole = midi_files["made_by_mido.mid"].read_bytes()
-    for name, content in {"words.mid": b"no MIDI here at all", "cut.mid": whole[:len(whole) - 40]}.items():
+    foreign = whole[:14] + b"XFIH" + (4).to_bytes(4, "big") + bytes(4) + whole[14:]  # a chunk that is no track
+    for name, content in {"words.mid": b"no MIDI here at all", "cut.mid": whole[:len(whole) - 40],
+                          "foreign.mid": foreign}.items():
         path = tmp_path / name
         path.write_bytes(content)
         with pytest.raises(midi.FormatError) as raised:

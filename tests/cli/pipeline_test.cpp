@@ -273,6 +273,28 @@ TEST_F(Pipeline, SeveralInputsEncodeInParallelAsTheyWouldOneByOne) {
     EXPECT_EQ(folder_.run("encode -o out tone.wav sub/tone.wav").status, 2);  // both would be out/tone.lbr
 }
 
+// Each decode of a batch runs on decoders of its own: LBR and MPEG inputs decoded at once give
+// the bytes they give one by one.
+TEST_F(Pipeline, SeveralInputsDecodeInParallelAsTheyWouldOneByOne) {
+    ASSERT_TRUE(
+        folder_.shell("sox -n -r 48000 -c 1 -b 16 high.wav synth 1.2 sine 2000 vol 0.4 && "
+                      "twolame -m m high.wav high.mp2 >/dev/null 2>&1"));
+    for (const std::string name : {"tone", "stereo"})
+        ASSERT_EQ(folder_.run("encode -q " + name + ".wav " + name + ".lbr").status, 0);
+    fs::create_directory(folder_.path("out"));
+    const std::vector<std::string> inputs = {"tone.lbr", "stereo.lbr", "song.mp2", "high.mp2"};
+    std::string listed;
+    for (const std::string &input : inputs) listed += " " + input;
+    const Result parallel = folder_.run("decode -q -j 4 -o out" + listed);
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    for (const std::string &input : inputs) {
+        ASSERT_EQ(folder_.run("decode -q " + input + " single.wav").status, 0);
+        const std::string decoded = ToolFolder::read(folder_.path("out/" + fs::path(input).stem().string() + ".wav"));
+        EXPECT_GT(decoded.size(), 10000u) << input;
+        EXPECT_EQ(decoded, ToolFolder::read(folder_.path("single.wav"))) << input;
+    }
+}
+
 TEST_F(Pipeline, TextsFromFilesPrintAsUtf8) {
     ASSERT_TRUE(
         folder_.shell("/usr/bin/python3 -c \"import mido\n"

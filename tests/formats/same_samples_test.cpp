@@ -1,9 +1,11 @@
 // One table of sound files, decoded by every path that decodes them: the tool's decode, hlrec's
-// Export and the sound window (LBR), compared sample for sample. Files are made by public tools
+// Export, the Python package, and the sound window and the GStreamer plugin (LBR), compared
+// sample for sample. Files are made by public tools
 // (sox, twolame) and by the tool's own encode, then dressed and damaged as real files are.
 // A new path joins as one more decode in `paths()`; a new file as one more row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -39,13 +41,15 @@ const hl::testing::ScratchDir &scratch() {
 
 bool run(const std::string &command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
 
-// The samples of our own WAV writer's file: the 44-byte header, then the data.
+// The samples of a plain WAV file: the 44-byte header, then the data (a pipe's writer leaves its
+// size unknown; chunks may follow it).
 std::optional<Pcm> wav_samples(const Bytes &file) {
     if (file.size() < 44 || std::memcmp(file.data() + 36, "data", 4) != 0) return std::nullopt;
     Pcm pcm;
     pcm.channels = hl::testing::read_le16(file, 22);
     pcm.rate = hl::testing::read_le32(file, 24);
-    pcm.samples.assign(file.begin() + 44, file.end());
+    const size_t size = std::min<size_t>(hl::testing::read_le32(file, 40), file.size() - 44);
+    pcm.samples.assign(file.begin() + 44, file.begin() + 44 + static_cast<long>(size));
     return pcm;
 }
 
@@ -71,6 +75,24 @@ std::optional<Pcm> by_export(const std::string &file) {
     std::memcpy(pcm.samples.data(), sound->samples.data(), pcm.samples.size());
     return pcm;
 }
+
+#ifdef HL_PYTHON_DECODE
+std::optional<Pcm> by_the_python_package(const std::string &file) {
+    const std::string out = file + ".python.wav";
+    if (!run(std::string(HL_PYTHON_DECODE) + " '" + file + "' '" + out + "'")) return std::nullopt;
+    return wav_samples(hl::testing::read_file(out));
+}
+#endif
+
+#ifdef HL_GST_LAUNCH
+std::optional<Pcm> by_the_gstreamer_plugin(const std::string &file) {
+    const std::string out = file + ".gst.wav";
+    if (!run(std::string(HL_GST_LAUNCH) + " -q filesrc location='" + file + "' ! lbrparse ! lbrdec ! wavenc ! " +
+             "filesink location='" + out + "'"))
+        return std::nullopt;
+    return wav_samples(hl::testing::read_file(out));
+}
+#endif
 
 // What a sound window plays of the file, from the virtual device.
 std::optional<Pcm> by_a_sound_window(const std::string &file) {
@@ -98,6 +120,12 @@ std::vector<Path> paths() {
     return {{"harborlark decode", by_the_tool, false},
             {"harborlark decode without a sound device", by_the_tool_without_a_device, false},
             {"Export", by_export, false},
+#ifdef HL_PYTHON_DECODE
+            {"harborlark.read", by_the_python_package, false},
+#endif
+#ifdef HL_GST_LAUNCH
+            {"GStreamer plugin", by_the_gstreamer_plugin, true},
+#endif
             {"sound window", by_a_sound_window, true}};
 }
 
