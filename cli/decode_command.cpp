@@ -167,8 +167,7 @@ int decode_into(const Job &job, int fd, Output &output, Writer &writer, const Fo
     }
     if (!commit_output(kCommand, output)) return EXIT_FAILURE_RESULT;
     if (s->truncated && std::string_view(s->kind) == "LBR")
-        complain(kCommand, "warning: %s is damaged: its last frame is cut short and was left out",
-                 job.input.c_str());
+        complain(kCommand, "warning: %s is damaged: its last frame is cut short and was left out", job.input.c_str());
     else if (s->truncated)
         complain(kCommand, "the last frame of %s is cut short", job.input.c_str());
     if (s->empty_length_frames)
