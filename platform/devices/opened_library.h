@@ -20,14 +20,14 @@
 
 #define HL_ENTRY_FIELD(name) decltype(&::name) name = nullptr;
 #define HL_ENTRY_FIND(name) find(entries.name, #name);
-#define HL_OPENED_LIBRARY(Type, function, soname, ENTRIES)                                                  \
-    struct Type {                                                                                          \
-        ENTRIES(HL_ENTRY_FIELD)                                                                            \
-    };                                                                                                     \
-    const Type *function() {                                                                               \
-        static const Type *loaded =                                                                        \
+#define HL_OPENED_LIBRARY(Type, function, soname, ENTRIES)                                                      \
+    struct Type {                                                                                               \
+        ENTRIES(HL_ENTRY_FIELD)                                                                                 \
+    };                                                                                                          \
+    const Type *function() {                                                                                    \
+        static const Type *loaded =                                                                             \
             ::hl::devices::open_library<Type>(soname, [](auto find, Type &entries) { ENTRIES(HL_ENTRY_FIND) }); \
-        return loaded;                                                                                     \
+        return loaded;                                                                                          \
     }
 
 namespace hl::devices {

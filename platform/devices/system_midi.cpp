@@ -45,17 +45,22 @@ struct ExternalPort {
 
 void quiet_errors(RtMidiError::Type, const std::string &text, void *) { trace("rtmidi: %s\n", text.c_str()); }
 
+// RtMidi's type information is the library's, which is opened, not linked: the
+// undefined-behaviour sanitizer's check of dynamic types, which would name it,
+// stays out of the calls through the RtMidi interface.
+#define HL_RTMIDI_CALL __attribute__((no_sanitize("vptr")))
+
 // One RtMidi input or output object of api; its errors go to the trace once made.
 class Client {
 public:
-    Client(const RtMidiLibrary &library, RtMidiApi api, bool output)
+    HL_RTMIDI_CALL Client(const RtMidiLibrary &library, RtMidiApi api, bool output)
         : library_(library),
           output_(output),
           wrapper_(output ? library.rtmidi_out_create(api, client_name)
                           : library.rtmidi_in_create(api, client_name, input_queue_limit)) {
         // The wrapper's message may be gone with its exception; RtMidi has told stderr already.
         if (wrapper_ != nullptr && !wrapper_->ok) trace("rtmidi: cannot make a client of API %d\n", api);
-        if (RtMidi *midi = get()) midi->setErrorCallback(quiet_errors, nullptr);
+        if (made()) midi()->setErrorCallback(quiet_errors, nullptr);
     }
     ~Client() {
         if (wrapper_ == nullptr) return;
@@ -64,11 +69,15 @@ public:
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
 
-    // Null when the object could not be made (the API's server or kernel support is missing).
-    RtMidi *get() const {
-        if (wrapper_ == nullptr || !wrapper_->ok || wrapper_->ptr == nullptr) return nullptr;
-        return output_ ? static_cast<RtMidi *>(static_cast<RtMidiOut *>(wrapper_->ptr))
-                       : static_cast<RtMidi *>(static_cast<RtMidiIn *>(wrapper_->ptr));
+    // False when the object could not be made (the API's server or kernel support
+    // is missing); then only made() may be called.
+    bool made() const { return wrapper_ != nullptr && wrapper_->ok && wrapper_->ptr != nullptr; }
+
+    HL_RTMIDI_CALL unsigned port_count() const { return midi()->getPortCount(); }
+    HL_RTMIDI_CALL std::string port_name(unsigned port) const { return midi()->getPortName(port); }
+    HL_RTMIDI_CALL bool open_port(unsigned port, const std::string &name) const {
+        midi()->openPort(port, name);
+        return midi()->isPortOpen();
     }
 
     bool send(const uint8_t *bytes, int size) const {
@@ -76,6 +85,12 @@ public:
     }
 
 private:
+    // The wrapped object: an RtMidiOut or an RtMidiIn, reached through their base.
+    HL_RTMIDI_CALL RtMidi *midi() const {
+        return output_ ? static_cast<RtMidi *>(static_cast<RtMidiOut *>(wrapper_->ptr))
+                       : static_cast<RtMidi *>(static_cast<RtMidiIn *>(wrapper_->ptr));
+    }
+
     const RtMidiLibrary &library_;
     bool output_;
     RtMidiWrapper *wrapper_;
@@ -107,9 +122,9 @@ std::vector<RtMidiApi> apis() {
 std::vector<std::string> port_names(RtMidiApi api, bool output) {
     std::vector<std::string> names;
     Client client(*rtmidi(), api, output);
-    if (RtMidi *midi = client.get()) {
-        const unsigned count = midi->getPortCount();
-        for (unsigned i = 0; i < count; ++i) names.push_back(midi->getPortName(i));
+    if (client.made()) {
+        const unsigned count = client.port_count();
+        for (unsigned i = 0; i < count; ++i) names.push_back(client.port_name(i));
     }
     return names;
 }
@@ -159,13 +174,11 @@ public:
         ExternalPort wanted;
         if (!external(device, wanted)) return MMSYSERR_BADDEVICEID;
         auto out = std::make_unique<Client>(*rtmidi(), wanted.api, true);
-        RtMidi *midi = out->get();
-        if (midi == nullptr) return MIDIERR_NODEVICE;
+        if (!out->made()) return MIDIERR_NODEVICE;
         // Ports come and go: find this one by its name again.
-        for (unsigned i = 0; i < midi->getPortCount(); ++i) {
-            if (midi->getPortName(i) != wanted.name) continue;
-            midi->openPort(i, "out");
-            if (!midi->isPortOpen()) return MIDIERR_NODEVICE;
+        for (unsigned i = 0; i < out->port_count(); ++i) {
+            if (out->port_name(i) != wanted.name) continue;
+            if (!out->open_port(i, "out")) return MIDIERR_NODEVICE;
             port = std::make_unique<ExternalMidiPort>(std::move(out));
             return MMSYSERR_NOERROR;
         }
