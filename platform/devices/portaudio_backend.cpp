@@ -16,12 +16,33 @@
 #include <optional>
 #include <vector>
 
+#include "platform/devices/opened_library.h"
 #include "platform/devices/sound_libraries.h"
 #include "platform/devices/wave_backend.h"
 #include "platform/trace.h"
 
 namespace hl::devices {
 namespace {
+
+// clang-format off
+#define PORTAUDIO_ENTRIES(X)        \
+    X(Pa_CloseStream)               \
+    X(Pa_GetDefaultInputDevice)     \
+    X(Pa_GetDefaultOutputDevice)    \
+    X(Pa_GetDeviceCount)            \
+    X(Pa_GetDeviceInfo)             \
+    X(Pa_GetErrorText)              \
+    X(Pa_Initialize)                \
+    X(Pa_IsFormatSupported)         \
+    X(Pa_OpenStream)                \
+    X(Pa_SetStreamFinishedCallback) \
+    X(Pa_StartStream)               \
+    X(Pa_Terminate)
+// clang-format on
+HL_OPENED_LIBRARY(PortAudio, portaudio, HL_PORTAUDIO_SONAME, PORTAUDIO_ENTRIES)
+
+// Only once portaudio() has loaded.
+const PortAudio &pa() { return *portaudio(); }
 
 PaSampleFormat sample_format(const PcmWaveFormat &format) { return format.bits_per_sample == 8 ? paUInt8 : paInt16; }
 
@@ -38,7 +59,7 @@ MMRESULT from_pa(PaError error) {
 }
 
 PaStreamParameters parameters(PaDeviceIndex device, const PcmWaveFormat &format, Direction direction) {
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+    const PaDeviceInfo *info = pa().Pa_GetDeviceInfo(device);
     const double latency =
         direction == Direction::output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
     return PaStreamParameters{device, format.channels, sample_format(format), latency, nullptr};
@@ -55,17 +76,18 @@ public:
         // the finished callback, which PortAudio may run on its callback thread
         // as it cancels that thread, then leaves the queue alone.
         closing_.store(true);
-        if (stream_ != nullptr) Pa_CloseStream(stream_);
+        if (stream_ != nullptr) pa().Pa_CloseStream(stream_);
     }
 
     MMRESULT open(PaDeviceIndex device, Direction direction) {
         const PaStreamParameters params = parameters(device, format_, direction);
         const bool output = direction == Direction::output;
-        PaError error = Pa_OpenStream(&stream_, output ? nullptr : &params, output ? &params : nullptr,
-                                      format_.samples_per_sec, paFramesPerBufferUnspecified, paNoFlag, &callback, this);
-        if (error == paNoError) error = Pa_SetStreamFinishedCallback(stream_, &finished);
-        if (error == paNoError) error = Pa_StartStream(stream_);
-        if (error != paNoError) trace("portaudio: cannot open device %d: %s\n", device, Pa_GetErrorText(error));
+        PaError error =
+            pa().Pa_OpenStream(&stream_, output ? nullptr : &params, output ? &params : nullptr,
+                               format_.samples_per_sec, paFramesPerBufferUnspecified, paNoFlag, &callback, this);
+        if (error == paNoError) error = pa().Pa_SetStreamFinishedCallback(stream_, &finished);
+        if (error == paNoError) error = pa().Pa_StartStream(stream_);
+        if (error != paNoError) trace("portaudio: cannot open device %d: %s\n", device, pa().Pa_GetErrorText(error));
         return from_pa(error);
     }
 
@@ -101,7 +123,7 @@ private:
 class PortAudioBackend : public WaveBackend {
 public:
     ~PortAudioBackend() override {
-        if (initialised_) Pa_Terminate();
+        if (initialised_) pa().Pa_Terminate();
     }
 
     uint16_t count(Direction direction) override {
@@ -154,15 +176,16 @@ public:
 private:
     void init() {
         std::call_once(once_, [this] {
+            if (portaudio() == nullptr) return;
             quiet_sound_libraries();
-            const PaError error = Pa_Initialize();
+            const PaError error = pa().Pa_Initialize();
             if (error != paNoError) {
-                trace("portaudio: %s\n", Pa_GetErrorText(error));
+                trace("portaudio: %s\n", pa().Pa_GetErrorText(error));
                 return;
             }
             initialised_ = true;
-            list(Direction::input, Pa_GetDefaultInputDevice());
-            list(Direction::output, Pa_GetDefaultOutputDevice());
+            list(Direction::input, pa().Pa_GetDefaultInputDevice());
+            list(Direction::output, pa().Pa_GetDefaultOutputDevice());
             input_masks_.resize(inputs_.size());
             output_masks_.resize(outputs_.size());
             volumes_ = std::vector<std::atomic<uint32_t>>(outputs_.size());
@@ -173,12 +196,12 @@ private:
     void list(Direction direction, PaDeviceIndex default_device) {
         auto &list = direction == Direction::output ? outputs_ : inputs_;
         auto has_channels = [direction](PaDeviceIndex d) {
-            const PaDeviceInfo *info = Pa_GetDeviceInfo(d);
+            const PaDeviceInfo *info = pa().Pa_GetDeviceInfo(d);
             return info != nullptr &&
                    (direction == Direction::output ? info->maxOutputChannels : info->maxInputChannels) > 0;
         };
         if (default_device != paNoDevice && has_channels(default_device)) list.push_back(default_device);
-        for (PaDeviceIndex d = 0; d < Pa_GetDeviceCount(); ++d)
+        for (PaDeviceIndex d = 0; d < pa().Pa_GetDeviceCount(); ++d)
             if (d != default_device && has_channels(d)) list.push_back(d);
     }
 
@@ -189,8 +212,8 @@ private:
     bool supported(Direction direction, uint16_t device, const PcmWaveFormat &format) {
         const PaStreamParameters params = parameters(devices(direction)[device], format, direction);
         const bool output = direction == Direction::output;
-        return Pa_IsFormatSupported(output ? nullptr : &params, output ? &params : nullptr, format.samples_per_sec) ==
-               paFormatIsSupported;
+        return pa().Pa_IsFormatSupported(output ? nullptr : &params, output ? &params : nullptr,
+                                         format.samples_per_sec) == paFormatIsSupported;
     }
 
     // The fields both capability records have.
@@ -198,7 +221,7 @@ private:
     MMRESULT fill_caps(Direction direction, uint16_t device, Caps &caps) {
         init();
         if (device >= devices(direction).size()) return MMSYSERR_BADDEVICEID;
-        const PaDeviceInfo *info = Pa_GetDeviceInfo(devices(direction)[device]);
+        const PaDeviceInfo *info = pa().Pa_GetDeviceInfo(devices(direction)[device]);
         caps.wMid = 0;
         caps.wPid = 0;
         caps.vDriverVersion = 0x0100;

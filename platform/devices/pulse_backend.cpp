@@ -17,11 +17,59 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/opened_library.h"
 #include "platform/devices/wave_backend.h"
 #include "platform/trace.h"
 
 namespace hl::devices {
 namespace {
+
+// clang-format off
+#define PULSE_ENTRIES(X)               \
+    X(pa_context_connect)              \
+    X(pa_context_errno)                \
+    X(pa_context_get_server_info)      \
+    X(pa_context_get_sink_info_list)   \
+    X(pa_context_get_source_info_list) \
+    X(pa_context_get_state)            \
+    X(pa_context_new_with_proplist)    \
+    X(pa_context_set_state_callback)   \
+    X(pa_operation_get_state)          \
+    X(pa_operation_unref)              \
+    X(pa_proplist_free)                \
+    X(pa_proplist_new)                 \
+    X(pa_proplist_sets)                \
+    X(pa_stream_begin_write)           \
+    X(pa_stream_cancel_write)          \
+    X(pa_stream_connect_playback)      \
+    X(pa_stream_connect_record)        \
+    X(pa_stream_disconnect)            \
+    X(pa_stream_drop)                  \
+    X(pa_stream_get_state)             \
+    X(pa_stream_new)                   \
+    X(pa_stream_peek)                  \
+    X(pa_stream_readable_size)         \
+    X(pa_stream_set_read_callback)     \
+    X(pa_stream_set_state_callback)    \
+    X(pa_stream_set_write_callback)    \
+    X(pa_stream_unref)                 \
+    X(pa_stream_writable_size)         \
+    X(pa_stream_write)                 \
+    X(pa_strerror)                     \
+    X(pa_threaded_mainloop_get_api)    \
+    X(pa_threaded_mainloop_in_thread)  \
+    X(pa_threaded_mainloop_lock)       \
+    X(pa_threaded_mainloop_new)        \
+    X(pa_threaded_mainloop_signal)     \
+    X(pa_threaded_mainloop_start)      \
+    X(pa_threaded_mainloop_unlock)     \
+    X(pa_threaded_mainloop_wait)       \
+    X(pa_usec_to_bytes)
+// clang-format on
+HL_OPENED_LIBRARY(Pulse, libpulse, HL_PULSE_SONAME, PULSE_ENTRIES)
+
+// Only once libpulse() has loaded.
+const Pulse &pulse() { return *libpulse(); }
 
 // Buffered in the server beyond what the queue has handed over: small, since
 // a header counts as played once the server has it.
@@ -44,29 +92,31 @@ class Server {
 public:
     // False when no server answers; then nothing else may be called.
     bool connect() {
-        loop_ = pa_threaded_mainloop_new();
+        if (libpulse() == nullptr) return false;
+        loop_ = pulse().pa_threaded_mainloop_new();
         if (loop_ == nullptr) return false;
-        pa_proplist *properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Harborlark");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "org.harborlark");
-        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Harborlark", properties);
-        pa_proplist_free(properties);
+        pa_proplist *properties = pulse().pa_proplist_new();
+        pulse().pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Harborlark");
+        pulse().pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "org.harborlark");
+        context_ =
+            pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(loop_), "Harborlark", properties);
+        pulse().pa_proplist_free(properties);
         if (context_ == nullptr) return false;
-        pa_context_set_state_callback(context_, &Server::context_state, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-            pa_threaded_mainloop_start(loop_) < 0) {
-            trace("pulse: no server: %s\n", pa_strerror(pa_context_errno(context_)));
+        pulse().pa_context_set_state_callback(context_, &Server::context_state, this);
+        if (pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            pulse().pa_threaded_mainloop_start(loop_) < 0) {
+            trace("pulse: no server: %s\n", pulse().pa_strerror(pulse().pa_context_errno(context_)));
             return false;
         }
         Lock lock(loop_);
         for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context_);
+            const pa_context_state_t state = pulse().pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY) break;
             if (!PA_CONTEXT_IS_GOOD(state)) {
-                trace("pulse: no server: %s\n", pa_strerror(pa_context_errno(context_)));
+                trace("pulse: no server: %s\n", pulse().pa_strerror(pulse().pa_context_errno(context_)));
                 return false;
             }
-            pa_threaded_mainloop_wait(loop_);
+            pulse().pa_threaded_mainloop_wait(loop_);
         }
         list_devices();
         return true;
@@ -74,8 +124,8 @@ public:
 
     class Lock {
     public:
-        explicit Lock(pa_threaded_mainloop *loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        explicit Lock(pa_threaded_mainloop *loop) : loop_(loop) { pulse().pa_threaded_mainloop_lock(loop_); }
+        ~Lock() { pulse().pa_threaded_mainloop_unlock(loop_); }
         Lock(const Lock &) = delete;
         Lock &operator=(const Lock &) = delete;
 
@@ -92,13 +142,13 @@ public:
     // With the loop locked: waits until op is done.
     void wait_for(pa_operation *op) {
         if (op == nullptr) return;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
-        pa_operation_unref(op);
+        while (pulse().pa_operation_get_state(op) == PA_OPERATION_RUNNING) pulse().pa_threaded_mainloop_wait(loop_);
+        pulse().pa_operation_unref(op);
     }
 
 private:
     static void context_state(pa_context *, void *user) {
-        pa_threaded_mainloop_signal(static_cast<Server *>(user)->loop_, 0);
+        pulse().pa_threaded_mainloop_signal(static_cast<Server *>(user)->loop_, 0);
     }
 
     struct Listing {
@@ -111,7 +161,7 @@ private:
     static void add(const Info *info, int eol, void *user) {
         auto *listing = static_cast<Listing *>(user);
         if (eol != 0 || info == nullptr) {
-            pa_threaded_mainloop_signal(listing->server->loop_, 0);
+            pulse().pa_threaded_mainloop_signal(listing->server->loop_, 0);
             return;
         }
         Device device{info->name, info->description != nullptr ? info->description : info->name,
@@ -134,17 +184,17 @@ private:
             if (info->default_sink_name != nullptr) defaults->sink = info->default_sink_name;
             if (info->default_source_name != nullptr) defaults->source = info->default_source_name;
         }
-        pa_threaded_mainloop_signal(defaults->server->loop_, 0);
+        pulse().pa_threaded_mainloop_signal(defaults->server->loop_, 0);
     }
 
     void list_devices() {
         Defaults defaults{this, {}, {}};
-        wait_for(pa_context_get_server_info(context_, &Server::server_info, &defaults));
+        wait_for(pulse().pa_context_get_server_info(context_, &Server::server_info, &defaults));
         Listing sinks{this, &sinks_, defaults.sink};
-        wait_for(pa_context_get_sink_info_list(
+        wait_for(pulse().pa_context_get_sink_info_list(
             context_, [](pa_context *, const pa_sink_info *i, int eol, void *u) { add(i, eol, u); }, &sinks));
         Listing sources{this, &sources_, defaults.source};
-        wait_for(pa_context_get_source_info_list(
+        wait_for(pulse().pa_context_get_source_info_list(
             context_, [](pa_context *, const pa_source_info *i, int eol, void *u) { add(i, eol, u); }, &sources));
     }
 
@@ -164,39 +214,39 @@ public:
         Server::Lock lock(server_.loop());
         if (wake_ != nullptr) api()->defer_free(wake_);
         if (stream_ == nullptr) return;
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_set_write_callback(stream_, nullptr, nullptr);
-        pa_stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+        pulse().pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pulse().pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pulse().pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pulse().pa_stream_disconnect(stream_);
+        pulse().pa_stream_unref(stream_);
     }
 
     MMRESULT open(const Device &device) {
         Server::Lock lock(server_.loop());
         const pa_sample_spec spec = sample_spec(format_);
-        stream_ = pa_stream_new(server_.context(), output ? "Playback" : "Recording", &spec, nullptr);
+        stream_ = pulse().pa_stream_new(server_.context(), output ? "Playback" : "Recording", &spec, nullptr);
         if (stream_ == nullptr) return MMSYSERR_NOMEM;
-        pa_stream_set_state_callback(stream_, &PulseStream::state_changed, this);
+        pulse().pa_stream_set_state_callback(stream_, &PulseStream::state_changed, this);
         pa_buffer_attr attr;
         std::memset(&attr, 0xFF, sizeof attr);  // the server's choice where not set
         int result;
         if constexpr (output) {
-            attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(output_latency_usec, &spec));
+            attr.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(output_latency_usec, &spec));
             attr.prebuf = 0;  // start with the first buffer; an underrun does not pause
-            pa_stream_set_write_callback(stream_, &PulseStream::writable, this);
-            result = pa_stream_connect_playback(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                                nullptr);
+            pulse().pa_stream_set_write_callback(stream_, &PulseStream::writable, this);
+            result = pulse().pa_stream_connect_playback(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY,
+                                                        nullptr, nullptr);
         } else {
-            attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(input_fragment_usec, &spec));
-            pa_stream_set_read_callback(stream_, &PulseStream::readable, this);
-            result = pa_stream_connect_record(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY);
+            attr.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(input_fragment_usec, &spec));
+            pulse().pa_stream_set_read_callback(stream_, &PulseStream::readable, this);
+            result = pulse().pa_stream_connect_record(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY);
         }
         if (result < 0) return fail("connect");
         for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            const pa_stream_state_t state = pulse().pa_stream_get_state(stream_);
             if (state == PA_STREAM_READY) break;
             if (!PA_STREAM_IS_GOOD(state)) return fail("open");
-            pa_threaded_mainloop_wait(server_.loop());
+            pulse().pa_threaded_mainloop_wait(server_.loop());
         }
         ready_ = true;
         if constexpr (output) {
@@ -208,7 +258,7 @@ public:
 
     void queue_changed() override {
         if constexpr (output) {
-            if (pa_threaded_mainloop_in_thread(server_.loop())) {
+            if (pulse().pa_threaded_mainloop_in_thread(server_.loop())) {
                 api()->defer_enable(wake_, 1);
                 return;
             }
@@ -220,27 +270,27 @@ public:
 private:
     static constexpr bool output = std::is_same_v<Queue, OutputQueue>;
 
-    pa_mainloop_api *api() const { return pa_threaded_mainloop_get_api(server_.loop()); }
+    pa_mainloop_api *api() const { return pulse().pa_threaded_mainloop_get_api(server_.loop()); }
 
     MMRESULT fail(const char *what) {
-        trace("pulse: cannot %s stream: %s\n", what, pa_strerror(pa_context_errno(server_.context())));
+        trace("pulse: cannot %s stream: %s\n", what, pulse().pa_strerror(pulse().pa_context_errno(server_.context())));
         return MMSYSERR_ERROR;
     }
 
     // On the loop thread: hands the server as much queued sound as it takes.
     void fill() {
-        size_t size = pa_stream_writable_size(stream_);
+        size_t size = pulse().pa_stream_writable_size(stream_);
         if (size == 0 || size == static_cast<size_t>(-1)) return;
         void *data = nullptr;
-        if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
+        if (pulse().pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
         auto *out = static_cast<uint8_t *>(data);
         const size_t n = queue_.pull(out, size);
         if (n == 0) {
-            pa_stream_cancel_write(stream_);
+            pulse().pa_stream_cancel_write(stream_);
             return;
         }
         apply_volume(out, n, format_, volume_->load(std::memory_order_relaxed));
-        pa_stream_write(stream_, out, n, nullptr, 0, PA_SEEK_RELATIVE);
+        pulse().pa_stream_write(stream_, out, n, nullptr, 0, PA_SEEK_RELATIVE);
     }
 
     static void writable(pa_stream *, size_t, void *user) { static_cast<PulseStream *>(user)->fill(); }
@@ -254,7 +304,8 @@ private:
         auto *self = static_cast<PulseStream *>(user);
         const void *data = nullptr;
         size_t size = 0;
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &size) == 0 && size > 0) {
+        while (pulse().pa_stream_readable_size(stream) > 0 && pulse().pa_stream_peek(stream, &data, &size) == 0 &&
+               size > 0) {
             if (data != nullptr) {
                 self->queue_.push(static_cast<const uint8_t *>(data), size);
             } else {
@@ -262,21 +313,21 @@ private:
                 std::vector<uint8_t> silence(size, self->format_.bits_per_sample == 8 ? 0x80 : 0);
                 self->queue_.push(silence.data(), size);
             }
-            pa_stream_drop(stream);
+            pulse().pa_stream_drop(stream);
         }
     }
 
     // The stream failed or ended while open: the server or the device went away.
     static void state_changed(pa_stream *stream, void *user) {
         auto *self = static_cast<PulseStream *>(user);
-        const pa_stream_state_t state = pa_stream_get_state(stream);
+        const pa_stream_state_t state = pulse().pa_stream_get_state(stream);
         // Before it was ready the failure is open's to report, and the queue may
         // still go to another device.
         if (self->ready_ && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
-            trace("pulse: stream lost: %s\n", pa_strerror(pa_context_errno(self->server_.context())));
+            trace("pulse: stream lost: %s\n", pulse().pa_strerror(pulse().pa_context_errno(self->server_.context())));
             self->queue_.lose();
         }
-        pa_threaded_mainloop_signal(self->server_.loop(), 0);
+        pulse().pa_threaded_mainloop_signal(self->server_.loop(), 0);
     }
 
     Server &server_;

@@ -56,6 +56,11 @@ for pin in libhlsound0:libhlplatform0 libhlsound0:libqsadlbr0 libhlsound0:libqsa
   depends=$(dpkg-deb --field "$(deb "${pin%%:*}")" Depends)
   [[ "$depends" == *"${pin##*:} (= $version)"* ]] || fail "${pin%%:*} does not pin ${pin##*:}: $depends"
 done
+# The sound libraries are opened at run time, not linked, so no shlibs name them.
+depends=$(dpkg-deb --field "$(deb libhlplatform0)" Depends)
+for library in libasound2 libfluidsynth3 libjack libportaudio2 libpulse0 librtmidi6; do
+  [[ "$depends" == *"$library"* ]] || fail "libhlplatform0 does not depend on $library, which it opens: $depends"
+done
 contents harborlark | grep -qx '/usr/bin/harborlark' || fail "the harborlark package lacks the tool"
 contents hlrec | grep -qx '/usr/share/icons/hicolor/48x48/apps/hlrec.png' || fail "hlrec lacks its 48x48 icon"
 contents gstreamer1.0-harborlark | grep -qx '/usr/lib/.*/gstreamer-1.0/libgstharborlark.so' ||
