@@ -1,5 +1,5 @@
 // Why CMIDIFILE::LOADFILE refused a file, in the words every caller gives its users (the tool,
-// the Python package). C++17.
+// the Python package). Needs C++20, as song.h does.
 #pragma once
 
 #include <cstdio>
