@@ -17,6 +17,10 @@ enum ExitStatus : int {
     EXIT_USAGE = 2,           // bad arguments
 };
 
+// A run that a signal stopped ends as shells expect of one the signal ended: 128 + its number
+// (130 for Ctrl+C), so that a loop over files can be stopped.
+inline int exit_status_after_signal(int signal) { return 128 + signal; }
+
 // Option checks that say in a plain sentence what is wanted.
 template <typename T>
 CLI::Validator one_of(const std::string &option, const std::vector<T> &values) {

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/decoded_stream.h"
 #include "cli/messages.h"
@@ -112,25 +114,26 @@ private:
 };
 
 struct DecodeOptions {
-    std::string input;
-    std::string output;
-    std::string format;  // empty: by the output's extension
+    std::vector<std::string> files;
+    std::string output_dir;  // several inputs: each becomes DIR/NAME.EXT
+    std::string format;      // empty: by the output's extension
+    int jobs = 1;
 };
 
-const Format &chosen_format(const DecodeOptions &options) {
+const Format &chosen_format(const DecodeOptions &options, const std::string &output) {
     if (!options.format.empty()) {
         const Format &f = *hl::soundfile::format_named(options.format);
-        warn_if_misnamed(kCommand, options.output, f.extension, f.description);
+        warn_if_misnamed(kCommand, output, f.extension, f.description);
         return f;
     }
-    if (const Format *f = hl::soundfile::format_named(extension_of(options.output))) return *f;
+    if (const Format *f = hl::soundfile::format_named(extension_of(output))) return *f;
     const Format &wav = *hl::soundfile::format_named("wav");
-    warn_if_misnamed(kCommand, options.output, wav.extension, wav.description);
+    warn_if_misnamed(kCommand, output, wav.extension, wav.description);
     return wav;
 }
 
 template <typename Writer>
-int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &writer, const Format &format) {
+int decode_into(const Job &job, int fd, Output &output, Writer &writer, const Format &format) {
     int write_error = 0;  // errno of a failed write, kept from what follows
     PcmSink sink;
     sink.start = [&](const DecodedStream &s) { return writer.start(s); };
@@ -139,7 +142,14 @@ int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &wr
         return write_error == 0;
     };
     std::string error;
-    const std::optional<DecodedStream> s = decode_sound_stream(fd, options.input, sink, error);
+    std::optional<DecodedStream> s;
+    {
+        // The decoders' one-stream exports serve one stream at a time, so until this decode runs
+        // on decoder objects of its own, -j overlaps only the opening and finishing of files.
+        static std::mutex one_stream;
+        std::lock_guard lock(one_stream);
+        s = decode_sound_stream(fd, job.input, sink, error);
+    }
     if (!s) {
         if (write_error)
             complain(kCommand, "cannot write %s: %s", output.name.c_str(), std::strerror(write_error));
@@ -152,33 +162,42 @@ int decode_into(const DecodeOptions &options, int fd, Output &output, Writer &wr
         return EXIT_FAILURE_RESULT;
     }
     if (!commit_output(kCommand, output)) return EXIT_FAILURE_RESULT;
-    if (s->truncated) complain(kCommand, "the last frame of %s is cut short", options.input.c_str());
+    if (s->truncated) complain(kCommand, "the last frame of %s is cut short", job.input.c_str());
     if (s->undecoded_bytes)
         complain(kCommand, "%llu bytes at the end of %s are no frames and were skipped",
-                 static_cast<unsigned long long>(s->undecoded_bytes), options.input.c_str());
-    tell("%s: %u frames, %.2f s, %u Hz, %u channel%s -> %s (%s)\n", options.input.c_str(), s->frames, s->seconds,
+                 static_cast<unsigned long long>(s->undecoded_bytes), job.input.c_str());
+    tell("%s: %u frames, %.2f s, %u Hz, %u channel%s -> %s (%s)\n", job.input.c_str(), s->frames, s->seconds,
          s->output.samples_per_sec, s->output.channels, s->output.channels == 1 ? "" : "s", output.name.c_str(),
          format.description);
     return EXIT_OK;
 }
 
-int run_decode(const DecodeOptions &options) {
-    if (auto refused = refuse_input(kCommand, options.input, InputUse::stream)) return *refused;
-    const Format &format = chosen_format(options);
+int decode_one(const DecodeOptions &options, const Job &job) {
+    if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;
+    const Format &format = chosen_format(options, job.output);
     int status = EXIT_OK;
-    std::optional<Output> output = open_output(kCommand, options.output, {options.input}, status);
+    std::optional<Output> output = open_output(kCommand, job.output, {job.input}, status);
     if (!output) return status;
-    const int fd = open_input(kCommand, options.input);
+    const int fd = open_input(kCommand, job.input);
     if (fd < 0) return EXIT_FAILURE_RESULT;
     if (own_wav(format)) {
         WavWriter writer(*output);
-        status = decode_into(options, fd, *output, writer, format);
+        status = decode_into(job, fd, *output, writer, format);
     } else {
         SndfileWriter writer(*output, format);
-        status = decode_into(options, fd, *output, writer, format);
+        status = decode_into(job, fd, *output, writer, format);
     }
     if (fd != STDIN_FILENO) ::close(fd);
     return status;
+}
+
+int run_decode(const DecodeOptions &options) {
+    const std::string extension =
+        options.format.empty() ? std::string("wav") : hl::soundfile::format_named(options.format)->extension;
+    const std::optional<std::vector<Job>> jobs = plan_jobs(kCommand, options.files, options.output_dir, extension);
+    if (!jobs) return EXIT_USAGE;
+    if (!options.output_dir.empty() && !make_output_dir(kCommand, options.output_dir)) return EXIT_FAILURE_RESULT;
+    return run_jobs(*jobs, options.jobs, [&](const Job &job) { return decode_one(options, job); });
 }
 
 }  // namespace
@@ -187,11 +206,17 @@ void add_decode_command(CLI::App &app, int &status) {
     auto *cmd = app.add_subcommand(
         kCommand, "Decode an LBR recording or an MPEG Layer II stream to WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3");
     auto options = std::make_shared<DecodeOptions>();
-    cmd->add_option("IN", options->input, "LBR recording or MP2 file (- reads standard input)")->required();
-    cmd->add_option("OUT", options->output,
-                    "file to write; its extension (.wav, .flac, .ogg, .opus, .mp3) names the format; "
-                    "- writes WAV to standard output")
-        ->required();
+    cmd->add_option("FILES", options->files,
+                    "IN OUT: the LBR recording or MP2 file (- reads standard input) and the file to write, whose "
+                    "extension (.wav, .flac, .ogg, .opus, .mp3) names the format (- writes WAV to standard "
+                    "output); with -o DIR, every FILE is an input")
+        ->required()
+        ->default_str("");
+    cmd->add_option("-o,--output-dir", options->output_dir,
+                    "write each input FILE to DIR/NAME.wav, or NAME.EXT of --format (DIR is made when missing); a "
+                    "FILE that cannot be decoded is reported and the others are still decoded")
+        ->default_str("none: IN OUT");
+    cmd->add_option("-j,--jobs", options->jobs, "work on this many files at once")->check(in_range("--jobs", 1, 256));
     std::vector<std::string> names;
     for (const Format &f : hl::soundfile::formats()) names.emplace_back(f.extension);
     cmd->add_option("--format", options->format, "format to write, whatever OUT's extension says")
@@ -199,7 +224,8 @@ void add_decode_command(CLI::App &app, int &status) {
         ->default_str("by OUT's extension, else wav");
     cmd->footer(
         "Examples:\n  harborlark decode message.lbr message.wav\n  harborlark decode message.lbr message.opus\n"
-        "  harborlark decode - - --format flac < message.lbr > message.flac");
+        "  harborlark decode - - --format flac < message.lbr > message.flac\n"
+        "  harborlark decode -j 4 -o out/ --format flac one.lbr two.lbr song.mp2");
     cmd->callback([options, &status] { status = run_decode(*options); });
 }
 

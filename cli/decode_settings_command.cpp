@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/messages.h"
 #include "decoder/qsadmpg.h"
 #include "platform/messages.h"
 
@@ -51,10 +52,18 @@ int16_t button_named(const SettingsDialogView &dialog, const std::string &name) 
     return 0;
 }
 
+constexpr const char *kCommand = "decode-settings";
+
 // Buttons asked for that the dialog did not take (grayed: Full under Quick).
 std::vector<std::string> &refused() {
     static std::vector<std::string> names;
     return names;
+}
+
+// Whether a name was given that no button has.
+bool &unknown_named() {
+    static bool named = false;
+    return named;
 }
 
 bool enabled(const SettingsDialogView &dialog, int16_t id) {
@@ -75,10 +84,12 @@ void present(HWND, SettingsDialogView &dialog) {
         line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
                    line.end());
         const int16_t id = button_named(dialog, lower(line));
+        // The answers to what was typed go with the errors, so that stdout holds the dialog alone.
         if (id == 0) {
-            std::printf("No button \"%s\".\n", line.c_str());
+            complain(kCommand, "no button \"%s\"", utf8_text(line).c_str());
+            unknown_named() = true;
         } else if (!enabled(dialog, id)) {
-            std::printf("\"%s\" cannot be chosen now (it is grayed); the setting stays as it is.\n", line.c_str());
+            complain(kCommand, "\"%s\" cannot be chosen now (it is grayed); the setting stays as it is", line.c_str());
             refused().push_back(line);
         } else {
             dialog.press(id);
@@ -89,22 +100,22 @@ void present(HWND, SettingsDialogView &dialog) {
 }  // namespace
 
 void add_decode_settings_command(CLI::App &app, int &status) {
-    auto *cmd = app.add_subcommand("decode-settings", "Edit the decoding settings of the decoder libraries");
+    auto *cmd = app.add_subcommand(kCommand, "Edit the decoding settings of the decoder libraries");
     cmd->footer("Example:\n  printf 'half\\nmixed\\nok\\n' | harborlark decode-settings");
     cmd->callback([&status] {
         qsadmpg::set_settings_dialog_host(present);
         const int16_t result = qsadmpg::CONFIGSOUND(0);
         qsadmpg::set_settings_dialog_host(nullptr);
         if (result != 1) {
-            std::printf("Settings left as they were.\n");
+            tell("Settings left as they were.\n");
         } else if (refused().empty()) {
-            std::printf("Settings saved.\n");
+            tell("Settings saved.\n");
         } else {
             std::string names;
             for (const std::string &name : refused()) names += (names.empty() ? "\"" : ", \"") + name + "\"";
-            std::printf("Settings saved without %s, which could not be chosen.\n", names.c_str());
+            complain(kCommand, "settings saved without %s, which could not be chosen", names.c_str());
         }
-        status = refused().empty() ? EXIT_OK : EXIT_FAILURE_RESULT;
+        status = unknown_named() ? EXIT_USAGE : refused().empty() ? EXIT_OK : EXIT_FAILURE_RESULT;
     });
 }
 

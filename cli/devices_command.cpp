@@ -59,7 +59,7 @@ void print_text(const ordered_json &all) {
         std::printf("%s: %zu\n", title, list.size());
         for (const auto &d : list)
             std::printf("  %u: %s\n", d["device"].get<unsigned>(),
-                        d["name"].is_null() ? "(unavailable)" : d["name"].get<std::string>().c_str());
+                        d["name"].is_null() ? "(unavailable)" : terminal_text(d["name"].get<std::string>()).c_str());
     }
 }
 

@@ -1,28 +1,29 @@
 // harborlark encode: sound files (WAV, or anything libsndfile reads) to LBR recording files
 // laid out as the recorder writes them: the 32-byte header block, then the frames. The input
 // is read, converted and coded piece by piece, so memory stays the same for any length.
+#include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "cli/wav_facts.h"
+#include "cli/wav_input.h"
 #include "common/lbr_format.h"
 #include "encoder/lbr_encoder.h"
 #include "platform/files.h"
@@ -44,10 +45,6 @@ struct EncodeOptions {
     int kbps = 12;
     int sf_spread = 31;
     int jobs = 1;  // files coded at once
-};
-
-struct Job {
-    std::string input, output;
 };
 
 class Progress {
@@ -81,6 +78,7 @@ public:
     ~SampleSource() {
         if (resampler_) soxr_delete(resampler_);
         if (file_) sf_close(file_);
+        if (wav_fd_ >= 0) ::close(wav_fd_);
     }
     SampleSource() = default;
     SampleSource(const SampleSource &) = delete;
@@ -92,6 +90,7 @@ public:
             static std::mutex opening;
             std::lock_guard lock(opening);
             file_ = is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
+                    : open_wav(path)         ? wav_->open(info_)
                                              : sf_open(path.c_str(), SFM_READ, &info_);
             if (!file_) {
                 complain(kCommand, "cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
@@ -152,6 +151,17 @@ public:
     }
 
 private:
+    // A WAV file is read with the sizes the players see.
+    bool open_wav(const std::string &path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !looks_like_wav(path)) return false;
+        wav_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (wav_fd_ >= 0) wav_ = WavInput::of_file(path, wav_fd_);
+        return wav_.has_value();
+    }
+
+    int wav_fd_ = -1;
+    std::optional<WavInput> wav_;
     SNDFILE *file_ = nullptr;
     SF_INFO info_{};
     bool native_ = false;
@@ -249,58 +259,17 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
     return EXIT_OK;
 }
 
-// IN OUT, or every file an input and DIR/NAME.lbr its output. Nothing after a complaint.
-std::optional<std::vector<Job>> plan(const EncodeOptions &options) {
-    std::vector<Job> jobs;
-    if (options.output_dir.empty()) {
-        if (options.files.size() != 2) {
-            complain(kCommand, "give IN OUT, or several inputs with -o DIR");
-            return std::nullopt;
-        }
-        jobs.push_back({options.files[0], options.files[1]});
-    } else {
-        std::set<std::string> outputs;
-        for (const std::string &in : options.files) {
-            if (is_standard_stream(in)) {
-                complain(kCommand, "standard input has no name to give its output; use IN OUT");
-                return std::nullopt;
-            }
-            const std::string out =
-                (std::filesystem::path(options.output_dir) / std::filesystem::path(in).stem()).string() + ".lbr";
-            if (!outputs.insert(out).second) {
-                complain(kCommand, "two inputs would both be written to %s", out.c_str());
-                return std::nullopt;
-            }
-            jobs.push_back({in, out});
-        }
-    }
-    return jobs;
-}
-
 int run_encode(const EncodeOptions &options) {
-    const std::optional<std::vector<Job>> jobs = plan(options);
+    const std::optional<std::vector<Job>> jobs = plan_jobs(kCommand, options.files, options.output_dir, "lbr");
     if (!jobs) return EXIT_USAGE;
-    for (const Job &job : *jobs) {
-        if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;
-        warn_if_misnamed(kCommand, job.output, "lbr", "an LBR recording");
-    }
+    if (!options.output_dir.empty() && !make_output_dir(kCommand, options.output_dir)) return EXIT_FAILURE_RESULT;
     const std::optional<std::string> data_dir = encoder_data_dir();
     if (!data_dir) return EXIT_FAILURE_RESULT;
-    // Workers take the next file until none is left; the run fails when any file failed.
-    std::atomic<size_t> next{0};
-    std::atomic<int> status{EXIT_OK};
-    const auto work = [&] {
-        for (size_t i; (i = next++) < jobs->size();) {
-            const int result = encode_one(options, (*jobs)[i], *data_dir, jobs->size() == 1);
-            for (int seen = status; result > seen && !status.compare_exchange_weak(seen, result);) {}
-        }
-    };
-    const size_t workers = std::min<size_t>(static_cast<size_t>(options.jobs), jobs->size());
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads) t.join();
-    return status;
+    return run_jobs(*jobs, options.jobs, [&](const Job &job) {
+        if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;
+        warn_if_misnamed(kCommand, job.output, "lbr", "an LBR recording");
+        return encode_one(options, job, *data_dir, jobs->size() == 1);
+    });
 }
 
 }  // namespace
@@ -314,7 +283,9 @@ void add_encode_command(CLI::App &app, int &status) {
                     "with -o DIR, every FILE is an input")
         ->required()
         ->default_str("");
-    cmd->add_option("-o,--output-dir", options->output_dir, "write each input FILE to DIR/NAME.lbr")
+    cmd->add_option("-o,--output-dir", options->output_dir,
+                    "write each input FILE to DIR/NAME.lbr (DIR is made when missing); a FILE that cannot be "
+                    "encoded is reported and the others are still encoded")
         ->default_str("none: IN OUT");
     cmd->add_option("-j,--jobs", options->jobs, "encode this many files at once")->check(in_range("--jobs", 1, 256));
     cmd->add_option("--kbps", options->kbps, "bit rate in kbit/s")

@@ -1,4 +1,5 @@
 // harborlark info: what an LBR recording, an MPEG Layer II stream or a WAV file holds.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,40 +67,34 @@ int describe_stream(int fd, const std::string &name, bool json, std::string_view
     return EXIT_OK;
 }
 
-int describe_file(const std::string &path, bool json) {
-    if (looks_like_wav(path)) return describe_wav(wav_facts(path), path, json);
-    const int fd = open_input(kCommand, path);
-    if (fd < 0) return EXIT_FAILURE_RESULT;
-    const int status = describe_stream(fd, path, json);
-    ::close(fd);
-    return status;
-}
-
-// Standard input is looked at once: a WAV is kept in a temporary file, since libsndfile seeks;
-// an LBR or MPEG stream is read on as it comes.
-int describe_standard_input(bool json) {
+// A stream (standard input, a FIFO, a process substitution) is looked at once: its start says
+// what it is, and it is read on from there, never reopened or kept.
+int describe_stream_input(int fd, const std::string &name, bool json) {
     char head[kWavSignatureBytes];
     size_t got = 0;
     while (got < sizeof head) {
-        const ssize_t n = ::read(STDIN_FILENO, head + got, sizeof head - got);
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            complain(kCommand, "cannot read standard input: %s", std::strerror(errno));
+            complain(kCommand, "cannot read %s: %s", name.c_str(), std::strerror(errno));
             return EXIT_FAILURE_RESULT;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     const std::string_view already_read(head, got);
-    if (!starts_as_wav(already_read)) return describe_stream(STDIN_FILENO, "-", json, already_read);
-    const int spool = spooled(STDIN_FILENO, already_read);
-    if (spool < 0 || ::lseek(spool, 0, SEEK_SET) != 0) {
-        complain(kCommand, "cannot keep standard input to read it as a WAV file: %s", std::strerror(errno));
-        if (spool >= 0) ::close(spool);
-        return EXIT_FAILURE_RESULT;
-    }
-    const int status = describe_wav(wav_facts(spool), "-", json);
-    ::close(spool);
+    if (!starts_as_wav(already_read)) return describe_stream(fd, name, json, already_read);
+    return describe_wav(wav_facts_of_stream(fd, already_read), name, json);
+}
+
+int describe_file(const std::string &path, bool json) {
+    struct stat info {};
+    const bool regular = !is_standard_stream(path) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && looks_like_wav(path)) return describe_wav(wav_facts(path), path, json);
+    const int fd = open_input(kCommand, path);
+    if (fd < 0) return EXIT_FAILURE_RESULT;
+    const int status = regular ? describe_stream(fd, path, json) : describe_stream_input(fd, path, json);
+    if (fd != STDIN_FILENO) ::close(fd);
     return status;
 }
 
@@ -117,7 +112,7 @@ void add_info_command(CLI::App &app, int &status) {
             status = *refused;
             return;
         }
-        status = is_standard_stream(*path) ? describe_standard_input(*json) : describe_file(*path, *json);
+        status = describe_file(*path, *json);
     });
 }
 

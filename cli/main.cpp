@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/messages.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ int main(int argc, char **argv) {
     app.footer(
         "Exit status: 0 success, 1 the operation failed, 2 bad usage (including an input that does not exist).\n"
         "Examples:\n  harborlark --version\n  harborlark SUBCOMMAND --help");
+    // An interrupted run leaves no half-written output behind; those that must outlive a signal
+    // (recording, playing) wait for it instead.
+    hl::platform::FileReplacement::remove_temporaries_on_termination_signals();
     int status = hl::cli::EXIT_OK;
     hl::cli::add_commands(app, status);
     // Named before --help is answered, which would otherwise show the top help for a typo.

@@ -55,7 +55,7 @@ int render(const std::string &path) {
         window, interrupts, [&](char key) { aborted = aborted || key == 'q'; },
         [&](bool) { return aborted || !playing(*info); }, [] {});
     HLMEDIAABORT(info);
-    return done(EXIT_OK);
+    return done(interrupts.taken() ? exit_status_after_signal(interrupts.taken()) : EXIT_OK);
 }
 
 }  // namespace

@@ -21,11 +21,14 @@ inline bool &quiet() {
 // Progress bars and live readouts are for a person watching stderr.
 inline bool progress_shown() { return !quiet() && isatty(STDERR_FILENO) != 0; }
 
+std::string terminal_text(std::string_view bytes, bool keep_newlines = false);
+
 // One write per message, so that the lines of files encoded at once do not interleave.
 inline void vreport(std::string_view command, const char *format, va_list args) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "harborlark %.*s: %s\n", static_cast<int>(command.size()), command.data(), text);
+    std::fprintf(stderr, "harborlark %.*s: %s\n", static_cast<int>(command.size()), command.data(),
+                 terminal_text(text).c_str());
 }
 
 // An error or a warning: always shown, even with -q.
@@ -41,8 +44,10 @@ inline void vreport(std::string_view command, const char *format, va_list args) 
     if (quiet()) return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    std::fputs(terminal_text(text, true).c_str(), stderr);
 }
 
 // Valid UTF-8 stays as it is; any other byte is taken as Latin-1. Files and devices carry
@@ -70,6 +75,25 @@ inline std::string utf8_text(std::string_view bytes) {
             out += static_cast<char>(0xC0 | lead >> 6);
             out += static_cast<char>(0x80 | (lead & 0x3F));
             ++i;
+        }
+    }
+    return out;
+}
+
+// Text for a terminal: as utf8_text, with control characters (C0, DEL, C1) shown as "?", so
+// that a name from a file cannot move the cursor, retitle the window or clear the screen.
+// JSON escapes them instead.
+inline std::string terminal_text(std::string_view bytes, bool keep_newlines) {
+    std::string text = utf8_text(bytes), out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if ((c < 0x20 && !(keep_newlines && c == '\n')) || c == 0x7F || c1) {
+            out += '?';
+            i += c1 ? 1 : 0;
+        } else {
+            out += text[i];
         }
     }
     return out;

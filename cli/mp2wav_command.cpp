@@ -2,7 +2,11 @@
 // library's own conversion, with a progress bar. The library seeks in both files, so standard
 // input and output pass through temporary files.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +18,11 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "common/mpeg_stream.h"
 #include "decoder/qsadmpg.h"
+#include "platform/devices/wave.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 
 namespace hl::cli {
 
@@ -61,21 +68,54 @@ const char *text_of(const char *const *texts, size_t count, int16_t value) {
     return value >= 0 && static_cast<size_t>(value) < count ? texts[value] : "unknown";
 }
 
-// Tells the rate, channels and settings of the conversion, and how to change them.
-void tell_settings(int fd, const DecodeSettings &settings) {
-    std::vector<uint8_t> head(10000);
-    const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-    PcmWaveFormat format{};
-    if (n > 0 && qsadmpg::PREPSYNCSOUND(head.data(), static_cast<int16_t>(n), &format, settings) >= 0)
-        tell("harborlark mp2wav: writing %u Hz, %u channel%s, %u-bit", format.samples_per_sec, format.channels,
-             format.channels == 1 ? "" : "s", format.bits_per_sample);
-    else
-        tell("harborlark mp2wav: converting");
+// The stream's sampling rate, from its first frame; 0 when none is found.
+uint32_t stream_rate(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return 0;
+    const auto read = [fd](uint32_t offset, uint8_t *into, uint32_t count) -> int64_t {
+        return ::pread(fd, into, count, offset);
+    };
+    const auto size = static_cast<uint32_t>(std::min<off_t>(info.st_size, UINT32_MAX));
+    const std::optional<mpeg_stream::StreamBounds> bounds = mpeg_stream::locate_stream(read, 0, size);
+    uint8_t head[mpeg_stream::kHeaderBytes];
+    if (!bounds || read(bounds->first_frame, head, sizeof head) != sizeof head) return 0;
+    const std::optional<mpeg_stream::FrameHeader> header = mpeg_stream::parse_frame_header(head);
+    return header ? header->sampling_rate : 0;
+}
+
+uint32_t little_endian(const uint8_t *p, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+// Tells what was written, read back from the WAV header, and where each value came from: the
+// rate from the stream and the rate reduction, the channels from the mode (both decode
+// settings), the width from the output device.
+void tell_written(int in_fd, int out_fd, const std::string &name, const DecodeSettings &settings) {
+    uint8_t fmt[16];
+    if (::pread(out_fd, fmt, sizeof fmt, 20) != static_cast<ssize_t>(sizeof fmt)) return;
+    const uint32_t channels = little_endian(fmt + 2, 2), rate = little_endian(fmt + 4, 4);
+    const uint32_t bits = little_endian(fmt + 14, 2);
+    const uint32_t source_rate = stream_rate(in_fd);
+    const std::string from_stream =
+        source_rate ? "the stream's " + std::to_string(source_rate) + " Hz at " : std::string("the stream's rate at ");
+    const std::string width = waveOutGetNumDevs() == 0
+                                  ? "no output device was found, and without one the width is 8 bits"
+                                  : "the widest the output device plays";
     tell(
-        " (%s, %s precision, %s); --reduction and --mode change this run, harborlark decode-settings the saved "
-        "settings\n",
-        text_of(kReductions, 3, settings.reduction), text_of(kPrecisions, 4, settings.precision),
-        text_of(kModes, 4, settings.mode));
+        "harborlark mp2wav: writing %s: %u Hz (%s%s), %u channel%s (%s), %u-bit (%s); rate and channels "
+        "follow the decode settings (%s precision): --reduction and --mode change this run, "
+        "harborlark decode-settings the saved settings\n",
+        name.c_str(), rate, from_stream.c_str(), text_of(kReductions, 3, settings.reduction), channels,
+        channels == 1 ? "" : "s", text_of(kModes, 4, settings.mode), bits, width.c_str(),
+        text_of(kPrecisions, 4, settings.precision));
+}
+
+// The library's error boxes become the tool's errors, naming the input.
+int complain_about_input(void *input, HWND, const char *text, const char *, UINT) {
+    complain(kCommand, "%s: %s", static_cast<const std::string *>(input)->c_str(), text);
+    return IDOK;
 }
 
 // The descriptor as a handle of the file functions.
@@ -115,12 +155,14 @@ int convert(const std::string &input, const std::string &output_name, int reduct
         return EXIT_FAILURE_RESULT;
     }
     const DecodeSettings settings = chosen_settings(reduction, mode);
-    tell_settings(in_fd, settings);
     const HFILE in = handle_of(in_fd), out = handle_of(out_fd);
     ProgressBar bar;
     qsadmpg::set_decode_progress([&bar](uint32_t done, uint32_t total) { bar.show(done, total); });
+    qsadmpg::SETMESSAGEBOXHOOK(complain_about_input, const_cast<std::string *>(&input));
     const int16_t converted = in >= 0 && out >= 0 ? qsadmpg::DECODEFILETOFILE(in, out, settings) : 0;
+    qsadmpg::SETMESSAGEBOXHOOK(nullptr, nullptr);
     qsadmpg::set_decode_progress(nullptr);
+    if (converted == 1) tell_written(in_fd, out_fd, output->standard() ? "standard output" : output_name, settings);
     bar.finish();
     if (in >= 0) _lclose(in);
     if (out >= 0) _lclose(out);
@@ -140,7 +182,6 @@ int convert(const std::string &input, const std::string &output_name, int reduct
         }
     }
     if (!commit_output(kCommand, *output)) return EXIT_FAILURE_RESULT;
-    tell("%s -> %s\n", input.c_str(), output_name.c_str());
     return EXIT_OK;
 }
 

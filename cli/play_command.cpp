@@ -1,10 +1,16 @@
 // harborlark play: plays a WAV, LBR or MPEG audio file on the default output.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/sound_session.h"
 #include "cli/user_files.h"
@@ -28,6 +34,19 @@ bool explain_unplayable_wav(const std::string &file) {
     return true;
 }
 
+// The true length of an MPEG file in ms, as info gives it; 0 for other kinds. The engine's play
+// time counts 26 ms a frame, whatever the stream's rate.
+int32_t mpeg_length_ms(const std::string &file) {
+    if (looks_like_wav(file)) return 0;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::string error;
+    const std::optional<DecodedStream> s = decode_sound_stream(fd, file, PcmSink{}, error);
+    ::close(fd);
+    if (!s || std::strcmp(s->kind, "MPEG") != 0) return 0;
+    return static_cast<int32_t>(std::min<double>(std::lround(s->seconds * 1000), INT32_MAX));
+}
+
 int play(const std::string &file, int32_t start_ms) {
     if (auto refused = refuse_input(kCommand, file)) return *refused;
     if (explain_unplayable_wav(file)) return EXIT_FAILURE_RESULT;
@@ -42,11 +61,15 @@ int play(const std::string &file, int32_t start_ms) {
     RecorderParameter parameter{};
     parameter.type = PARAM_PLAY_TIME;
     VIRT_REC_GET_PARAM(player, &parameter);
-    int32_t play_time = parameter.value;
+    const int32_t engine_time = parameter.value;
+    // What is shown and asked for is the true length; the engine is given its own measure of it.
+    const int32_t true_length = mpeg_length_ms(file);
+    const int32_t play_time = true_length > 0 ? true_length : engine_time;
     if (status == STATUS_OK) {
         parameter.type = PARAM_START_POSITION;
-        parameter.value = start_ms;
-        if (VIRT_REC_SET_PARAM(player, &parameter) != STATUS_OK) {
+        parameter.value =
+            true_length > 0 ? static_cast<int32_t>(int64_t{start_ms} * engine_time / true_length) : start_ms;
+        if (start_ms > play_time || VIRT_REC_SET_PARAM(player, &parameter) != STATUS_OK) {
             complain(kCommand, "--start must lie within the play time of %d ms", play_time);
             VIRT_WAV_REC_DELETE(player);
             return EXIT_USAGE;
@@ -61,7 +84,8 @@ int play(const std::string &file, int32_t start_ms) {
         auto show = [&] {
             if (!progress_shown()) return;
             double at = std::min<double>(start_ms + (timeGetTime() - started), play_time) / 1000.0;
-            std::fprintf(stderr, "\r%s %6.1f / %.1f s (Ctrl+C stops)", file.c_str(), at, play_time / 1000.0);
+            std::fprintf(stderr, "\r%s %6.1f / %.1f s (Ctrl+C stops)\033[K", terminal_text(file).c_str(), at,
+                         play_time / 1000.0);
         };
         run_until_stopped([&] { VIRT_REC_PLAY(player, 0); }, show);
     }
@@ -70,7 +94,7 @@ int play(const std::string &file, int32_t start_ms) {
         complain(kCommand, "%s", describe_status(status).c_str());
         return EXIT_FAILURE_RESULT;
     }
-    return EXIT_OK;
+    return interrupts.taken() ? exit_status_after_signal(interrupts.taken()) : EXIT_OK;
 }
 
 }  // namespace

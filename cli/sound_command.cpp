@@ -35,7 +35,8 @@ MenuState read_menu(HWND window) {
 
 void show(const MenuState &state) {
     if (!progress_shown()) return;
-    std::fprintf(stderr, "\r[%s%s]  s: %s  m: %s  q: Close   ", state.playing ? "Playing" : "Stopped",
+    // Erased to the end of the line: a shorter state must not leave the end of a longer one.
+    std::fprintf(stderr, "\r[%s%s]  s: %s  m: %s  q: Close\033[K", state.playing ? "Playing" : "Stopped",
                  state.muted ? ", muted" : "",
                  state.playing     ? "Stop Playing"
                  : state.can_start ? "Start Playing"
@@ -89,7 +90,7 @@ int play(const std::string &path) {
         window, interrupts, on_key, [&shown](bool input_ended) { return input_ended && !shown.playing; }, update);
     if (progress_shown()) std::fputc('\n', stderr);
     HLSOUNDDESTROYPDB(info);
-    return EXIT_OK;
+    return interrupts.taken() ? exit_status_after_signal(interrupts.taken()) : EXIT_OK;
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ public:
         pthread_sigmask(SIG_BLOCK, &set_, &old_);
         waiter_ = std::thread([this] {
             int signal = 0;
-            while (sigwait(&set_, &signal) == 0 && !done_) PostMessage(0, kInterrupted, 0, 0);
+            while (sigwait(&set_, &signal) == 0 && !done_) {
+                taken_ = signal;
+                PostMessage(0, kInterrupted, 0, 0);
+            }
         });
     }
     ~InterruptToMessage() {
@@ -50,10 +53,13 @@ public:
     }
     InterruptToMessage(const InterruptToMessage &) = delete;
     InterruptToMessage &operator=(const InterruptToMessage &) = delete;
+    // The last signal taken, 0 when none.
+    int taken() const { return taken_; }
 
 private:
     sigset_t set_{}, old_{};
     std::atomic<bool> done_{false};
+    std::atomic<int> taken_{0};
     std::thread waiter_;
 };
 

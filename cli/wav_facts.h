@@ -1,14 +1,18 @@
-// What a RIFF WAVE file holds, as libsndfile reads it: for `info`, and for `play` to say what a
-// file it cannot play is.
+// What a RIFF WAVE file holds, as libsndfile reads it with the sizes the players see: for
+// `info`, and for `play` to say what a file it cannot play is.
 #pragma once
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "cli/wav_input.h"
 
 namespace hl::cli {
 
@@ -85,19 +89,26 @@ inline std::optional<WavFacts> facts_of_opened(SNDFILE *file, const SF_INFO &inf
     return facts;
 }
 
-}  // namespace wav_facts_detail
-
-inline std::optional<WavFacts> wav_facts(const std::string &path) {
+inline std::optional<WavFacts> facts_of(std::optional<WavInput> input) {
+    if (!input) return std::nullopt;
     SF_INFO info{};
-    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE *file = input->open(info);
     return wav_facts_detail::facts_of_opened(file, info);
 }
 
-// Of a file open for reading at `fd`, which stays open.
-inline std::optional<WavFacts> wav_facts(int fd) {
-    SF_INFO info{};
-    SNDFILE *file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
-    return wav_facts_detail::facts_of_opened(file, info);
+}  // namespace wav_facts_detail
+
+inline std::optional<WavFacts> wav_facts(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<WavFacts> facts = wav_facts_detail::facts_of(WavInput::of_file(path, fd));
+    ::close(fd);
+    return facts;
+}
+
+// Of a stream read to its end once; `already_read` is what was taken of its start.
+inline std::optional<WavFacts> wav_facts_of_stream(int fd, std::string_view already_read) {
+    return wav_facts_detail::facts_of(WavInput::of_counted_stream(fd, already_read));
 }
 
 // "24-bit PCM, 2 channels, 44100 Hz (WAVE_FORMAT_EXTENSIBLE)".

@@ -59,14 +59,19 @@ public:
     InterruptsAsInput &operator=(const InterruptsAsInput &) = delete;
     int fd() const { return fd_; }
     // True when a signal was waiting (it is taken).
-    bool take() const {
+    bool take() {
         signalfd_siginfo info{};
-        return fd_ >= 0 && read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+        if (fd_ < 0 || read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return false;
+        taken_ = static_cast<int>(info.ssi_signo);
+        return true;
     }
+    // The last signal taken, 0 when none.
+    int taken() const { return taken_; }
 
 private:
     sigset_t set_{}, old_{};
     int fd_ = -1;
+    int taken_ = 0;
 };
 
 // Wakes the poll below when a message is posted from another thread.
@@ -110,7 +115,7 @@ inline int wait_ms() {
 // Runs until the window is gone or `finished` answers true; a key read goes to
 // `on_key` and `update` runs after every round; Ctrl+C is the key 'q'. `finished`
 // gets whether the terminal's input has ended.
-inline void drive_window(HWND window, const InterruptsAsInput &interrupts, const std::function<void(char)> &on_key,
+inline void drive_window(HWND window, InterruptsAsInput &interrupts, const std::function<void(char)> &on_key,
                          const std::function<bool(bool input_ended)> &finished, const std::function<void()> &update) {
     RawTerminal terminal;
     WakePipe wake;

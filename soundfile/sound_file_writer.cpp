@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace hl::soundfile {
 
 namespace {
@@ -19,6 +22,61 @@ constexpr std::array kFormats{
 };
 
 constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
+
+Writer::Io &io_of(void *user) { return *static_cast<Writer::Io *>(user); }
+
+sf_count_t io_length(void *user) {
+    Writer::Io &io = io_of(user);
+    struct stat info {};
+    if (io.seekable && ::fstat(io.fd, &info) == 0) return std::max<sf_count_t>(info.st_size, io.length);
+    return io.length;
+}
+
+sf_count_t io_seek(sf_count_t offset, int whence, void *user) {
+    Writer::Io &io = io_of(user);
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? io.position : io_length(user);
+    if (base + offset < 0) return -1;
+    io.position = base + offset;
+    return io.position;
+}
+
+sf_count_t io_read(void *data, sf_count_t bytes, void *user) {
+    Writer::Io &io = io_of(user);
+    if (!io.seekable) return 0;
+    const ssize_t n = ::pread(io.fd, data, static_cast<size_t>(bytes), io.position);
+    if (n <= 0) return 0;
+    io.position += n;
+    return n;
+}
+
+sf_count_t io_write(const void *data, sf_count_t bytes, void *user) {
+    Writer::Io &io = io_of(user);
+    if (io.error != 0) return 0;
+    const auto *p = static_cast<const char *>(data);
+    sf_count_t done = 0;
+    if (!io.seekable && io.position < io.length) {
+        // A stream cannot be rewritten: what is already sent stays, and only what lies past it goes out.
+        done = std::min(bytes, io.length - io.position);
+        io.position += done;
+    }
+    while (done < bytes) {
+        const ssize_t n = io.seekable ? ::pwrite(io.fd, p + done, static_cast<size_t>(bytes - done), io.position)
+                                      : ::write(io.fd, p + done, static_cast<size_t>(bytes - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            io.error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
+        io.position += n;
+    }
+    io.length = std::max(io.length, io.position);
+    return done;
+}
+
+sf_count_t io_tell(void *user) { return io_of(user).position; }
+
+SF_VIRTUAL_IO kIo{io_length, io_seek, io_read, io_write, io_tell};
 
 }  // namespace
 
@@ -70,7 +128,8 @@ OpenResult Writer::open(int fd, const Format &format, int rate, int channels) {
     info.samplerate = rate_;
     info.channels = channels;
     info.format = format.sf_format;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    io_ = Io{fd, ::lseek(fd, 0, SEEK_CUR) >= 0, 0, 0, 0};
+    file_ = sf_open_virtual(&kIo, SFM_WRITE, &info, &io_);
     if (!file_) {
         error_ = sf_strerror(nullptr);
         return OpenResult::cannot_open;
@@ -87,13 +146,23 @@ bool Writer::finish() {
     if (resampler_ && !resample(nullptr, 0)) return false;
     const int closed = sf_close(file_);
     file_ = nullptr;
+    if (io_failed()) return false;
     if (closed != 0) error_ = "the file could not be finished";
     return closed == 0;
 }
 
+bool Writer::io_failed() {
+    if (io_.error == 0) return false;
+    error_ = std::strerror(io_.error);
+    errno = io_.error;
+    return true;
+}
+
 bool Writer::write_frames(const int16_t *samples, std::size_t frames) {
-    if (sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames))
+    if (sf_writef_short(file_, samples, static_cast<sf_count_t>(frames)) == static_cast<sf_count_t>(frames) &&
+        !io_failed())
         return true;
+    if (io_failed()) return false;
     const int cause = errno;  // the caller may report the failed write's own errno
     // Some codecs fail with an error number libsndfile has no text for, and asking for its
     // text prints a complaint on stdout: the system's own reason says more.

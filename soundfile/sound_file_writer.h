@@ -1,7 +1,9 @@
 // Writes interleaved 16-bit PCM to a sound file through libsndfile, chunk by chunk in constant
 // memory: WAV, FLAC, Ogg Vorbis, Ogg Opus and, where this libsndfile can, MP3. It works on a
 // file descriptor the caller opened and keeps open, so that each caller puts the file in place
-// its own way.
+// its own way. libsndfile reaches the descriptor through our own I/O, so that every failed
+// write is seen (some of its codecs do not check), and so that a descriptor that cannot seek
+// gets a valid stream: what a codec goes back to rewrite at the end is left as first written.
 #pragma once
 
 #include <sndfile.h>
@@ -58,10 +60,21 @@ public:
     bool resampling() const { return resampler_ != nullptr; }
     const std::string &error() const { return error_; }
 
+    // libsndfile's I/O on the descriptor.
+    struct Io {
+        int fd = -1;
+        bool seekable = false;
+        sf_count_t position = 0, length = 0;
+        int error = 0;  // errno of the first failed write
+    };
+
 private:
     bool write_frames(const int16_t *samples, std::size_t frames);
     bool resample(const int16_t *samples, std::size_t frames);
 
+    bool io_failed();
+
+    Io io_;
     SNDFILE *file_ = nullptr;
     soxr_t resampler_ = nullptr;
     int rate_ = 0;

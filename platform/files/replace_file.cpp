@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -41,6 +45,7 @@ std::optional<fs::path> final_target(fs::path path, std::error_code &error) {
 
 // ".<name>.<6 letters>.part" beside the target, created exclusively.
 int create_temporary(const fs::path &target, mode_t mode, fs::path *name) {
+    // Read and written: a copy in place reads it back.
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string base = target.filename().string();
     if (base.size() > NAME_MAX - 16) base.resize(NAME_MAX - 16);  // the name must still fit
@@ -50,7 +55,7 @@ int create_temporary(const fs::path &target, mode_t mode, fs::path *name) {
         std::string suffix(6, 'x');
         for (char &c : suffix) c = letters[random() % (sizeof letters - 1)];
         *name = target.parent_path() / ("." + base + "." + suffix + ".part");
-        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        const int fd = ::open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -72,6 +77,55 @@ int open_direct(const fs::path &target) {
     return fd;
 }
 
+// A file of no name in the temporary folder, for content that cannot wait beside its target.
+int create_unnamed_temporary() {
+    std::error_code ignored;
+    fs::path folder = fs::temp_directory_path(ignored);
+    if (folder.empty()) folder = "/tmp";
+    const int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    std::string name = (folder / "harborlark.XXXXXX").string();
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(name.c_str());
+    return named;
+}
+
+// The temporary files the termination handlers remove: plain C strings, since a handler may
+// only read and unlink.
+constexpr int kTemporarySlots = 256;
+std::atomic<char *> temporary_names[kTemporarySlots];
+
+int register_temporary(const fs::path &name) {
+    char *copy = ::strdup(name.c_str());
+    if (!copy) return -1;
+    for (int slot = 0; slot < kTemporarySlots; ++slot) {
+        char *expected = nullptr;
+        if (temporary_names[slot].compare_exchange_strong(expected, copy)) return slot;
+    }
+    std::free(copy);
+    return -1;
+}
+
+void unregister_temporary(int slot) {
+    if (slot >= 0) std::free(temporary_names[slot].exchange(nullptr));
+}
+
+extern "C" void remove_temporaries_and_end(int signal) {
+    for (auto &name : temporary_names) {
+        if (const char *path = name.load()) ::unlink(path);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);  // delivered as this handler returns
+}
+
+// Whether renaming a new file over the existing `info` would keep it what it was: its folder
+// takes new names, no other name shares it, and `fd` (the new file) could be given its owner.
+bool rename_keeps_the_file(const struct stat &info, bool folder_writable, int fd) {
+    struct stat made {};
+    return folder_writable && info.st_nlink <= 1 && ::fstat(fd, &made) == 0 && made.st_uid == info.st_uid &&
+           made.st_gid == info.st_gid;
+}
+
 void sync_directory(const fs::path &dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -81,33 +135,57 @@ void sync_directory(const fs::path &dir) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(int fd, bool owns_fd, fs::path temporary, fs::path target)
-    : fd_(fd), owns_fd_(owns_fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+FileReplacement::FileReplacement(Kind kind, int fd, bool owns_fd, fs::path temporary, fs::path target)
+    : kind_(kind), fd_(fd), owns_fd_(owns_fd), target_(std::move(target)) {
+    set_temporary(std::move(temporary));
+}
 
 FileReplacement::FileReplacement(FileReplacement &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : kind_(other.kind_),
+      fd_(std::exchange(other.fd_, -1)),
       owns_fd_(std::exchange(other.owns_fd_, false)),
       temporary_(std::exchange(other.temporary_, {})),
-      target_(std::exchange(other.target_, {})) {}
+      target_(std::exchange(other.target_, {})),
+      slot_(std::exchange(other.slot_, -1)) {}
 
 FileReplacement &FileReplacement::operator=(FileReplacement &&other) noexcept {
     if (this != &other) {
         abandon();
+        kind_ = other.kind_;
         fd_ = std::exchange(other.fd_, -1);
         owns_fd_ = std::exchange(other.owns_fd_, false);
         temporary_ = std::exchange(other.temporary_, {});
         target_ = std::exchange(other.target_, {});
+        slot_ = std::exchange(other.slot_, -1);
     }
     return *this;
 }
 
 FileReplacement::~FileReplacement() { abandon(); }
 
+void FileReplacement::set_temporary(fs::path temporary) {
+    unregister_temporary(std::exchange(slot_, -1));
+    temporary_ = std::move(temporary);
+    if (!temporary_.empty()) slot_ = register_temporary(temporary_);
+}
+
 void FileReplacement::abandon() noexcept {
     if (fd_ >= 0 && owns_fd_) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
+    set_temporary({});
+}
+
+void FileReplacement::remove_temporaries_on_termination_signals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        // A signal the caller ignores (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction handler {};
+        handler.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&handler.sa_mask);
+        ::sigaction(signal, &handler, nullptr);
+    }
 }
 
 std::optional<FileReplacement> FileReplacement::open(const fs::path &target, std::error_code &error) {
@@ -130,30 +208,39 @@ std::optional<FileReplacement> FileReplacement::open(const fs::path &target, std
     if (exists && !S_ISREG(info.st_mode)) {
         const int fd = open_direct(*resolved);
         if (fd < 0) return fail(errno);
-        return FileReplacement(fd, true, {}, *resolved);
+        return FileReplacement(Kind::direct, fd, true, {}, *resolved);
     }
 
     const fs::path folder = resolved->has_parent_path() ? resolved->parent_path() : fs::path(".");
     struct stat folder_info {};
     if (::stat(folder.c_str(), &folder_info) != 0) return fail(errno);
     if (!S_ISDIR(folder_info.st_mode)) return fail(ENOTDIR);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return fail(errno);
+    const bool folder_writable = ::access(folder.c_str(), W_OK | X_OK) == 0;
+    if (!folder_writable && (!exists || errno != EACCES)) return fail(errno);
     if (exists && ::access(resolved->c_str(), W_OK) != 0) return fail(errno);
 
-    fs::path temporary;
     const fs::path placed = folder / resolved->filename();
+    if (!folder_writable) {
+        const int fd = create_unnamed_temporary();
+        if (fd < 0) return fail(errno);
+        return FileReplacement(Kind::copy, fd, true, {}, placed);
+    }
+    fs::path temporary;
     const int fd = create_temporary(placed, exists ? 0600 : 0666, &temporary);
     if (fd < 0) return fail(errno);
-    FileReplacement replacement(fd, true, temporary, placed);
+    FileReplacement replacement(Kind::rename, fd, true, temporary, placed);
     if (exists) {
         // Owner first: a change of owner clears set-id bits that fchmod then restores.
         if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)::fchown(fd, info.st_uid, info.st_gid);
         if (::fchmod(fd, info.st_mode & 07777) != 0) return fail(errno);
+        if (!rename_keeps_the_file(info, folder_writable, fd)) replacement.kind_ = Kind::copy;
     }
     return replacement;
 }
 
-FileReplacement FileReplacement::standard_output() { return FileReplacement(STDOUT_FILENO, false, {}, {}); }
+FileReplacement FileReplacement::standard_output() {
+    return FileReplacement(Kind::direct, STDOUT_FILENO, false, {}, {});
+}
 
 bool FileReplacement::write(const void *data, std::size_t size) {
     if (fd_ < 0) {
@@ -199,6 +286,11 @@ bool FileReplacement::commit(std::error_code &error) {
         }
         return true;
     }
+    if (kind_ == Kind::copy) {
+        const bool copied = copy_into_target(error);
+        abandon();
+        return copied;
+    }
     const bool synced = ::fsync(fd_) == 0;
     if (!synced) error = last_error();
     const int closed = ::close(std::exchange(fd_, -1));
@@ -208,8 +300,54 @@ bool FileReplacement::commit(std::error_code &error) {
         abandon();
         return false;
     }
-    temporary_.clear();
+    set_temporary({});
     sync_directory(target_.has_parent_path() ? target_.parent_path() : fs::path("."));
+    return true;
+}
+
+bool FileReplacement::copy_into_target(std::error_code &error) {
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0) {
+        error = last_error();
+        return false;
+    }
+    const int target = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (target < 0) {
+        error = last_error();
+        return false;
+    }
+    const auto fail = [&] {
+        error = last_error();
+        ::close(target);
+        return false;
+    };
+    // The room first, so that a full disk refuses before the old content is touched.
+    if (made.st_size > 0 && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, made.st_size) != 0 && errno != EOPNOTSUPP)
+        return fail();
+    char buffer[65536];
+    for (off_t at = 0; at < made.st_size;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return fail();
+        }
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::pwrite(target, buffer + put, static_cast<size_t>(n - put), at + put);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = EIO;
+                return fail();
+            }
+            put += w;
+        }
+        at += n;
+    }
+    if (::ftruncate(target, made.st_size) != 0 || ::fsync(target) != 0) return fail();
+    if (::close(target) != 0 && errno != EINTR) {
+        error = last_error();
+        return false;
+    }
     return true;
 }
 

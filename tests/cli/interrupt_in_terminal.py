@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Runs harborlark ARGS... on a pseudo-terminal, presses Ctrl+C once its readout shows, and
-exits 0 only when the tool ended by itself with status 0 (not killed by the signal) and gave the
-terminal back with echo and line editing on."""
+"""Usage: interrupt_in_terminal.py STATUS HARBORLARK ARGS... Runs the tool on a pseudo-terminal,
+presses Ctrl+C once its readout shows, and exits 0 only when the tool ended by itself with exit
+status STATUS (not killed by the signal) and gave the terminal back with echo and line editing on.
+With HL_TRANSCRIPT set, all the tool wrote on the terminal is kept in that file."""
 import os
 import pty
 import select
@@ -9,9 +10,10 @@ import sys
 import termios
 import time
 
+expected = int(sys.argv[1])
 pid, fd = pty.fork()
 if pid == 0:
-    os.execv(sys.argv[1], sys.argv[1:])
+    os.execv(sys.argv[2], sys.argv[2:])
 
 seen = b""
 deadline = time.time() + 20
@@ -33,18 +35,26 @@ while time.time() < end:
     ready, _, _ = select.select([fd], [], [], 0.1)
     if ready:
         try:
-            os.read(fd, 4096)
+            seen += os.read(fd, 4096)
         except OSError:
             pass
 else:
     os.kill(pid, 9)
     print("the tool did not stop on Ctrl+C", file=sys.stderr)
     sys.exit(1)
+try:
+    while select.select([fd], [], [], 0.1)[0]:
+        seen += os.read(fd, 4096)
+except OSError:
+    pass
+if os.environ.get("HL_TRANSCRIPT"):
+    with open(os.environ["HL_TRANSCRIPT"], "wb") as transcript:
+        transcript.write(seen)
 lflag = termios.tcgetattr(fd)[3]
 if os.WIFSIGNALED(status):
     print(f"killed by signal {os.WTERMSIG(status)}", file=sys.stderr)
     sys.exit(1)
-if os.WEXITSTATUS(status) != 0:
+if os.WEXITSTATUS(status) != expected:
     print(f"exit status {os.WEXITSTATUS(status)} after Ctrl+C", file=sys.stderr)
     sys.exit(1)
 if not (lflag & termios.ECHO and lflag & termios.ICANON):

@@ -136,9 +136,28 @@ TEST_F(Pipeline, StandardStreamsCarryOnlyData) {
     EXPECT_EQ(converted.status, 0) << converted.err;
     const Result told = folder_.run("mp2wav song.mp2 song.wav --reduction 0");
     ASSERT_EQ(told.status, 0);
-    // It says what it converts with and where that is changed.
-    EXPECT_NE(told.err.find("writing 32000 Hz, "), std::string::npos) << told.err;
+    // It says what it wrote, where each value came from and where that is changed.
+    EXPECT_NE(told.err.find("writing song.wav: 32000 Hz (the stream's 32000 Hz at full rate), 2 channels (stereo), "
+                            "16-bit (the widest the output device plays)"),
+              std::string::npos)
+        << told.err;
     EXPECT_NE(told.err.find("harborlark decode-settings"), std::string::npos) << told.err;
+    const Result halved = folder_.run("mp2wav song.mp2 song.wav --reduction 1 --mode 1");
+    EXPECT_NE(halved.err.find("16000 Hz (the stream's 32000 Hz at half rate), 1 channel (mono)"), std::string::npos)
+        << halved.err;
+    // Without an output device the width is 8 bits, and it says that this is why.
+    const std::string no_device = "HARBORLARK_AUDIO=portaudio PULSE_SERVER=/nonexistent JACK_DEFAULT_SERVER=hl-none";
+    const auto devices = nlohmann::json::parse(folder_.run("devices --json", no_device).out, nullptr, false);
+    if (devices.is_object() && devices["wave_outputs"].empty()) {
+        const Result alone = folder_.run("mp2wav song.mp2 song.wav", no_device);
+        EXPECT_NE(alone.err.find("8-bit (no output device was found, and without one the width is 8 bits)"),
+                  std::string::npos)
+            << alone.err;
+    }
+    // The decoder's own reason follows the one prefix and the input's name.
+    const Result not_mpeg = folder_.run("mp2wav tone.wav x.wav");
+    EXPECT_EQ(not_mpeg.status, 1);
+    EXPECT_EQ(not_mpeg.err, "harborlark mp2wav: tone.wav: Decoder initialization error.\n");
     ASSERT_EQ(folder_.run("mp2wav -q song.mp2 song.wav").status, 0);
     EXPECT_EQ(converted.out, ToolFolder::read(folder_.path("song.wav")));
 
@@ -310,8 +329,17 @@ TEST_F(Pipeline, DecodeSettingsSaysWhenAChoiceIsRefused) {
     std::ofstream(folder_.path("answers")) << "quick\nfull\nok\n";
     const Result refused = folder_.run("decode-settings < answers");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("\"full\" cannot be chosen now"), std::string::npos) << refused.out;
-    EXPECT_EQ(refused.out.find("Settings saved.\n"), std::string::npos) << refused.out;
+    // Refusals are errors: on stderr, never among the dialog on stdout.
+    EXPECT_NE(refused.err.find("harborlark decode-settings: \"full\" cannot be chosen now"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out.find("cannot be chosen"), std::string::npos) << refused.out;
+    EXPECT_EQ(refused.err.find("Settings saved.\n"), std::string::npos) << refused.err;
+
+    std::ofstream(folder_.path("unknown")) << "halve\nok\n";
+    const Result unknown = folder_.run("decode-settings < unknown");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("harborlark decode-settings: no button \"halve\""), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.out.find("halve"), std::string::npos) << unknown.out;
 }
 
 }  // namespace
@@ -327,11 +355,28 @@ TEST_F(Pipeline, CtrlCStopsCleanlyAndGivesTheTerminalBack) {
                       "for i in range(60): t.extend([mido.Message('note_on', note=60, time=0), "
                       "mido.Message('note_off', note=60, time=96)])\n"
                       "f.save('long.mid')\" && sox -n -r 8000 -c 1 -b 16 long.wav synth 30 sine 440 vol 0.3"));
-    for (const std::string args : {"midi play long.mid --device 0", "sound long.wav", "media long.mid"}) {
-        const std::string command = "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture /usr/bin/python3 '" HL_SOURCE_DIR
-                                    "/tests/cli/interrupt_in_terminal.py' '" HL_CLI "' " +
-                                    args;
+    // The players end as Ctrl+C would have ended them, so that a shell loop over files stops.
+    const std::pair<std::string, int> cases[] = {
+        {"midi play long.mid --device 0", 0}, {"sound long.wav", 130}, {"media long.mid", 130}, {"play long.wav", 130}};
+    for (const auto &[args, status] : cases) {
+        const std::string command =
+            "HL_TRANSCRIPT=transcript HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture "
+            "/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/interrupt_in_terminal.py' " +
+            std::to_string(status) + " '" HL_CLI "' " + args;
         EXPECT_TRUE(folder_.shell(command)) << args;
+        if (args == "sound long.wav" || args == "play long.wav") {
+            // Each redraw of the status line erases what a longer earlier one left.
+            const std::string seen = ToolFolder::read(folder_.path("transcript"));
+            size_t redraws = 0;
+            for (size_t at = seen.find('\r'); at != std::string::npos; at = seen.find('\r', at + 1)) {
+                const size_t end = seen.find_first_of("\r\n", at + 1);
+                const std::string line = seen.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+                if (line.empty()) continue;
+                ++redraws;
+                EXPECT_NE(line.find("\033[K"), std::string::npos) << args << ": " << line;
+            }
+            EXPECT_GT(redraws, 0u) << args;
+        }
     }
 }
 

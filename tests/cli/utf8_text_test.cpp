@@ -32,5 +32,22 @@ TEST(Utf8Text, KeepsUtf8AndReadsEverythingElseAsLatin1) {
     }
 }
 
+TEST(TerminalText, ShowsControlCharactersAsQuestionMarks) {
+    struct Case {
+        std::string bytes, text;
+    };
+    for (const Case &c : {
+             Case{"Caf\xe9 \xe2\x82\xac", "Caf\xc3\xa9 \xe2\x82\xac"},  // as utf8_text
+             Case{"\x1b]0;title\x07name", "?]0;title?name"},            // retitles the window
+             Case{"\x1b[2J\rcleared\n", "?[2J?cleared?"},               // clears the screen
+             Case{"del\x7f c1\x9b"
+                  "1m \xc2\x85",
+                  "del? c1?1m ?"},  // DEL, C1 as Latin-1 and as UTF-8
+         }) {
+        EXPECT_EQ(terminal_text(c.bytes), c.text) << c.bytes;
+    }
+    EXPECT_EQ(terminal_text("line\n", true), "line\n");
+}
+
 }  // namespace
 }  // namespace hl::cli

@@ -208,4 +208,66 @@ TEST(FileReplacement, RefusesTargetsItCannotReplaceBeforeAnyWork) {
     EXPECT_EQ(entries(dir.path() / "locked"), 0u);
 }
 
+// Where a rename would change what the file is, the new content is copied over it in place:
+// a writable file in a folder that is not, a file with other hard links, a file of another owner.
+TEST(FileReplacement, CopiesInPlaceWhereARenameWouldNotKeepTheFile) {
+    ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::create_directory(dir.path() / "locked");
+    put(dir.path() / "locked" / "take.wav", "old", 0666);
+    fs::permissions(dir.path() / "locked", static_cast<fs::perms>(0555));
+    fs::create_directory(dir.path() / "shared");
+    fs::permissions(dir.path() / "shared", fs::perms::all);
+    put(dir.path() / "shared" / "theirs.wav", "old", 0666);  // root's, when we are root
+    put(dir.path() / "linked.wav", "old", 0640);
+    fs::create_hard_link(dir.path() / "linked.wav", dir.path() / "other_name.wav");
+
+    struct stat before {};
+    ASSERT_EQ(::stat((dir.path() / "linked.wav").c_str(), &before), 0);
+    auto linked = opened(dir.path() / "linked.wav");
+    std::error_code error;
+    ASSERT_TRUE(linked.write("new content", 11));
+    EXPECT_EQ(contents(dir.path() / "linked.wav"), "old");  // nothing changes before commit
+    ASSERT_TRUE(linked.commit(error)) << error.message();
+    struct stat after {};
+    ASSERT_EQ(::stat((dir.path() / "linked.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(contents(dir.path() / "other_name.wav"), "new content");
+    EXPECT_EQ(mode_of(dir.path() / "linked.wav"), 0640u);
+    EXPECT_EQ(entries(dir.path()), 4u);  // no temporary left beside them
+
+    const bool written = as_ordinary_user([&] {
+        bool ok = true;
+        for (const char *name : {"locked/take.wav", "shared/theirs.wav"}) {
+            std::error_code failure;
+            auto replacement = FileReplacement::open(dir.path() / name, failure);
+            const bool done = replacement && replacement->write("x", 1) && replacement->commit(failure);
+            if (!done) std::fprintf(stderr, "%s: %s\n", name, failure.message().c_str());
+            ok = ok && done;
+        }
+        return ok;
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(contents(dir.path() / "locked" / "take.wav"), "x");
+    EXPECT_EQ(contents(dir.path() / "shared" / "theirs.wav"), "x");
+    struct stat theirs {};
+    ASSERT_EQ(::stat((dir.path() / "shared" / "theirs.wav").c_str(), &theirs), 0);
+    EXPECT_EQ(theirs.st_uid, ::geteuid());  // still the owner's
+    EXPECT_EQ(entries(dir.path() / "shared"), 1u);
+    EXPECT_EQ(entries(dir.path() / "locked"), 1u);
+}
+
+// An abandoned copy in place leaves the target as it was.
+TEST(FileReplacement, AnAbandonedCopyInPlaceLeavesTheTarget) {
+    ScratchDir dir;
+    put(dir.path() / "linked.wav", "old");
+    fs::create_hard_link(dir.path() / "linked.wav", dir.path() / "other_name.wav");
+    {
+        auto replacement = opened(dir.path() / "linked.wav");
+        ASSERT_TRUE(replacement.write("half", 4));
+    }
+    EXPECT_EQ(contents(dir.path() / "other_name.wav"), "old");
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 }  // namespace

@@ -63,6 +63,12 @@ inline std::vector<std::string> save_target_faults(const std::filesystem::path &
     expect(text(dir / "shared") != "old", "the 0664 file was not written");
     expect(mode_of(dir / "shared") == 0664, "the 0664 file lost its mode");
 
+    // A file with a second name stays one file: both names show the new content.
+    old_file(dir / "linked", 0644);
+    fs::create_hard_link(dir / "linked", dir / "second_name");
+    expect(save((dir / "linked").string(), true), "saving over a hard-linked file failed");
+    expect(text(dir / "second_name") == text(dir / "linked"), "the hard link was broken");
+
     if (with_unwritable) {
         fs::permissions(dir, fs::perms::all);
         old_file(dir / "read_only", 0444);
