@@ -13,7 +13,7 @@ constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
 // Output peak level the gain control aims for, below full scale, and the most it may add.
 constexpr int kTargetPeakDbfs = 3;
-constexpr int kMaxCompressionGainDb = 12;
+constexpr int kMaxCompressionGainDb = 9;
 
 std::unique_ptr<webrtc::AudioProcessing> make_processing() {
     webrtc::Config config;
