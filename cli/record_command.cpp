@@ -1,15 +1,23 @@
 // harborlark record: records a voice message from the default input into an LBR or WAV file.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/sound_session.h"
 #include "cli/user_files.h"
+#include "cli/window_keys.h"
 #include "engine/hlsound.h"
 #include "platform/clock.h"
 
@@ -22,6 +30,60 @@ constexpr const char *kCommand = "record";
 std::string system_reason(int error, uint16_t status) {
     return error != 0 ? std::strerror(error) : describe_status(status);
 }
+
+// The take's time, without its pauses.
+class TakeClock {
+public:
+    bool paused() const { return paused_; }
+    double seconds() const { return (before_ + (paused_ ? 0 : timeGetTime() - since_)) / 1000.0; }
+    void toggle() {
+        if (!paused_) before_ += timeGetTime() - since_;
+        since_ = timeGetTime();
+        paused_ = !paused_;
+    }
+
+private:
+    DWORD since_ = timeGetTime();
+    DWORD before_ = 0;
+    bool paused_ = false;
+};
+
+// Keys of the terminal, one at a time and unechoed, posted to the loop as kTerminalKey; nothing
+// when standard input is not a terminal.
+constexpr UINT kTerminalKey = WM_USER + 16;  // apart from kSoundStopped (WM_USER + 2)
+
+class TerminalKeys {
+public:
+    TerminalKeys() {
+        if (!isatty(STDIN_FILENO) || pipe2(stop_, O_CLOEXEC) != 0) return;
+        terminal_.emplace();
+        reader_ = std::thread([this] {
+            for (;;) {
+                pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+                if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+                if (fds[1].revents != 0) return;
+                char key = 0;
+                if ((fds[0].revents & (POLLIN | POLLHUP)) != 0 && read(STDIN_FILENO, &key, 1) != 1) return;
+                if (key != 0) PostMessage(0, kTerminalKey, static_cast<unsigned char>(key), 0);
+            }
+        });
+    }
+    ~TerminalKeys() {
+        if (reader_.joinable()) {
+            (void)!write(stop_[1], "", 1);
+            reader_.join();
+        }
+        for (int fd : stop_)
+            if (fd >= 0) close(fd);
+    }
+    TerminalKeys(const TerminalKeys &) = delete;
+    TerminalKeys &operator=(const TerminalKeys &) = delete;
+
+private:
+    std::optional<RawTerminal> terminal_;
+    int stop_[2] = {-1, -1};
+    std::thread reader_;
+};
 
 struct StopReason {
     uint16_t reason = STOP_REASON_NONE;
@@ -94,16 +156,29 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
         complain(kCommand, "%s: %s", out.c_str(), describe_status(status).c_str());
         return EXIT_FAILURE_RESULT;
     }
-    DWORD started = timeGetTime();
+    TakeClock clock;
+    const char *keys_help = isatty(STDIN_FILENO) ? "p pauses, q or Ctrl+C stops" : "Ctrl+C stops";
     auto show = [&] {
         if (!progress_shown()) return;
-        const double elapsed = (timeGetTime() - started) / 1000.0;
+        const char *what = clock.paused() ? "Paused   " : "Recording";
+        const double elapsed = clock.seconds();
         if (seconds > 0)
-            std::fprintf(stderr, "\rRecording %6.1f s of %.1f s (Ctrl+C stops)", std::min(elapsed, seconds), seconds);
+            std::fprintf(stderr, "\r%s %6.1f s of %.1f s (%s)\033[K", what, std::min(elapsed, seconds), seconds,
+                         keys_help);
         else
-            std::fprintf(stderr, "\rRecording %6.1f s (Ctrl+C stops)", elapsed);
+            std::fprintf(stderr, "\r%s %6.1f s (%s)\033[K", what, elapsed, keys_help);
     };
-    run_until_stopped([&] { VIRT_REC_RECORD(recorder, 0); }, show);
+    TerminalKeys keys;
+    const auto on_key = [&](const MSG &msg) {
+        if (msg.message != kTerminalKey || msg.hwnd != 0) return false;
+        if (msg.wParam == 'q') VIRT_REC_RECORD(recorder, 0);
+        if (msg.wParam == 'p' && VIRT_REC_PAUSE(recorder, clock.paused() ? 0 : 1) == STATUS_OK) {
+            clock.toggle();
+            show();
+        }
+        return true;
+    };
+    run_until_stopped([&] { VIRT_REC_RECORD(recorder, 0); }, show, on_key);
     VIRT_REC_RECORD(recorder, 0);  // a recording that stopped itself is told by its stop reason
     const StopReason stopped = stop_reason(recorder);
 

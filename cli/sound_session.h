@@ -63,8 +63,10 @@ private:
     std::thread waiter_;
 };
 
-// Runs until the stop notification; `on_interrupt` asks the engine to stop, `show` redraws.
-inline void run_until_stopped(const std::function<void()> &on_interrupt, const std::function<void()> &show) {
+// Runs until the stop notification; `on_interrupt` asks the engine to stop, `show` redraws,
+// `on_other` may take a message the loop does not know (true when it did), before it is dispatched.
+inline void run_until_stopped(const std::function<void()> &on_interrupt, const std::function<void()> &show,
+                              const std::function<bool(const MSG &)> &on_other = {}) {
     UINT readout = SetTimer(0, 0, 250, nullptr);
     show();
     MSG msg;
@@ -74,7 +76,7 @@ inline void run_until_stopped(const std::function<void()> &on_interrupt, const s
             on_interrupt();
         else if (msg.message == WM_TIMER && msg.hwnd == 0 && static_cast<UINT>(msg.wParam) == readout)
             show();
-        else
+        else if (!on_other || !on_other(msg))
             DispatchMessage(&msg);
     }
     KillTimer(0, readout);

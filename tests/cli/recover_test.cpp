@@ -170,6 +170,23 @@ TEST_F(Recover, SecondsZeroRecordsUntilInterruptedAndKeepsTheTake) {
     EXPECT_EQ(recordings(), 0u);
 }
 
+TEST_F(Recover, OnATerminalPPausesAndQStops) {
+    // One second, a pause of three, one more second, then q.
+    const Outcome typed =
+        run_in_shell("/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/keys_in_terminal.py' p...pq 1 '" HL_CLI
+                     "' record take.lbr --seconds 0 >&2");
+    ASSERT_EQ(typed.status, 0) << typed.out;
+    EXPECT_NE(typed.out.find("Paused"), std::string::npos) << typed.out;
+    EXPECT_NE(typed.out.find("p pauses, q or Ctrl+C stops"), std::string::npos) << typed.out;
+    // About two seconds of sound, not the five the take lasted.
+    const std::string info = run("info '" + (dir_ / "take.lbr").string() + "'").out;
+    const size_t at = info.find("play time:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const double seconds = std::stod(info.substr(at + 10));
+    EXPECT_GT(seconds, 1.4);
+    EXPECT_LT(seconds, 3.5);
+}
+
 TEST_F(Recover, ATakeThatCannotBeWrittenIsKeptAndTheToolSaysWhereAndWhy) {
     // The recordings folder fills first: the take stops, and what it holds goes to OUT.
     const Outcome limited = run_in_shell("trap '' XFSZ; ulimit -f 20; '" HL_CLI "' record take.wav --seconds 3");
