@@ -91,9 +91,9 @@ public:
             // libsndfile keeps the error of a failed open in one place for the process.
             static std::mutex opening;
             std::lock_guard lock(opening);
-            file_ = is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
-                    : open_wav(path)         ? wav_->open(info_)
-                                             : sf_open(path.c_str(), SFM_READ, &info_);
+            file_ = open_wav(path)             ? wav_->open(info_)
+                    : is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
+                                               : sf_open(path.c_str(), SFM_READ, &info_);
             if (!file_) {
                 complain(kCommand, "cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
                 return false;
@@ -155,6 +155,11 @@ public:
 private:
     // A WAV file is read with the sizes the players see.
     bool open_wav(const std::string &path) {
+        if (is_standard_stream(path)) {
+            if (!starts_as_wav(peek_standard_input(kWavSignatureBytes))) return false;
+            wav_ = WavInput::of_stream(STDIN_FILENO, {});
+            return wav_.has_value();
+        }
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !looks_like_wav(path)) return false;
         wav_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

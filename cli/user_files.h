@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,36 @@ inline int open_input(std::string_view command, const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) complain(command, "cannot read %s: %s", path.c_str(), std::strerror(errno));
     return fd;
+}
+
+// Up to `count` first bytes of standard input, left in it for whoever reads it next: read at
+// the position of a file, copied out of a pipe with tee(2). Empty where neither can be done
+// (a terminal, a socket).
+inline std::string peek_standard_input(size_t count) {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) != 0) return {};
+    std::string head(count, '\0');
+    if (S_ISREG(info.st_mode)) {
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        const ssize_t n = at < 0 ? -1 : ::pread(STDIN_FILENO, head.data(), count, at);
+        head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return head;
+    }
+    int copy[2];
+    if (!S_ISFIFO(info.st_mode) || ::pipe2(copy, O_CLOEXEC) != 0) return {};
+    size_t got = 0;
+    for (;;) {
+        // tee copies what the pipe holds now; until `count` bytes or the end are there, look again.
+        const ssize_t n = ::tee(STDIN_FILENO, copy[1], count, 0);
+        if (n < 0 && errno == EINTR) continue;
+        got = n > 0 ? static_cast<size_t>(::read(copy[0], head.data(), static_cast<size_t>(n))) : 0;
+        if (n <= 0 || got >= count) break;
+        if (::poll(nullptr, 0, 10) < 0 && errno != EINTR) break;
+    }
+    ::close(copy[0]);
+    ::close(copy[1]);
+    head.resize(got);
+    return head;
 }
 
 // An unnamed temporary file, gone when closed; -1 when none can be made.

@@ -70,6 +70,48 @@ public:
         return WavInput(std::move(head), layout.data_size, -1);
     }
 
+    // A stream read once, as libsndfile asks for it, from its start (`already_read` is what was
+    // taken of it before). Its length is not known before its end, so a data size of 0 that the
+    // rule runs to the end of the form is presented as the largest whole data there can be, and
+    // the data ends where the stream does.
+    static std::optional<WavInput> of_stream(int fd, std::string_view already_read) {
+        std::string head(already_read);
+        if (!read_header(fd, head)) return std::nullopt;
+        const size_t header_size = head.size();
+        // The 8 bytes after the data chunk's header tell whether another chunk follows.
+        char after[8];
+        size_t got = 0;
+        while (got < sizeof after) {
+            const ssize_t n = ::read(fd, after + got, sizeof after - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        head.append(after, got);
+        MMIOINFO info{};
+        info.fccIOProc = FOURCC_MEM;
+        info.pchBuffer = head.data();
+        info.cchBuffer = static_cast<LONG>(head.size());
+        HMMIO file = mmioOpen(nullptr, &info, MMIO_READ);
+        hl::platform::WaveLayout layout;
+        const bool wave = file != 0 && hl::platform::read_wave_layout(file, layout) == hl::platform::WaveCheck::wave;
+        if (file != 0) mmioClose(file, 0);
+        if (!wave || layout.data_position != header_size) return std::nullopt;
+        const uint32_t declared = little_endian(head.data() + header_size - 4);
+        const uint32_t form = little_endian(head.data() + 4);
+        uint64_t data_size = declared;
+        if (declared == 0 && layout.data_size > 0) {
+            const uint32_t align = std::max<uint32_t>(layout.format.block_align, 1);
+            const uint64_t room = form != 0 && form + 8ull > header_size ? form + 8ull - header_size : INT32_MAX;
+            data_size = std::min<uint64_t>(room, INT32_MAX - header_size) / align * align;
+        }
+        WavInput input(head.substr(0, header_size), static_cast<uint32_t>(data_size), fd);
+        input.pending_ = head.substr(header_size);
+        input.streamed_ = static_cast<sf_count_t>(head.size());
+        input.stream_ = true;
+        return input;
+    }
+
     // libsndfile's view; null when it does not read it. `this` must outlive the handle.
     SNDFILE *open(SF_INFO &info) {
         static SF_VIRTUAL_IO io{length_of, seek, read, nullptr, tell};
@@ -112,6 +154,42 @@ private:
         }
     }
 
+    static uint32_t little_endian(const char *p) {
+        const auto *b = reinterpret_cast<const unsigned char *>(p);
+        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
+
+    // Data from a stream at the position asked for: the bytes kept after the header, then the
+    // stream read on, skipping forward when asked to; what was passed cannot be read again. All
+    // that is asked for up to the stream's end, since libsndfile takes a short read as the end.
+    sf_count_t read_stream(char *out, sf_count_t count) {
+        const auto pending_start = static_cast<sf_count_t>(header_.size());
+        const auto pending_end = pending_start + static_cast<sf_count_t>(pending_.size());
+        sf_count_t done = 0;
+        while (done < count) {
+            if (position_ >= pending_start && position_ < pending_end) {
+                const sf_count_t n = std::min(count - done, pending_end - position_);
+                std::memcpy(out + done, pending_.data() + (position_ - pending_start), static_cast<size_t>(n));
+                position_ += n;
+                done += n;
+                continue;
+            }
+            if (position_ < streamed_) break;
+            // Skipped bytes land in `out` and are overwritten by the ones asked for.
+            const bool skipping = streamed_ < position_;
+            const sf_count_t room = skipping ? std::min(count - done, position_ - streamed_) : count - done;
+            const ssize_t n = ::read(fd_, out + done, static_cast<size_t>(room));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            streamed_ += n;
+            if (!skipping) {
+                position_ += n;
+                done += n;
+            }
+        }
+        return done;
+    }
+
     static WavInput &self(void *user) { return *static_cast<WavInput *>(user); }
     sf_count_t length() const { return static_cast<sf_count_t>(header_.size()) + data_size_; }
     static sf_count_t length_of(void *user) { return self(user).length(); }
@@ -139,6 +217,7 @@ private:
             in.position_ += wanted;
             return done + wanted;
         }
+        if (in.stream_) return done + in.read_stream(out + done, wanted);
         const ssize_t n = ::pread(in.fd_, out + done, static_cast<size_t>(wanted), in.position_);
         if (n > 0) in.position_ += n;
         return done + std::max<ssize_t>(n, 0);
@@ -148,6 +227,9 @@ private:
     uint32_t data_size_ = 0;
     int fd_ = -1;
     sf_count_t position_ = 0;
+    bool stream_ = false;
+    std::string pending_;      // of a stream: the bytes read after the header
+    sf_count_t streamed_ = 0;  // of a stream: the position of its next byte
 };
 
 }  // namespace hl::cli

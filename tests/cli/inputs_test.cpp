@@ -39,6 +39,9 @@ TEST_F(Inputs, AWavWithDataSizeZeroHoldsItsSoundEverywhere) {
     ASSERT_EQ(folder_.run("encode -q tone.wav tone.lbr").status, 0);
     // As many frames as the same sound with its sizes given (sox dithers each run its own way).
     EXPECT_EQ(facts("streamed.lbr")["frames"], facts("tone.lbr")["frames"]);
+    // Through a pipe, as through the file.
+    ASSERT_TRUE(folder_.shell("cat streamed.wav | '" HL_CLI "' encode -q - piped.lbr"));
+    EXPECT_EQ(ToolFolder::read(folder_.path("piped.lbr")), ToolFolder::read(folder_.path("streamed.lbr")));
 }
 
 TEST_F(Inputs, StreamsAreReadOnceAndDescribedLikeTheFile) {
