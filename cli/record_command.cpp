@@ -115,7 +115,7 @@ StopReason stop_reason(uint16_t recorder) {
     return reason;
 }
 
-int record(const std::string &out, double seconds, int quality, bool wav) {
+int record(const std::string &out, double seconds, int quality, bool wav, bool clean) {
     // A take is not recorded into a place it cannot be saved to.
     if (is_standard_stream(out)) {
         complain(kCommand, "a recording is saved to a file; name one");
@@ -149,6 +149,9 @@ int record(const std::string &out, double seconds, int quality, bool wav) {
         parameter.value = quality;
         VIRT_REC_SET_PARAM(recorder, &parameter);
     }
+    parameter.type = PARAM_VOICE_CLEANUP;
+    parameter.value = clean ? 1 : 0;
+    VIRT_REC_SET_PARAM(recorder, &parameter);
 
     uint16_t status = VIRT_REC_RECORD(recorder, 1);
     if (status != STATUS_OK) {
@@ -210,6 +213,7 @@ void add_record_command(CLI::App &app, int &status) {
     static double seconds = 10;
     static int quality = 1;
     static bool wav = false;
+    static bool clean = false;
     const std::map<std::string, int> qualities{{"low", 1}, {"good", 2}, {"very-good", 3}, {"radio", 4}};
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
     command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
@@ -231,8 +235,11 @@ void add_record_command(CLI::App &app, int &status) {
             ""))
         ->default_str("low");
     command->add_flag("--wav", wav, "Record 16-bit PCM into a WAV file instead of LBR");
+    command->add_flag("--clean", clean,
+                      "Clean up the voice as it is recorded: a high-pass filter, noise suppression and automatic "
+                      "gain control (the level shown is the cleaned sound)");
     command->footer("Example:\n  harborlark record message.lbr --seconds 30 --quality radio");
-    command->callback([&status] { status = record(out, seconds, quality, wav); });
+    command->callback([&status] { status = record(out, seconds, quality, wav, clean); });
 }
 
 }  // namespace hl::cli

@@ -32,6 +32,12 @@ enum {
     // The pointer is a RecorderStopReason the caller owns, which the recorder fills in. The
     // statuses and notifications stay as they are; this only says more.
     PARAM_STOP_REASON = 4097,
+    // Recorders, read and write: 1 cleans up the voice of each take before it is encoded or
+    // written (a high-pass filter, noise suppression and automatic gain control), and the level
+    // meter (PARAM_LEVEL) then shows the cleaned sound; 0, the default, records the input as it
+    // comes. Other values are refused. A change takes effect at the next take. The cleaned take
+    // runs 10 ms behind the input: it starts with 10 ms of silence and keeps its length.
+    PARAM_VOICE_CLEANUP = 4098,
 };
 
 // RecorderStopReason::reason.

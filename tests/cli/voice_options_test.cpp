@@ -87,6 +87,15 @@ TEST_F(VoiceOptions, LoudnessBringsQuietAndLoudInputToTheTargetUnderTheTruePeakL
     }
 }
 
+TEST_F(VoiceOptions, RecordCleanCleansTheTakeAsItIsRecorded) {
+    const std::string input = "HARBORLARK_AUDIO_INPUT='" + path("noise.wav") + "'";
+    ASSERT_EQ(folder_->run("record -q plain-take.wav --seconds 2", input).status, 0);
+    ASSERT_EQ(folder_->run("record -q --clean clean-take.wav --seconds 2", input).status, 0);
+    const double plain = tail_level_db("plain-take.wav", 0.8);
+    EXPECT_LT(tail_level_db("clean-take.wav", 0.8), plain - 10.0) << plain;
+    EXPECT_NE(run("record --help").out.find("--clean"), std::string::npos);
+}
+
 TEST_F(VoiceOptions, InfoMeasuresLoudnessAndRefusesWhatItCannot) {
     // A 1 kHz sine at -20 dBFS reads -23 LUFS, with a true peak of -20 dBTP.
     const nlohmann::json sine = loudness("sine.wav");
