@@ -112,6 +112,7 @@ uint16_t CHlrecDoc::record(bool on)
     if (!on)
         return recorder_.record(entry_window_, entry_id_, 0);
     set_parameter(PARAM_QUALITY, quality_);
+    set_parameter(PARAM_VOICE_CLEANUP, voice_cleanup_ ? 1 : 0);
     if (time_limit_ != 0)
         set_parameter(PARAM_TIME_LIMIT, time_limit_);
     set_parameter(PARAM_NOTIFY_MESSAGE, WM_RECORDER_DONE);

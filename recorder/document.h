@@ -42,6 +42,9 @@ public:
     int32_t time_limit() const { return time_limit_; }
     void set_quality(int32_t quality) { quality_ = quality; }
     int32_t quality() const { return quality_; }
+    // Recordings clean up the voice (PARAM_VOICE_CLEANUP) from the next take on.
+    void set_voice_cleanup(bool on) { voice_cleanup_ = on; }
+    bool voice_cleanup() const { return voice_cleanup_; }
 
     // Recorder statuses; starting a recording marks the document modified.
     uint16_t record(bool on);
@@ -106,6 +109,7 @@ private:
     RecorderApi &recorder_;
     QWidget *dialog_parent_ = nullptr;
     int32_t quality_ = 0;
+    bool voice_cleanup_ = false;
     int32_t time_limit_ = 0;
     uint16_t entry_id_ = 0;
     uint16_t entry_window_ = 0;

@@ -52,6 +52,7 @@ constexpr int RECENT_FIRST = CMD_RECENT_FILE;
 
 const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
+const QString CLEAN_UP_VOICE_KEY = QStringLiteral("Recording-Options/clean-up-voice");
 
 // The command of the remembered choice, or the first run's.
 int remembered(const QString &key, const std::array<Choice, 4> &choices, int first_run)
@@ -101,6 +102,7 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
     // A first run starts with 20 seconds and quality Low; later runs where the last one ended.
     post_command(remembered(LIMIT_KEY, TIME_LIMITS, CMD_LIMIT_20));
     post_command(remembered(QUALITY_KEY, QUALITIES, CMD_QUALITY_LOW));
+    set_voice_cleanup(program_settings().value(CLEAN_UP_VOICE_KEY, false).toBool());
     document_.new_document();
     view_->on_update(HINT_NONE);
     update_title();
@@ -153,6 +155,8 @@ void CMainFrame::build_menus()
     group(quality, QUALITIES,
           {QStringLiteral("&Low (Small File)\t8.0 kbs"), QStringLiteral("&Good\t9.0 kbs"),
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
+    options->addSeparator();
+    add_action(options, QStringLiteral("Clean &Up Voice"), CMD_CLEAN_UP_VOICE)->setCheckable(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     add_action(help, QStringLiteral("Available &Help Topics"), CMD_HELP_INDEX, QKeySequence(Qt::Key_F1));
@@ -269,6 +273,7 @@ void CMainFrame::command(int id)
     case CMD_FILE_SAVE: save(); break;
     case CMD_FILE_SAVE_AS: save_as(); break;
     case CMD_FILE_EXPORT: export_sound(); break;
+    case CMD_CLEAN_UP_VOICE: set_voice_cleanup(!document_.voice_cleanup()); break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -290,6 +295,13 @@ void CMainFrame::set_time_limit(int command)
     document_.set_time_limit(seconds * 1000);
     view_->set_time_range(seconds);
     program_settings().setValue(LIMIT_KEY, command);
+}
+
+void CMainFrame::set_voice_cleanup(bool on)
+{
+    document_.set_voice_cleanup(on);
+    action(CMD_CLEAN_UP_VOICE)->setChecked(on);
+    program_settings().setValue(CLEAN_UP_VOICE_KEY, on);
 }
 
 void CMainFrame::set_quality(int command)

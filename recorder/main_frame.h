@@ -51,6 +51,7 @@ private:
     void check_in_group(int command);
     void set_time_limit(int command);
     void set_quality(int command);
+    void set_voice_cleanup(bool on);
     bool new_document();
     bool save_modified();
     bool save();

@@ -358,7 +358,8 @@ private slots:
         log_.clear();
         frame().command(CMD_RECORD);
         const QStringList expected = {
-            QStringLiteral("set %1=3").arg(PARAM_QUALITY), QStringLiteral("set %1=45000").arg(PARAM_TIME_LIMIT),
+            QStringLiteral("set %1=3").arg(PARAM_QUALITY), QStringLiteral("set %1=0").arg(PARAM_VOICE_CLEANUP),
+            QStringLiteral("set %1=45000").arg(PARAM_TIME_LIMIT),
             QStringLiteral("set %1=1026").arg(PARAM_NOTIFY_MESSAGE), QStringLiteral("record 1")};
         QCOMPARE(log_, expected);
         QCOMPARE(view().state(), ViewState::Recording);
@@ -873,6 +874,34 @@ private slots:
         QVERIFY(frame().action(CMD_QUALITY_VERY_GOOD)->isChecked());
         QCOMPARE(doc().time_limit(), 45000);
         QCOMPARE(doc().quality(), 3);
+    }
+
+    void clean_up_voice_is_off_at_first_sent_with_each_take_and_remembered()
+    {
+        QAction *clean = frame().action(CMD_CLEAN_UP_VOICE);
+        QVERIFY(clean != nullptr);
+        QCOMPARE(clean->text(), QStringLiteral("Clean &Up Voice"));
+        QVERIFY(clean->isCheckable());
+        QVERIFY(!clean->isChecked());
+        clean->trigger();  // as a click does
+        QVERIFY(clean->isChecked());
+        QVERIFY(doc().voice_cleanup());
+        log_.clear();
+        frame().command(CMD_RECORD);
+        QVERIFY(log_.contains(QStringLiteral("set %1=1").arg(PARAM_VOICE_CLEANUP)));
+        frame().command(CMD_STOP);
+
+        cleanup();
+        auto recorder = std::make_unique<WatchedRecorder>(log_);
+        recorder_ = recorder.get();
+        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
+        QVERIFY(app_->start(QString()));
+        QCoreApplication::processEvents();
+        QVERIFY(frame().action(CMD_CLEAN_UP_VOICE)->isChecked());
+        QVERIFY(doc().voice_cleanup());
+        frame().command(CMD_CLEAN_UP_VOICE);
+        QVERIFY(!frame().action(CMD_CLEAN_UP_VOICE)->isChecked());
+        QVERIFY(!doc().voice_cleanup());
     }
 
     void a_dropped_file_is_opened()
