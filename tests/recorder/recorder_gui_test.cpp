@@ -300,6 +300,17 @@ class RecorderGuiTest : public QObject {
         QCOMPARE(view().state(), ViewState::Ready);
     }
 
+    // Ends the program and starts it again, with what it remembers.
+    void run_again()
+    {
+        cleanup();
+        auto recorder = std::make_unique<WatchedRecorder>(log_);
+        recorder_ = recorder.get();
+        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
+        QVERIFY(app_->start(QString()));
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -864,12 +875,7 @@ private slots:
     {
         frame().command(CMD_LIMIT_45);
         frame().command(CMD_QUALITY_VERY_GOOD);
-        cleanup();
-        auto recorder = std::make_unique<WatchedRecorder>(log_);
-        recorder_ = recorder.get();
-        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
-        QVERIFY(app_->start(QString()));
-        QCoreApplication::processEvents();
+        run_again();
         QVERIFY(frame().action(CMD_LIMIT_45)->isChecked());
         QVERIFY(frame().action(CMD_QUALITY_VERY_GOOD)->isChecked());
         QCOMPARE(doc().time_limit(), 45000);
@@ -891,12 +897,7 @@ private slots:
         QVERIFY(log_.contains(QStringLiteral("set %1=1").arg(PARAM_VOICE_CLEANUP)));
         frame().command(CMD_STOP);
 
-        cleanup();
-        auto recorder = std::make_unique<WatchedRecorder>(log_);
-        recorder_ = recorder.get();
-        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
-        QVERIFY(app_->start(QString()));
-        QCoreApplication::processEvents();
+        run_again();
         QVERIFY(frame().action(CMD_CLEAN_UP_VOICE)->isChecked());
         QVERIFY(doc().voice_cleanup());
         frame().command(CMD_CLEAN_UP_VOICE);
