@@ -271,7 +271,11 @@ bool CHlrecDoc::export_to(const QString &path, const ExportFormat &format)
     std::string error;
     {
         WaitCursor wait;
-        const std::optional<DecodedSound> sound = read_sound(QFile::encodeName(source).toStdString(), error);
+        std::optional<DecodedSound> sound = read_sound(QFile::encodeName(source).toStdString(), error);
+        if (sound)
+            error = apply_export_voice(export_voice_, *sound);
+        if (!error.empty())
+            sound.reset();
         std::error_code failure;
         std::optional<hl::platform::FileReplacement> output;
         if (sound)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "recorder/export_voice.h"
 #include "recorder/recorder_api.h"
 
 class QWidget;
@@ -74,6 +75,9 @@ public:
     bool wrote_file() const { return wrote_file_; }
     // Writes the recording or the opened sound in another format; shows what went wrong.
     bool export_to(const QString &path, const ExportFormat &format);
+    // What Export does to the voice before it writes.
+    void set_export_voice(const ExportVoice &voice) { export_voice_ = voice; }
+    const ExportVoice &export_voice() const { return export_voice_; }
 
     // Opens a recording an ended program left behind as a new, modified document; the file
     // stays locked while it is the document and is removed once saved.
@@ -110,6 +114,7 @@ private:
     QWidget *dialog_parent_ = nullptr;
     int32_t quality_ = 0;
     bool voice_cleanup_ = false;
+    ExportVoice export_voice_;
     int32_t time_limit_ = 0;
     uint16_t entry_id_ = 0;
     uint16_t entry_window_ = 0;

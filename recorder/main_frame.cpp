@@ -53,6 +53,8 @@ constexpr int RECENT_FIRST = CMD_RECENT_FILE;
 const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
 const QString CLEAN_UP_VOICE_KEY = QStringLiteral("Recording-Options/clean-up-voice");
+const QString EXPORT_CLEAN_UP_VOICE_KEY = QStringLiteral("Export/clean-up-voice");
+const QString EXPORT_EVEN_LOUDNESS_KEY = QStringLiteral("Export/even-loudness");
 
 // The command of the remembered choice, or the first run's.
 int remembered(const QString &key, const std::array<Choice, 4> &choices, int first_run)
@@ -103,6 +105,8 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
     post_command(remembered(LIMIT_KEY, TIME_LIMITS, CMD_LIMIT_20));
     post_command(remembered(QUALITY_KEY, QUALITIES, CMD_QUALITY_LOW));
     set_voice_cleanup(program_settings().value(CLEAN_UP_VOICE_KEY, false).toBool());
+    set_export_voice({program_settings().value(EXPORT_CLEAN_UP_VOICE_KEY, false).toBool(),
+                      program_settings().value(EXPORT_EVEN_LOUDNESS_KEY, false).toBool()});
     document_.new_document();
     view_->on_update(HINT_NONE);
     update_title();
@@ -157,6 +161,9 @@ void CMainFrame::build_menus()
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
     options->addSeparator();
     add_action(options, QStringLiteral("Clean &Up Voice"), CMD_CLEAN_UP_VOICE)->setCheckable(true);
+    QMenu *export_options = options->addMenu(QStringLiteral("&Export"));
+    add_action(export_options, QStringLiteral("Clean Up &Voice"), CMD_EXPORT_CLEAN_UP_VOICE)->setCheckable(true);
+    add_action(export_options, QStringLiteral("Even &Loudness"), CMD_EXPORT_EVEN_LOUDNESS)->setCheckable(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     add_action(help, QStringLiteral("Available &Help Topics"), CMD_HELP_INDEX, QKeySequence(Qt::Key_F1));
@@ -274,6 +281,12 @@ void CMainFrame::command(int id)
     case CMD_FILE_SAVE_AS: save_as(); break;
     case CMD_FILE_EXPORT: export_sound(); break;
     case CMD_CLEAN_UP_VOICE: set_voice_cleanup(!document_.voice_cleanup()); break;
+    case CMD_EXPORT_CLEAN_UP_VOICE:
+        set_export_voice({!document_.export_voice().clean, document_.export_voice().loudness});
+        break;
+    case CMD_EXPORT_EVEN_LOUDNESS:
+        set_export_voice({document_.export_voice().clean, !document_.export_voice().loudness});
+        break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -302,6 +315,15 @@ void CMainFrame::set_voice_cleanup(bool on)
     document_.set_voice_cleanup(on);
     action(CMD_CLEAN_UP_VOICE)->setChecked(on);
     program_settings().setValue(CLEAN_UP_VOICE_KEY, on);
+}
+
+void CMainFrame::set_export_voice(const ExportVoice &voice)
+{
+    document_.set_export_voice(voice);
+    action(CMD_EXPORT_CLEAN_UP_VOICE)->setChecked(voice.clean);
+    action(CMD_EXPORT_EVEN_LOUDNESS)->setChecked(voice.loudness);
+    program_settings().setValue(EXPORT_CLEAN_UP_VOICE_KEY, voice.clean);
+    program_settings().setValue(EXPORT_EVEN_LOUDNESS_KEY, voice.loudness);
 }
 
 void CMainFrame::set_quality(int command)

@@ -23,6 +23,8 @@ QString command_prompt(int command)
         {CMD_LIMIT_60, QStringLiteral("Max Recording  Size of 60 Seconds")},
         {CMD_QUALITY_LOW, QStringLiteral("Lowest Playback Quality, Smallest File")},
         {CMD_CLEAN_UP_VOICE, QStringLiteral("Suppress Noise and Even the Level of the Voice While Recording")},
+        {CMD_EXPORT_CLEAN_UP_VOICE, QStringLiteral("Suppress Noise and Even the Level of the Voice on Export")},
+        {CMD_EXPORT_EVEN_LOUDNESS, QStringLiteral("Export at an Even Loudness of -16 LUFS, Without Clipping")},
         {CMD_QUALITY_GOOD, QStringLiteral("Good Playback Quality, Small File")},
         {CMD_QUALITY_RADIO, QStringLiteral("Radio Playback Quality, Biggest File")},
         {CMD_QUALITY_VERY_GOOD, QStringLiteral("Very Good Playback Quality, Small File")},

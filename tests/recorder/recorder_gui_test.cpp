@@ -1,5 +1,6 @@
 // The recorder program end to end: the real media library on the virtual
 // audio backend, driven by the platform's manual clock.
+#include "voice/loudness.h"
 #include "recorder/app.h"
 #include "recorder/bitmap_button.h"
 #include "recorder/dialogs.h"
@@ -977,6 +978,37 @@ private slots:
         frame().command(CMD_FILE_EXPORT);
         QVERIFY(same_after_ringing(read_back(file(QStringLiteral("menu.flac"))).samples, lossless));
         QVERIFY(frame().action(CMD_FILE_EXPORT)->text().startsWith(QStringLiteral("&Export")));
+    }
+
+    void export_cleans_up_and_evens_the_loudness_when_asked_and_remembers_it()
+    {
+        const ExportFormat wav = *export_format_for("wav");
+        record_for(3000);
+        QVERIFY(doc().export_to(file(QStringLiteral("plain.wav")), wav));
+        const SoundInfo plain = read_back(file(QStringLiteral("plain.wav")));
+
+        QVERIFY(!frame().action(CMD_EXPORT_EVEN_LOUDNESS)->isChecked());
+        frame().action(CMD_EXPORT_EVEN_LOUDNESS)->trigger();
+        QVERIFY(doc().export_voice().loudness);
+        QVERIFY(doc().export_to(file(QStringLiteral("even.wav")), wav));
+        const SoundInfo even = read_back(file(QStringLiteral("even.wav")));
+        QCOMPARE(even.frames, plain.frames);
+        const std::vector<int16_t> samples(even.samples.begin(), even.samples.end());
+        const hl::voice::Loudness measured = *hl::voice::measure_loudness(samples, even.rate, even.channels);
+        QVERIFY2(std::abs(measured.integrated + 16.0) < 0.5, std::to_string(measured.integrated).c_str());
+        QVERIFY(measured.true_peak <= -1.0);
+
+        frame().command(CMD_EXPORT_CLEAN_UP_VOICE);
+        QVERIFY(doc().export_voice().clean);
+        QVERIFY(doc().export_to(file(QStringLiteral("clean.wav")), wav));
+        const SoundInfo clean = read_back(file(QStringLiteral("clean.wav")));
+        QCOMPARE(clean.frames, plain.frames);
+        QVERIFY(clean.samples != even.samples);
+
+        run_again();
+        QVERIFY(frame().action(CMD_EXPORT_CLEAN_UP_VOICE)->isChecked());
+        QVERIFY(frame().action(CMD_EXPORT_EVEN_LOUDNESS)->isChecked());
+        QVERIFY(doc().export_voice().clean && doc().export_voice().loudness);
     }
 
     void a_killed_recording_is_offered_at_start_and_opened_modified()
