@@ -19,8 +19,8 @@ bool RecordCleanup::start(int rate) {
 }
 
 void RecordCleanup::process(uint8_t *pcm, uint32_t bytes) {
-    if (!cleanup_) return;
     const std::size_t samples = bytes / 2;
+    if (!cleanup_ || samples == 0) return;
     in_.resize(samples);
     std::memcpy(in_.data(), pcm, samples * 2);
     // What is ready is always one block ahead of what is asked for, so it never runs short.
