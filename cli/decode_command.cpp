@@ -16,6 +16,7 @@
 #include "engine/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "cli/voiced_writer.h"
 #include "soundfile/sound_file_writer.h"
 
 namespace hl::cli {
@@ -121,6 +122,7 @@ struct DecodeOptions {
     std::string output_dir;  // several inputs: each becomes DIR/NAME.EXT
     std::string format;      // empty: by the output's extension
     int jobs = 1;
+    VoiceOptions voice;
 };
 
 const Format &chosen_format(const DecodeOptions &options, const std::string &output) {
@@ -171,6 +173,14 @@ int decode_into(const Job &job, int fd, Output &output, Writer &writer, const Fo
     return EXIT_OK;
 }
 
+template <typename Writer>
+int decode_voiced(const DecodeOptions &options, const Job &job, int fd, Output &output, Writer &writer,
+                  const Format &format) {
+    if (!options.voice.any()) return decode_into(job, fd, output, writer, format);
+    VoicedWriter<Writer> voiced(writer, options.voice, kCommand);
+    return decode_into(job, fd, output, voiced, format);
+}
+
 int decode_one(const DecodeOptions &options, const Job &job) {
     if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;
     const Format &format = chosen_format(options, job.output);
@@ -181,10 +191,10 @@ int decode_one(const DecodeOptions &options, const Job &job) {
     if (fd < 0) return EXIT_FAILURE_RESULT;
     if (own_wav(format)) {
         WavWriter writer(*output);
-        status = decode_into(job, fd, *output, writer, format);
+        status = decode_voiced(options, job, fd, *output, writer, format);
     } else {
         SndfileWriter writer(*output, format);
-        status = decode_into(job, fd, *output, writer, format);
+        status = decode_voiced(options, job, fd, *output, writer, format);
     }
     if (fd != STDIN_FILENO) ::close(fd);
     return status;
@@ -221,10 +231,12 @@ void add_decode_command(CLI::App &app, int &status) {
     cmd->add_option("--format", options->format, "format to write, whatever OUT's extension says")
         ->check(one_of("--format", names))
         ->default_str("by OUT's extension, else wav");
+    add_voice_options(*cmd, options->voice);
     cmd->footer(
         "Examples:\n  harborlark decode message.lbr message.wav\n  harborlark decode message.lbr message.opus\n"
         "  harborlark decode - - --format flac < message.lbr > message.flac\n"
-        "  harborlark decode -j 4 -o out/ --format flac one.lbr two.lbr song.mp2");
+        "  harborlark decode -j 4 -o out/ --format flac one.lbr two.lbr song.mp2\n"
+        "  harborlark decode --clean --loudness-target -18 old.lbr old.wav");
     cmd->callback([options, &status] { status = run_decode(*options); });
 }
 

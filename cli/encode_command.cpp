@@ -21,6 +21,7 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
+#include "cli/voice_stage.h"
 #include "cli/wav_facts.h"
 #include "cli/wav_input.h"
 #include "common/lbr_format.h"
@@ -44,6 +45,7 @@ struct EncodeOptions {
     int kbps = 12;
     int sf_spread = 31;
     int jobs = 1;  // files coded at once
+    VoiceOptions voice;
 };
 
 class Progress {
@@ -199,6 +201,8 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
     if (!source.open(job.input)) return EXIT_FAILURE_RESULT;
     FrameEncoder encoder;
     if (!encoder.open(options.kbps, options.sf_spread, data_dir)) return EXIT_FAILURE_RESULT;
+    std::optional<VoiceStage> voice;
+    if (options.voice.any()) voice.emplace(options.voice, kRate, 1);
 
     uint8_t header[LBR_HEADER_BYTES];
     lbr_file_header(header, options.kbps);
@@ -226,6 +230,7 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
         const size_t before = pcm.size();
         more = source.next(pcm);
         samples += pcm.size() - before;
+        if (voice) voice->filter(pcm, before, !more);
         code_whole_frames();
         progress.update(source.frames_read());
     }
@@ -275,9 +280,11 @@ void add_encode_command(CLI::App &app, int &status) {
         ->check(one_of("--kbps", std::vector{8, 9, 10, 12, 14, 16}));
     cmd->add_option("--sf-spread", options->sf_spread, "largest scale-factor distance from the loudest band")
         ->check(one_of("--sf-spread", std::vector{15, 18, 21, 31}));
+    add_voice_options(*cmd, options->voice);
     cmd->footer(
         "Examples:\n  harborlark encode message.wav message.lbr --kbps 16\n"
-        "  harborlark encode -j 4 -o out/ one.wav two.wav three.wav");
+        "  harborlark encode -j 4 -o out/ one.wav two.wav three.wav\n"
+        "  harborlark encode --clean --loudness noisy.wav message.lbr");
     cmd->callback([options, &status] { status = run_encode(*options); });
 }
 

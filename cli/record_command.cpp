@@ -137,7 +137,8 @@ std::optional<uint16_t> input_device_named(const std::string &given) {
     return std::nullopt;
 }
 
-int record(const std::string &out, double seconds, int quality, bool wav, const std::string &device) {
+int record(const std::string &out, double seconds, int quality, bool wav, const std::string &device,
+           bool clean) {
     // A take is not recorded into a place it cannot be saved to.
     if (is_standard_stream(out)) {
         complain(kCommand, "a recording is saved to a file; name one");
@@ -176,6 +177,9 @@ int record(const std::string &out, double seconds, int quality, bool wav, const 
         parameter.value = quality;
         VIRT_REC_SET_PARAM(recorder, &parameter);
     }
+    parameter.type = PARAM_VOICE_CLEANUP;
+    parameter.value = clean ? 1 : 0;
+    VIRT_REC_SET_PARAM(recorder, &parameter);
 
     uint16_t status = VIRT_REC_RECORD(recorder, 1);
     if (status != STATUS_OK) {
@@ -238,6 +242,7 @@ void add_record_command(CLI::App &app, int &status) {
     static int quality = 1;
     static bool wav = false;
     static std::string device;
+    static bool clean = false;
     const std::map<std::string, int> qualities{{"low", 1}, {"good", 2}, {"very-good", 3}, {"radio", 4}};
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
     command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
@@ -262,8 +267,11 @@ void add_record_command(CLI::App &app, int &status) {
     command->add_option("--device", device,
                         "Sound input to record from, by its name or number as `harborlark devices` lists them "
                         "(default: the system's default input)");
+    command->add_flag("--clean", clean,
+                      "Clean up the voice as it is recorded: a high-pass filter, noise suppression and automatic "
+                      "gain control (the level shown is the cleaned sound)");
     command->footer("Example:\n  harborlark record message.lbr --seconds 30 --quality radio");
-    command->callback([&status] { status = record(out, seconds, quality, wav, device); });
+    command->callback([&status] { status = record(out, seconds, quality, wav, device, clean); });
 }
 
 }  // namespace hl::cli

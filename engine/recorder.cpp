@@ -107,6 +107,10 @@ Status WavRecorder::set_parameter(RecorderParameter *parameter) {
             return STATUS_INVALID_PARAMETER_VALUE;
         input_choice_ = static_cast<uint16_t>(parameter->value);
         return STATUS_OK;
+    case PARAM_VOICE_CLEANUP:
+        if (parameter->value != 0 && parameter->value != 1) return STATUS_INVALID_PARAMETER_VALUE;
+        voice_cleanup_.enable(parameter->value == 1);
+        return STATUS_OK;
     default: {
         WavPlayer *player = owned_player();
         return player != nullptr ? player->set_parameter(parameter) : STATUS_INVALID_PARAMETER_TYPE;
@@ -127,6 +131,7 @@ Status WavRecorder::get_parameter(RecorderParameter *parameter) {
     case PARAM_TIME_LIMIT: parameter->value = time_limit_; return STATUS_OK;
     case PARAM_NOTIFY_MESSAGE: parameter->value = notify_message_; return STATUS_OK;
     case PARAM_INPUT_DEVICE: parameter->value = input_choice_; return STATUS_OK;
+    case PARAM_VOICE_CLEANUP: parameter->value = voice_cleanup_.enabled() ? 1 : 0; return STATUS_OK;
     case PARAM_PLAY_TIME: return player != nullptr ? player->get_parameter(parameter) : STATUS_OK;
     case PARAM_LEVEL:
         if (recording()) {
@@ -164,6 +169,7 @@ Status WavRecorder::record() {
     write_status_ = STATUS_OK;
     level_ = 0;
     stopped_by(STOP_REASON_NONE, 0);
+    if (!voice_cleanup_.start(static_cast<int>(format_.samples_per_sec))) return STATUS_NO_MEMORY;
     if (open_store(true) != STATUS_OK) return STATUS_OPEN_OUTPUT_FAILED;
     Status status = write_header();
     if (status != STATUS_OK) return abandon_start(status);
@@ -232,10 +238,10 @@ bool WavRecorder::take_done_buffer() {
     const bool device_lost = header.dwBytesRecorded < header.dwBufferLength;
     waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
     header.dwFlags = 0;
-    const auto *pcm = reinterpret_cast<const uint8_t *>(header.lpData);
-    level_ = pcm_peak(pcm, header.dwBytesRecorded, format_);
+    auto *pcm = reinterpret_cast<uint8_t *>(header.lpData);
     errno = 0;
-    write_status_ = write_data(pcm, header.dwBytesRecorded);
+    write_status_ = write_input(pcm, header.dwBytesRecorded);
+    level_ = pcm_peak(pcm, header.dwBytesRecorded, format_);
     if (write_status_ == STATUS_OK) write_status_ = keep_playable();
     if (write_status_ != STATUS_OK) {
         stopped_by(STOP_REASON_WRITE_FAILED, errno);
@@ -304,7 +310,7 @@ void WavRecorder::write_reset_buffers() {
         waveInUnprepareHeader(input_device_, &header, sizeof(WAVEHDR));
         header.dwFlags = 0;
         errno = 0;
-        write_status_ = write_data(reinterpret_cast<const uint8_t *>(header.lpData), header.dwBytesRecorded);
+        write_status_ = write_input(reinterpret_cast<uint8_t *>(header.lpData), header.dwBytesRecorded);
         if (write_status_ == STATUS_OK) write_status_ = keep_playable();
         if (write_status_ != STATUS_OK) {
             stopped_by(STOP_REASON_WRITE_FAILED, errno);
@@ -313,6 +319,11 @@ void WavRecorder::write_reset_buffers() {
         }
         bytes_recorded_ += header.dwBytesRecorded;
     }
+}
+
+Status WavRecorder::write_input(uint8_t *pcm, uint32_t length) {
+    voice_cleanup_.process(pcm, length);
+    return write_data(pcm, length);
 }
 
 Status WavRecorder::stop_recording() {
@@ -328,11 +339,11 @@ void WavRecorder::stop_recording_now() {
         WaveBuffer &buffer = buffers_[(current_buffer_ + k) % buffer_count_];
         if (write_status_ != STATUS_OK || !buffer.prepared() || !buffer.done()) continue;
         errno = 0;
-        write_status_ =
-            write_data(reinterpret_cast<const uint8_t *>(buffer.header.lpData), buffer.header.dwBytesRecorded);
+        write_status_ = write_input(reinterpret_cast<uint8_t *>(buffer.header.lpData), buffer.header.dwBytesRecorded);
         if (write_status_ != STATUS_OK) stopped_by(STOP_REASON_WRITE_FAILED, errno);
     }
     release_buffers();
+    voice_cleanup_.stop();
     errno = 0;
     Status closed = open_codec(false);
     codec_open_ = false;

@@ -9,6 +9,7 @@
 
 #include "encoder/lbr_encoder.h"
 #include "engine/player.h"
+#include "engine/record_cleanup.h"
 #include "engine/recording_store.h"
 #include "engine/sound_file.h"
 #include "engine/sound_object.h"
@@ -76,6 +77,8 @@ private:
     Status queue_from_here();
     // Writes what the device had put in buffers when it was reset, in order.
     void write_reset_buffers();
+    // What the device recorded, cleaned when PARAM_VOICE_CLEANUP asks, to the file.
+    Status write_input(uint8_t *pcm, uint32_t length);
     // Undoes a start that failed: device, buffers, codec, the new temporary file.
     Status abandon_start(Status status);
     void release_buffers();
@@ -98,6 +101,7 @@ private:
     std::optional<RecordingLock> store_lock_;
     std::optional<RecordingLock> new_store_lock_;
     int32_t level_ = 0;  // peak of the last buffer recorded
+    RecordCleanup voice_cleanup_;
     std::array<WaveBuffer, kBuffers> buffers_;
     int buffer_count_ = 0;
     uint16_t current_buffer_ = 0;

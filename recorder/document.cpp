@@ -138,6 +138,7 @@ uint16_t CHlrecDoc::record(bool on)
     if (!on)
         return recorder_.record(entry_window_, entry_id_, 0);
     set_parameter(PARAM_QUALITY, quality_);
+    set_parameter(PARAM_VOICE_CLEANUP, voice_cleanup_ ? 1 : 0);
     if (time_limit_ != 0)
         set_parameter(PARAM_TIME_LIMIT, time_limit_);
     set_parameter(PARAM_NOTIFY_MESSAGE, WM_RECORDER_DONE);
@@ -308,7 +309,11 @@ bool CHlrecDoc::export_to(const QString &path, const ExportFormat &format)
     std::string error;
     {
         WaitCursor wait;
-        const std::optional<DecodedSound> sound = read_sound(QFile::encodeName(source).toStdString(), error);
+        std::optional<DecodedSound> sound = read_sound(QFile::encodeName(source).toStdString(), error);
+        if (sound)
+            error = apply_export_voice(export_voice_, *sound);
+        if (!error.empty())
+            sound.reset();
         std::error_code failure;
         std::optional<hl::platform::FileReplacement> output;
         if (sound)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "recorder/export_voice.h"
 #include "recorder/recorder_api.h"
 
 class QWidget;
@@ -43,6 +44,9 @@ public:
     int32_t time_limit() const { return time_limit_; }
     void set_quality(int32_t quality) { quality_ = quality; }
     int32_t quality() const { return quality_; }
+    // Recordings clean up the voice (PARAM_VOICE_CLEANUP) from the next take on.
+    void set_voice_cleanup(bool on) { voice_cleanup_ = on; }
+    bool voice_cleanup() const { return voice_cleanup_; }
 
     // The wave input of the next recording, a device number or WAVE_MAPPER (the first that
     // opens, the recorder's own choice until another is made).
@@ -80,6 +84,9 @@ public:
     bool wrote_file() const { return wrote_file_; }
     // Writes the recording or the opened sound in another format; shows what went wrong.
     bool export_to(const QString &path, const ExportFormat &format);
+    // What Export does to the voice before it writes.
+    void set_export_voice(const ExportVoice &voice) { export_voice_ = voice; }
+    const ExportVoice &export_voice() const { return export_voice_; }
 
     // Opens a recording an ended program left behind as a new, modified document; the file
     // stays locked while it is the document and is removed once saved.
@@ -115,6 +122,8 @@ private:
     RecorderApi &recorder_;
     QWidget *dialog_parent_ = nullptr;
     int32_t quality_ = 0;
+    bool voice_cleanup_ = false;
+    ExportVoice export_voice_;
     int32_t time_limit_ = 0;
     uint16_t input_device_ = 0xFFFF;  // as the recorder has it
     uint16_t entry_id_ = 0;

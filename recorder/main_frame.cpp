@@ -70,6 +70,9 @@ const QString LIMIT_KEY = QStringLiteral("Recording-Options/time-limit");
 const QString QUALITY_KEY = QStringLiteral("Recording-Options/quality");
 const QString KEEP_KEY = QStringLiteral("Recording-Options/keep-every-recording");
 const QString INPUT_KEY = QStringLiteral("Recording-Options/input-device");
+const QString CLEAN_UP_VOICE_KEY = QStringLiteral("Recording-Options/clean-up-voice");
+const QString EXPORT_CLEAN_UP_VOICE_KEY = QStringLiteral("Export/clean-up-voice");
+const QString EXPORT_EVEN_LOUDNESS_KEY = QStringLiteral("Export/even-loudness");
 
 // The command of the remembered choice, or the first run's.
 template <std::size_t N>
@@ -125,6 +128,9 @@ CMainFrame::CMainFrame(CHlrecDoc &document) : document_(document)
     // A first run starts with 20 seconds and quality Low; later runs where the last one ended.
     post_command(remembered(LIMIT_KEY, TIME_LIMITS, CMD_LIMIT_20));
     post_command(remembered(QUALITY_KEY, QUALITIES, CMD_QUALITY_LOW));
+    set_voice_cleanup(program_settings().value(CLEAN_UP_VOICE_KEY, false).toBool());
+    set_export_voice({program_settings().value(EXPORT_CLEAN_UP_VOICE_KEY, false).toBool(),
+                      program_settings().value(EXPORT_EVEN_LOUDNESS_KEY, false).toBool()});
     document_.new_document();
     view_->on_update(HINT_NONE);
     update_title();
@@ -179,6 +185,11 @@ void CMainFrame::build_menus()
     group(quality, QUALITIES,
           {QStringLiteral("&Low (Small File)\t8.0 kbs"), QStringLiteral("&Good\t9.0 kbs"),
            QStringLiteral("&Very Good\t12.0 kbs"), QStringLiteral("&Radio\t16.0 kbs")});
+    options->addSeparator();
+    add_action(options, QStringLiteral("Clean &Up Voice"), CMD_CLEAN_UP_VOICE)->setCheckable(true);
+    QMenu *export_options = options->addMenu(QStringLiteral("&Export"));
+    add_action(export_options, QStringLiteral("Clean Up &Voice"), CMD_EXPORT_CLEAN_UP_VOICE)->setCheckable(true);
+    add_action(export_options, QStringLiteral("Even &Loudness"), CMD_EXPORT_EVEN_LOUDNESS)->setCheckable(true);
 
     options->addSeparator();
     // No accelerator of the classic window uses Ctrl+Shift+P.
@@ -313,6 +324,13 @@ void CMainFrame::command(int id)
     case CMD_INPUT_DEVICE: choose_input_device(); break;
     case CMD_PAUSE: view_->toggle_pause(); break;
     case CMD_SHOW_INPUT_LEVEL: show_input_level(); break;
+    case CMD_CLEAN_UP_VOICE: set_voice_cleanup(!document_.voice_cleanup()); break;
+    case CMD_EXPORT_CLEAN_UP_VOICE:
+        set_export_voice({!document_.export_voice().clean, document_.export_voice().loudness});
+        break;
+    case CMD_EXPORT_EVEN_LOUDNESS:
+        set_export_voice({document_.export_voice().clean, !document_.export_voice().loudness});
+        break;
     case CMD_APP_EXIT: close(); break;
     case CMD_APP_ABOUT: AboutDialog(this).exec(); break;
     case CMD_HELP_INDEX: show_help_topics(); break;
@@ -338,6 +356,22 @@ void CMainFrame::set_time_limit(int command)
         view_->set_time_range(seconds);
     }
     program_settings().setValue(LIMIT_KEY, command);
+}
+
+void CMainFrame::set_voice_cleanup(bool on)
+{
+    document_.set_voice_cleanup(on);
+    action(CMD_CLEAN_UP_VOICE)->setChecked(on);
+    program_settings().setValue(CLEAN_UP_VOICE_KEY, on);
+}
+
+void CMainFrame::set_export_voice(const ExportVoice &voice)
+{
+    document_.set_export_voice(voice);
+    action(CMD_EXPORT_CLEAN_UP_VOICE)->setChecked(voice.clean);
+    action(CMD_EXPORT_EVEN_LOUDNESS)->setChecked(voice.loudness);
+    program_settings().setValue(EXPORT_CLEAN_UP_VOICE_KEY, voice.clean);
+    program_settings().setValue(EXPORT_EVEN_LOUDNESS_KEY, voice.loudness);
 }
 
 void CMainFrame::set_quality(int command)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include "recorder/export_voice.h"
 #include "recorder/recent_files.h"
 
 class QAction;
@@ -51,6 +52,8 @@ private:
     void check_in_group(int command);
     void set_time_limit(int command);
     void set_quality(int command);
+    void set_voice_cleanup(bool on);
+    void set_export_voice(const ExportVoice &voice);
     bool new_document();
     bool save_modified();
     bool save();

@@ -157,6 +157,79 @@ def midi_section(benches):
         if name.startswith("BM_LoadOneLongTrack/") and name.split("/")[1].isdigit():
             print(f"| {int(name.split('/')[1]) // 1024} KB | {c['events']:,.0f} | "
                   f"{fmt(c['bytes_per_second'] / 1e6)} |")
+def voice_section(benches):
+    """The voice cleanup beside speexdsp's preprocessor, and the issue's targets, met or missed."""
+    q = {}
+    for name, c in benches.items():
+        parts = name.split("/")
+        if parts[0] == "quality" and len(parts) >= 5:
+            q[(parts[1], int(parts[2][:-2]), int(parts[3][:-1]), parts[4])] = c
+    if not q:
+        return
+    print("\n## Voice cleanup (20 s spoken clip in noise, through LBR and back; ours beside speexdsp's preprocessor)\n")
+    print("Noise in pauses: mean power where the clean speech pauses (dBFS). Segmental SNR: of magnitude spectra "
+          "on 20 ms frames of speech, the level matched first (the codec keeps spectra, not phase). Level: the "
+          "speech's power against the clean speech's.\n")
+    print("| noise | SNR dB | kbit/s | pauses none | ours | speexdsp | seg. SNR none | ours | speexdsp "
+          "| level ours | speexdsp |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    keys = sorted({k[:3] for k in q}, key=lambda k: (k[0] != "clean", k[0], k[1], k[2]))
+    for noise, snr, kbps in keys:
+        r = {m: q.get((noise, snr, kbps, m)) for m in ("none", "ours", "speexdsp")}
+        if None in r.values():
+            continue
+        snr_text = "-" if noise == "clean" else str(snr)
+        print(f"| {noise} | {snr_text} | {kbps} | " +
+              " | ".join(f"{r[m]['pause_noise_db']:.1f}" for m in r) + " | " +
+              " | ".join(f"{r[m]['seg_snr_db']:.2f}" for m in r) + " | " +
+              " | ".join(f"{r[m]['level_diff_db']:+.1f}" for m in ("ours", "speexdsp")) + " |")
+
+    def rows(pick):
+        return [(k, q[k], q[k[:3] + ("none",)], q.get(k[:3] + ("speexdsp",))) for k in q if k[3] == "ours" and pick(k)]
+
+    print("\n| target | measured | verdict | what it would take when missed |\n|---|---|---|---|")
+    pauses = [(k, none["pause_noise_db"] - ours["pause_noise_db"]) for k, ours, none, _ in
+              rows(lambda k: k[0] != "clean" and 5 <= k[1] <= 10)]
+    if pauses:
+        worst = min(pauses, key=lambda p: p[1])
+        missed = sorted({p[0][0] for p in pauses if p[1] < 15})
+        print(f"| noise in pauses at 5-10 dB SNR at least 15 dB below no cleanup | smallest cut {worst[1]:.1f} dB "
+              f"({worst[0][0]}, {worst[0][1]} dB, {worst[0][2]} kbit/s); mean "
+              f"{sum(p[1] for p in pauses) / len(pauses):.1f} dB | {'met' if not missed else 'missed'} | " +
+              ("" if not missed else f"{', '.join(missed)}: noise that overlaps speech in time and spectrum "
+               "(babble) or is tonal needs a speech-presence model or a tonal canceller beyond this suppressor") + " |")
+    noisy = rows(lambda k: k[0] != "clean")
+    if noisy:
+        gains = [ours["seg_snr_db"] - none["seg_snr_db"] for _, ours, none, _ in noisy]
+        beats = sum(1 for _, ours, _, peer in noisy if peer and ours["seg_snr_db"] > peer["seg_snr_db"])
+        met = min(gains) >= 2 and beats == len(noisy)
+        print(f"| segmental SNR at least 2 dB above no cleanup, and above speexdsp | gain {min(gains):+.2f} to "
+              f"{max(gains):+.2f} dB (mean {sum(gains) / len(gains):+.2f}); above speexdsp in {beats} of "
+              f"{len(noisy)} runs | {'met' if met else 'missed'} | " +
+              ("" if met else "less speech distortion from the suppressor (a gentler level, which gives back "
+               "noise in pauses) and an AGC that does not compress the speech's dynamics") + " |")
+    clean = rows(lambda k: k[0] == "clean")
+    if clean:
+        cost = max(none["seg_snr_db"] - ours["seg_snr_db"] for _, ours, none, _ in clean)
+        print(f"| on clean input at most 0.5 dB of segmental SNR lost | at most {cost:.2f} dB | "
+              f"{'met' if cost <= 0.5 else 'missed'} | " +
+              ("" if cost <= 0.5 else "the gain control's compression changes the speech's dynamics: leaving "
+               "gain to --loudness on clean input") + " |")
+    cpu = benches.get("cpu/ours")
+    if cpu:
+        ms = cpu["cpu_ms_per_audio_s"]
+        peer = benches.get("cpu/speexdsp", {}).get("cpu_ms_per_audio_s", 0)
+        print(f"| cleanup at most 2 ms of CPU per second of audio | {ms:.2f} ms (speexdsp {peer:.2f} ms) | "
+              f"{'met' if ms <= 2 else 'missed'} | " +
+              ("" if ms <= 2 else "a lighter suppressor setting or a faster machine: most of it is the "
+               "library's suppression and gain control") + " |")
+    for name, label in (("loudness/stage", "after --loudness"), ("loudness/lbr-12k", "after --loudness and 12 kbit/s LBR")):
+        c = benches.get(name)
+        if c:
+            miss = c["worst_miss_lu"]
+            print(f"| takes at -20 to +20 dB all within 1 LU of -16 LUFS, {label} | worst {miss:.2f} LU, spread "
+                  f"{c['spread_lu']:.2f} LU | {'met' if miss <= 1 else 'missed'} | " +
+                  ("" if miss <= 1 else "correcting for the codec's own loss of level") + " |")
 
 
 def main():
@@ -208,6 +281,8 @@ def main():
     shown.add("lbr_parallel_bench")
     midi_section(data.get("midi_load_bench", {}))
     shown.add("midi_load_bench")
+    voice_section({k.replace("/iterations:1", ""): v for k, v in data.get("voice_cleanup_bench", {}).items()})
+    shown.add("voice_cleanup_bench")
 
     print("\n## Other figures (medians; ratios against a peer where the benchmark measures one)\n")
     print("| program | benchmark | figures |\n|---|---|---|")

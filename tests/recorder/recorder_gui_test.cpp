@@ -1,5 +1,6 @@
 // The recorder program end to end: the real media library on the virtual
 // audio backend, driven by the platform's manual clock.
+#include "voice/loudness.h"
 #include "recorder/app.h"
 #include "recorder/bitmap_button.h"
 #include "recorder/dialogs.h"
@@ -322,6 +323,17 @@ class RecorderGuiTest : public QObject {
         QCOMPARE(view().state(), ViewState::Ready);
     }
 
+    // Ends the program and starts it again, with what it remembers.
+    void run_again()
+    {
+        cleanup();
+        auto recorder = std::make_unique<WatchedRecorder>(log_);
+        recorder_ = recorder.get();
+        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
+        QVERIFY(app_->start(QString()));
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -381,7 +393,8 @@ private slots:
         log_.clear();
         frame().command(CMD_RECORD);
         const QStringList expected = {
-            QStringLiteral("set %1=3").arg(PARAM_QUALITY), QStringLiteral("set %1=45000").arg(PARAM_TIME_LIMIT),
+            QStringLiteral("set %1=3").arg(PARAM_QUALITY), QStringLiteral("set %1=0").arg(PARAM_VOICE_CLEANUP),
+            QStringLiteral("set %1=45000").arg(PARAM_TIME_LIMIT),
             QStringLiteral("set %1=1026").arg(PARAM_NOTIFY_MESSAGE), QStringLiteral("record 1")};
         QCOMPARE(log_, expected);
         QCOMPARE(view().state(), ViewState::Recording);
@@ -916,17 +929,35 @@ private slots:
         frame().command(CMD_LIMIT_45);
         frame().command(CMD_QUALITY_VERY_GOOD);
         frame().action(CMD_KEEP_EVERY_RECORDING)->trigger();
-        cleanup();
-        auto recorder = std::make_unique<WatchedRecorder>(log_);
-        recorder_ = recorder.get();
-        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
-        QVERIFY(app_->start(QString()));
-        QCoreApplication::processEvents();
+        run_again();
         QVERIFY(frame().action(CMD_LIMIT_45)->isChecked());
         QVERIFY(frame().action(CMD_QUALITY_VERY_GOOD)->isChecked());
         QVERIFY(frame().action(CMD_KEEP_EVERY_RECORDING)->isChecked());
         QCOMPARE(doc().time_limit(), 45000);
         QCOMPARE(doc().quality(), 3);
+    }
+
+    void clean_up_voice_is_off_at_first_sent_with_each_take_and_remembered()
+    {
+        QAction *clean = frame().action(CMD_CLEAN_UP_VOICE);
+        QVERIFY(clean != nullptr);
+        QCOMPARE(clean->text(), QStringLiteral("Clean &Up Voice"));
+        QVERIFY(clean->isCheckable());
+        QVERIFY(!clean->isChecked());
+        clean->trigger();  // as a click does
+        QVERIFY(clean->isChecked());
+        QVERIFY(doc().voice_cleanup());
+        log_.clear();
+        frame().command(CMD_RECORD);
+        QVERIFY(log_.contains(QStringLiteral("set %1=1").arg(PARAM_VOICE_CLEANUP)));
+        frame().command(CMD_STOP);
+
+        run_again();
+        QVERIFY(frame().action(CMD_CLEAN_UP_VOICE)->isChecked());
+        QVERIFY(doc().voice_cleanup());
+        frame().command(CMD_CLEAN_UP_VOICE);
+        QVERIFY(!frame().action(CMD_CLEAN_UP_VOICE)->isChecked());
+        QVERIFY(!doc().voice_cleanup());
     }
 
     void a_dropped_file_is_opened()
@@ -1453,6 +1484,36 @@ private slots:
         advance(200);
         QCOMPARE(view().state(), ViewState::Ready);
         QVERIFY(!view().paused());
+
+    void export_cleans_up_and_evens_the_loudness_when_asked_and_remembers_it()
+    {
+        const ExportFormat wav = *export_format_for("wav");
+        record_for(3000);
+        QVERIFY(doc().export_to(file(QStringLiteral("plain.wav")), wav));
+        const SoundInfo plain = read_back(file(QStringLiteral("plain.wav")));
+
+        QVERIFY(!frame().action(CMD_EXPORT_EVEN_LOUDNESS)->isChecked());
+        frame().action(CMD_EXPORT_EVEN_LOUDNESS)->trigger();
+        QVERIFY(doc().export_voice().loudness);
+        QVERIFY(doc().export_to(file(QStringLiteral("even.wav")), wav));
+        const SoundInfo even = read_back(file(QStringLiteral("even.wav")));
+        QCOMPARE(even.frames, plain.frames);
+        const std::vector<int16_t> samples(even.samples.begin(), even.samples.end());
+        const hl::voice::Loudness measured = *hl::voice::measure_loudness(samples, even.rate, even.channels);
+        QVERIFY2(std::abs(measured.integrated + 16.0) < 0.5, std::to_string(measured.integrated).c_str());
+        QVERIFY(measured.true_peak <= -1.0);
+
+        frame().command(CMD_EXPORT_CLEAN_UP_VOICE);
+        QVERIFY(doc().export_voice().clean);
+        QVERIFY(doc().export_to(file(QStringLiteral("clean.wav")), wav));
+        const SoundInfo clean = read_back(file(QStringLiteral("clean.wav")));
+        QCOMPARE(clean.frames, plain.frames);
+        QVERIFY(clean.samples != even.samples);
+
+        run_again();
+        QVERIFY(frame().action(CMD_EXPORT_CLEAN_UP_VOICE)->isChecked());
+        QVERIFY(frame().action(CMD_EXPORT_EVEN_LOUDNESS)->isChecked());
+        QVERIFY(doc().export_voice().clean && doc().export_voice().loudness);
     }
 
     void a_killed_recording_is_offered_at_start_and_opened_modified()

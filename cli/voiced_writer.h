@@ -1,0 +1,63 @@
+// A writer of decode's output with the voice stage in front of it: decoded PCM goes through
+// --clean and --loudness before the file gets it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "cli/decoded_stream.h"
+#include "cli/messages.h"
+#include "cli/voice_stage.h"
+
+namespace hl::cli {
+
+template <typename Writer>
+class VoicedWriter {
+public:
+    VoicedWriter(Writer &writer, const VoiceOptions &options, const char *command)
+        : writer_(writer), options_(options), command_(command) {}
+
+    bool start(const DecodedStream &s) {
+        if (s.output.bits_per_sample != 16) {
+            complain(command_, "--clean and --loudness take 16-bit samples; the decoder gives %u-bit",
+                     s.output.bits_per_sample);
+            return false;
+        }
+        stage_.emplace(options_, static_cast<int>(s.output.samples_per_sec), s.output.channels);
+        if (!stage_->refusal().empty()) {
+            complain(command_, "%s", stage_->refusal().c_str());
+            return false;
+        }
+        return writer_.start(s);
+    }
+    bool write(const uint8_t *pcm, size_t n) {
+        for (size_t i = 0; i + 1 < n; i += 2) pcm_.push_back(static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8));
+        stage_->filter(pcm_, 0, false);
+        return pass_on();
+    }
+    bool finish() {
+        if (stage_) stage_->filter(pcm_, pcm_.size(), true);
+        return pass_on() && writer_.finish();
+    }
+
+private:
+    bool pass_on() {
+        bytes_.resize(pcm_.size() * 2);
+        for (size_t i = 0; i < pcm_.size(); ++i) {
+            bytes_[2 * i] = static_cast<uint8_t>(pcm_[i]);
+            bytes_[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(pcm_[i]) >> 8);
+        }
+        pcm_.clear();
+        return bytes_.empty() || writer_.write(bytes_.data(), bytes_.size());
+    }
+
+    Writer &writer_;
+    const VoiceOptions &options_;
+    const char *command_;
+    std::optional<VoiceStage> stage_;
+    std::vector<int16_t> pcm_;
+    std::vector<uint8_t> bytes_;
+};
+
+}  // namespace hl::cli
