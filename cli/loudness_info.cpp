@@ -10,13 +10,18 @@
 #include <memory>
 #include <vector>
 
-#include "cli/decoded_stream.h"
+#include "engine/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
 #include "cli/wav_facts.h"
 #include "cli/wav_input.h"
 
 namespace hl::cli {
+
+using engine::decode_sound_stream;
+using engine::DecodedStream;
+using engine::PcmSink;
+using engine::StreamInput;
 
 namespace {
 
@@ -59,7 +64,7 @@ std::optional<hl::voice::Loudness> stream_loudness(const char *command, const st
         return true;
     };
     std::string error;
-    const bool decoded = decode_sound_stream(fd, path, sink, error).has_value();
+    const bool decoded = decode_sound_stream(StreamInput(fd), path, sink, error).has_value();
     ::close(fd);
     if (!decoded) {
         complain(command, "%s", error == "write" ? ("cannot measure the loudness of " + path).c_str() : error.c_str());

@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "cli/decoded_stream.h"
+#include "engine/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/voice_stage.h"
 
 namespace hl::cli {
+
+using engine::DecodedStream;
 
 template <typename Writer>
 class VoicedWriter {

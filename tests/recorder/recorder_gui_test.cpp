@@ -1484,6 +1484,7 @@ private slots:
         advance(200);
         QCOMPARE(view().state(), ViewState::Ready);
         QVERIFY(!view().paused());
+    }
 
     void export_cleans_up_and_evens_the_loudness_when_asked_and_remembers_it()
     {
