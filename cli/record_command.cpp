@@ -137,8 +137,7 @@ std::optional<uint16_t> input_device_named(const std::string &given) {
     return std::nullopt;
 }
 
-int record(const std::string &out, double seconds, int quality, bool wav, const std::string &device,
-           bool clean) {
+int record(const std::string &out, double seconds, int quality, bool wav, const std::string &device, bool clean) {
     // A take is not recorded into a place it cannot be saved to.
     if (is_standard_stream(out)) {
         complain(kCommand, "a recording is saved to a file; name one");
