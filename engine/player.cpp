@@ -161,8 +161,8 @@ void WavPlayer::lose_device() {
     MMTIME time{};
     time.wType = TIME_BYTES;
     const uint64_t played = waveOutGetPosition(output_device_, &time, sizeof time) == MMSYSERR_NOERROR ? time.u.cb : 0;
-    const uint32_t rate = std::max<uint32_t>(format_.avg_bytes_per_sec, 1);
-    played_ms_ = static_cast<uint32_t>(static_cast<uint64_t>(start_position_) + played * 1000 / rate);
+    const uint32_t rate = format_.avg_bytes_per_sec;  // a copy: the record is packed
+    played_ms_ = static_cast<uint32_t>(static_cast<uint64_t>(start_position_) + played * 1000 / std::max(rate, 1u));
     trace("player: the sound device went away after %u ms\n", played_ms_);
     stop_reason_ = STOP_REASON_DEVICE_LOST;  // before the stop, whose notification may be read at once
     stop();
