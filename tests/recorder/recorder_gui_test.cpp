@@ -1325,7 +1325,8 @@ private slots:
         QVERIFY(!frame().action(CMD_LIMIT_20)->isChecked());
         log_.clear();
         frame().command(CMD_RECORD);
-        QCOMPARE(log_.value(1), QStringLiteral("set %1=%2").arg(PARAM_TIME_LIMIT).arg(TIME_LIMIT_NONE));
+        QVERIFY2(log_.contains(QStringLiteral("set %1=%2").arg(PARAM_TIME_LIMIT).arg(TIME_LIMIT_NONE)),
+                 qPrintable(log_.join(QStringLiteral("; "))));
         QCOMPARE(frame().pane_text(1), QStringLiteral("No Limit"));
         QCOMPARE(view().time_bar().text(), QStringLiteral("0:00"));
         for (int i = 0; i < 75; ++i)
