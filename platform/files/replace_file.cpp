@@ -58,7 +58,9 @@ std::string temporary_base(const fs::path &target) {
 constexpr time_t kLeftTemporaryAge = 10;  // seconds
 
 void remove_left_temporaries(const fs::path &target) {
-    const std::string prefix = "." + temporary_base(target) + ".";
+    std::string prefix(1, '.');  // built by appending: GCC 12 at -O3 misjudges "." + string
+    prefix += temporary_base(target);
+    prefix += '.';
     std::error_code error;
     for (const auto &entry : fs::directory_iterator(target.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
