@@ -1,6 +1,7 @@
 #include "engine/player.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/hlsound.h"
 #include "engine/pcm_level.h"
@@ -150,17 +151,21 @@ Status WavPlayer::stop() {
     return STATUS_OK;
 }
 
-bool WavPlayer::device_played_everything() {
+std::optional<uint64_t> WavPlayer::output_position() {
     MMTIME time{};
     time.wType = TIME_BYTES;
-    return waveOutGetPosition(output_device_, &time, sizeof time) != MMSYSERR_NOERROR || time.wType != TIME_BYTES ||
-           time.u.cb >= bytes_written_;
+    if (waveOutGetPosition(output_device_, &time, sizeof time) != MMSYSERR_NOERROR || time.wType != TIME_BYTES)
+        return std::nullopt;
+    return time.u.cb;
+}
+
+bool WavPlayer::device_played_everything() {
+    const std::optional<uint64_t> played = output_position();
+    return !played || *played >= bytes_written_;
 }
 
 void WavPlayer::lose_device() {
-    MMTIME time{};
-    time.wType = TIME_BYTES;
-    const uint64_t played = waveOutGetPosition(output_device_, &time, sizeof time) == MMSYSERR_NOERROR ? time.u.cb : 0;
+    const uint64_t played = output_position().value_or(0);
     const uint32_t rate = format_.avg_bytes_per_sec;  // a copy: the record is packed
     played_ms_ = static_cast<uint32_t>(static_cast<uint64_t>(start_position_) + played * 1000 / std::max(rate, 1u));
     trace("player: the sound device went away after %u ms\n", played_ms_);
@@ -187,11 +192,9 @@ bool WavPlayer::write_buffer(int i, uint32_t n) {
 
 int32_t WavPlayer::level() {
     if (!playing() || output_device_ == 0) return 0;
-    MMTIME time{};
-    time.wType = TIME_BYTES;
-    if (waveOutGetPosition(output_device_, &time, sizeof time) != MMSYSERR_NOERROR || time.wType != TIME_BYTES)
-        return 0;
-    const uint64_t at = time.u.cb;
+    const std::optional<uint64_t> position = output_position();
+    if (!position) return 0;
+    const uint64_t at = *position;
     const uint32_t align = std::max<uint32_t>(format_.block_align, 1);
     const uint32_t window = std::max<uint32_t>(format_.avg_bytes_per_sec / 10 / align, 1) * align;
     for (std::size_t i = 0; i < buffers_.size(); ++i) {

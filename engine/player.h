@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
     int32_t level();
     // Releases a playback's device, buffers, decoder and source, in that order.
     void release_playback();
+    // Bytes the device has played since it opened; nullopt when it cannot say.
+    std::optional<uint64_t> output_position();
     // Whether the device played every byte it was given: a device that goes away gives its
     // buffers back unplayed.
     bool device_played_everything();

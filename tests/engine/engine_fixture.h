@@ -128,6 +128,15 @@ protected:
         get_value(handle, PARAM_STATE, &status);
         return status;
     }
+    // What PARAM_STOP_REASON says of a recorder's or a player's last run.
+    static RecorderStopReason stop_reason(uint16_t handle) {
+        RecorderStopReason reason{};
+        RecorderParameter p{};
+        p.type = PARAM_STOP_REASON;
+        p.pointer = &reason;
+        EXPECT_EQ(VIRT_REC_GET_PARAM(handle, &p), STATUS_OK);
+        return reason;
+    }
     static uint16_t set_value(uint16_t handle, uint16_t type, int32_t value) {
         RecorderParameter p{};
         p.type = type;

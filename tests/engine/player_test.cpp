@@ -53,11 +53,7 @@ TEST_F(Playback, ALostDeviceEndsThePlaybackAndSaysSo) {
         hl::platform::advance_clock(1000);
         EXPECT_EQ(notifications(), kEnded);
         EXPECT_EQ(state(player), STATUS_IDLE);
-        RecorderStopReason reason{};
-        RecorderParameter parameter{};
-        parameter.type = PARAM_STOP_REASON;
-        parameter.pointer = &reason;
-        ASSERT_EQ(VIRT_REC_GET_PARAM(player, &parameter), STATUS_OK);
+        const RecorderStopReason reason = stop_reason(player);
         EXPECT_EQ(reason.reason, STOP_REASON_DEVICE_LOST);
         EXPECT_NEAR(reason.recorded_ms, at_ms, 300);
         VIRT_WAV_REC_DELETE(player);
@@ -67,12 +63,7 @@ TEST_F(Playback, ALostDeviceEndsThePlaybackAndSaysSo) {
     uint16_t player = loaded(wav_file(pcm_format(), ramp(16000)), "one.wav");
     ASSERT_EQ(VIRT_REC_PLAY(player, 1), STATUS_OK);
     hl::platform::advance_clock(2000);
-    RecorderStopReason reason{STOP_REASON_DEVICE_LOST, 0, 0, 0, nullptr};
-    RecorderParameter parameter{};
-    parameter.type = PARAM_STOP_REASON;
-    parameter.pointer = &reason;
-    ASSERT_EQ(VIRT_REC_GET_PARAM(player, &parameter), STATUS_OK);
-    EXPECT_EQ(reason.reason, STOP_REASON_NONE);
+    EXPECT_EQ(stop_reason(player).reason, STOP_REASON_NONE);
     VIRT_WAV_REC_DELETE(player);
 }
 

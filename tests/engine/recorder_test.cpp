@@ -357,15 +357,6 @@ TEST_F(Recording, WriteErrorStopsAndKeepsWhatWasWritten) {
     VIRT_WAV_REC_DELETE(r);
 }
 
-RecorderStopReason stop_reason(uint16_t r) {
-    RecorderStopReason reason{};
-    RecorderParameter p{};
-    p.type = PARAM_STOP_REASON;
-    p.pointer = &reason;
-    EXPECT_EQ(VIRT_REC_GET_PARAM(r, &p), STATUS_OK);
-    return reason;
-}
-
 TEST_F(Recording, AFullRecordingsFolderStopsTheTakeAndKeepsItWholeForRecovery) {
     vw::set_input_source(vw::tone(440));
     for (uint16_t kind : {RECORDER_WAV, RECORDER_LBR}) {
