@@ -223,21 +223,21 @@ public:
 
     MMRESULT open(const Device &device) {
         Server::Lock lock(server_.loop());
-        const pa_sample_spec spec = sample_spec(format_);
-        stream_ = pulse().pa_stream_new(server_.context(), output ? "Playback" : "Recording", &spec, nullptr);
+        const pa_sample_spec sound = sample_spec(format_);
+        stream_ = pulse().pa_stream_new(server_.context(), output ? "Playback" : "Recording", &sound, nullptr);
         if (stream_ == nullptr) return MMSYSERR_NOMEM;
         pulse().pa_stream_set_state_callback(stream_, &PulseStream::state_changed, this);
         pa_buffer_attr attr;
         std::memset(&attr, 0xFF, sizeof attr);  // the server's choice where not set
         int result;
         if constexpr (output) {
-            attr.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(output_latency_usec, &spec));
+            attr.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(output_latency_usec, &sound));
             attr.prebuf = 0;  // start with the first buffer; an underrun does not pause
             pulse().pa_stream_set_write_callback(stream_, &PulseStream::writable, this);
             result = pulse().pa_stream_connect_playback(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY,
                                                         nullptr, nullptr);
         } else {
-            attr.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(input_fragment_usec, &spec));
+            attr.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(input_fragment_usec, &sound));
             pulse().pa_stream_set_read_callback(stream_, &PulseStream::readable, this);
             result = pulse().pa_stream_connect_record(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY);
         }

@@ -63,11 +63,11 @@ TEST_F(GstTest, EncoderSettingsAreTheTools) {
     ASSERT_NE(enc, nullptr);
     EXPECT_TRUE(g_str_has_prefix(GST_ELEMENT_NAME(enc), "lbrenc")) << GST_ELEMENT_NAME(enc);
     auto allowed = [enc](const char *property) {
-        GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(enc), property);
+        GParamSpec *found = g_object_class_find_property(G_OBJECT_GET_CLASS(enc), property);
         std::vector<int> values;
-        GEnumClass *type = G_PARAM_SPEC_ENUM(spec)->enum_class;
+        GEnumClass *type = G_PARAM_SPEC_ENUM(found)->enum_class;
         for (guint i = 0; i < type->n_values; ++i) values.push_back(type->values[i].value);
-        return std::pair(values, G_PARAM_SPEC_ENUM(spec)->default_value);
+        return std::pair(values, G_PARAM_SPEC_ENUM(found)->default_value);
     };
     EXPECT_EQ(allowed("bitrate"), std::pair(std::vector{8, 9, 10, 12, 14, 16}, 12));
     EXPECT_EQ(allowed("sf-spread"), std::pair(std::vector{15, 18, 21, 31}, 31));
