@@ -19,9 +19,10 @@ function(hl_library name)
   cmake_parse_arguments(ARG "" "VERSION_SCRIPT" "SOURCES;REQUIRES;LINK;HEADERS;HOOKS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   add_library(Harborlark::${name} ALIAS ${name})
-  target_include_directories(${name} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/harborlark>)
+  # Its own sources see the tree (scripts/check-layers rules which folders they may use); a
+  # consumer sees only the library's public headers, from hl_include_folders' folder.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}
+    INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/harborlark>)
   target_link_libraries(${name} PUBLIC ${ARG_REQUIRES} PRIVATE hlcommon ${ARG_LINK})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
@@ -60,6 +61,40 @@ function(hl_public_headers name)
   if(ARGN)
     install(FILES ${ARGN} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/harborlark/${folder})
   endif()
+endfunction()
+
+# hl_include_folders(): gives each library an include folder of its own in the build tree,
+# include/NAME/, holding links to its public headers and to the installed headers they include
+# (common/api.h, platform/types.h...), at their installed paths; that folder is what a target
+# linking the library gets. Called once every folder has named its headers.
+function(hl_include_folders)
+  get_property(libraries GLOBAL PROPERTY HL_LIBRARIES)
+  foreach(name ${libraries})
+    get_target_property(pending ${name} HL_PUBLIC_HEADERS)
+    set(folder ${PROJECT_BINARY_DIR}/include/${name})
+    file(REMOVE_RECURSE ${folder})
+    set(seen)
+    while(pending)
+      list(POP_FRONT pending header)
+      if(header IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${header})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${header})
+      get_filename_component(link_folder ${folder}/${relative} DIRECTORY)
+      file(MAKE_DIRECTORY ${link_folder})
+      file(CREATE_LINK ${header} ${folder}/${relative} SYMBOLIC)
+      file(STRINGS ${header} includes REGEX "^#include \"[^\"]+\"")
+      foreach(line ${includes})
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+        if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${included})
+          message(FATAL_ERROR "${relative} includes \"${included}\", which is not at that path in the tree")
+        endif()
+        list(APPEND pending ${PROJECT_SOURCE_DIR}/${included})
+      endforeach()
+    endwhile()
+    set_property(TARGET ${name} APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES $<BUILD_INTERFACE:${folder}>)
+  endforeach()
 endfunction()
 
 # hl_test_hooks(LIBRARY headers...): headers of the current folder whose names LIBRARY
