@@ -93,7 +93,7 @@ HL_API SoundInfo *HLSOUNDCREATEPDB(uint16_t parent);
 /** Copies size bytes at data: a file name (HLSOUND_FILE_NAME, NUL-terminated or not) or a
  * memory image of a WAV or LBR file (HLSOUND_MEMORY_IMAGE); the WAV must be PCM. The file is
  * opened now and held until the next load or an abort. HLSOUND_DONE, HLSOUND_FAILED (also for
- * a null record or data), HLSOUND_BUSY while playing, HLSOUND_KEPT when the earlier sound
+ * a null record), HLSOUND_BUSY while playing, HLSOUND_KEPT when the earlier sound
  * stays. */
 HL_API uint16_t HLSOUNDLOAD(SoundInfo *info, const void *data, uint32_t size, uint32_t flags);
 /** Plays the loaded sound from its start: HLSOUND_DONE playing, HLSOUND_FAILED (nothing

@@ -26,7 +26,7 @@ extern "C" {
 #endif
 
 /** Loads a Standard MIDI File (or RMID file) to be played. `source` is a file name, or a memory
- * image of `size` bytes when `memory` is nonzero (copied; not kept). The song is read in
+ * image of `size` bytes when `memory` is nonzero (read during the call, not kept). The song is read in
  * load-for-play mode (load_mode.h): it is for playing, not editing. Returns the song's handle,
  * the lowest free one from 1; 0 when the platform reports no MIDI input device, the file does
  * not load (CMIDIFILE::LOADFILE), the table holds 65535 songs or memory runs out. */
@@ -44,8 +44,9 @@ HL_API int16_t MIDICLOSEALL(void);
  * would play nothing: no event at or after the left mark, or the left mark not before the
  * right); any other `repeat` plays once, and `left_mark` is then not used.
  *
- * The first play makes the playback window, an icon owned by `parent` (`parent` is not used
- * later); it is the notify window, which tracks start and stop in its menu. The window holds
+ * A play makes the playback window when there is none (the first, or after the window was
+ * closed), an icon owned by `parent`; `parent` is used only then. The window is the notify
+ * window, which tracks start and stop in its menu. The window holds
  * one song: playing another handle closes the song it played before, whose handle becomes
  * unknown. Returns 1 when play started (or the song has nothing to play from `start`); 0 while
  * a song plays, while muted, for an unknown handle, when the window cannot be made, or when

@@ -13,9 +13,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-/** Sets the repeat of the song that plays, and of later plays until the next PLAYSONG sets it
- * again: 1 starts again at the left mark at the end or the right mark, any other value ends
- * play there. */
+/** Sets the repeat of the play in progress (each PLAYSONG sets its own): 1 starts again at
+ * the left mark at the end or the right mark, any other value ends play there. */
 HL_API void SETAUTOREPEAT(int16_t flag);
 /** Sets the periodic timer's period `delay` and its `resolution`, both in ms (2 and 1 before
  * any call), and `notify_period`, the timer ticks between two position notifications (40

@@ -204,7 +204,8 @@ public:
      * 4 bits), with data1 and data2 (their low 8 bits). `data_bytes` 1 or 2 gives the number of
      * data bytes; any other count takes what the kind carries (1 for program and channel
      * pressure, else 2). A note-off pairs with the nearest earlier free note-on of its note;
-     * without one it is not added. While an undo step is recorded, the step notes the addition.
+     * without one it is not added (in load-for-play mode events are appended as they come,
+     * unpaired). While an undo step is recorded, the step notes the addition.
      * Returns the event, which the track owns; null when memory runs out or a note-off finds no
      * note-on. */
     CMIDIEVENT *ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t channel, uint16_t data1, uint16_t data2,
@@ -226,8 +227,8 @@ public:
     /** Deletes every note-on that has no note-off. */
     void TESTFORMATCHINGNOTES();
 
-    /** Moves every event from `from` on (a note-off at `from` excepted) `length` ticks later.
-     * Returns 1. */
+    /** Moves every event after `from`, and the note-ons at `from` that follow its other events
+     * there, `length` ticks later. Returns 1. */
     int16_t INSERTHOLE(uint32_t from, uint32_t length);
     /** Deletes the events from `from` up to `to` (each note with its note-off; note-offs of
      * earlier notes stay) and moves those at `to` and later `to - from` ticks earlier. Nothing
@@ -366,7 +367,7 @@ public:
     int16_t DELETETRACK(CMIDITRACK *track);
     /** Makes a new song's first track: a tempo of 600000 us per quarter note, a key signature
      * and the time signature beats_per_bar/denominator, all at tick 0, and sets DIVISION to
-     * `division`. Returns 1, or 0 when memory runs out. */
+     * `division`. Returns 1, or 0 when one of them cannot be added. */
     int16_t NEWFILEINIT(uint16_t denominator, uint16_t beats_per_bar, uint16_t division);
     /** Deletes every note-on without a note-off, in every track. */
     void TESTFORMATCHINGNOTES();
@@ -420,8 +421,8 @@ public:
     void SETSPEED(uint16_t bpm, uint32_t ticks);
     /** Writes the time text of `value`, cut to `size` bytes with a terminating zero: with
      * TIMEFORMAT 0 `value` is ms, shown "MM.SS.HH" (minutes, seconds, hundredths); with 1 it is
-     * ticks, shown "AA.BB.CC.DD" (counted from 1: groups of BEATSPERBAR bars, bar, beat; then
-     * 96ths of a beat). Nothing for a null buffer or size 0. */
+     * ticks, shown "AA.BB.CC.DD" (counted from 1: groups of BEATSPERBAR bars, bar, quarter
+     * note; then 96ths of a quarter note). Nothing for a null buffer or size 0. */
     void GETTIMESTRING(uint32_t value, char *buffer, uint16_t size) const;
     /** The value of a time text in GETTIMESTRING's form (up to four numbers, any separators);
      * a null text counts as empty. */
