@@ -1,4 +1,5 @@
-/* The LBR decoder as objects: LBR frames in, 8000 Hz 16-bit mono PCM out, 384 samples (48 ms)
+/** \file
+   The LBR decoder as objects: LBR frames in, 8000 Hz 16-bit mono PCM out, 384 samples (48 ms)
    a frame. Plain C, usable from C and C++.
 
    Threads: every decoder is independent and keeps no state outside itself; the filter bank's
@@ -26,15 +27,16 @@
 extern "C" {
 #endif
 
+/** A decoder: the filter bank's state between frames; opaque. */
 typedef struct LbrDecoder LbrDecoder;
 
-/* A decoder at the start of a stream; NULL when out of memory. */
+/** A decoder at the start of a stream; NULL when out of memory. */
 HL_API LbrDecoder *lbr_decoder_create(void);
 
-/* Starts a new stream: all state is cleared, as in a fresh decoder. NULL is harmless. */
+/** Starts a new stream: all state is cleared, as in a fresh decoder. NULL is harmless. */
 HL_API void lbr_decoder_reset(LbrDecoder *decoder);
 
-/* Decodes the frame at `frame` (its first byte is the length byte L, which counts itself) from
+/** Decodes the frame at `frame` (its first byte is the length byte L, which counts itself) from
    the `available` bytes there into LBR_FRAME_SAMPLES samples of pcm. A frame of length 1 is
    empty: its samples are what the filter bank still rings out. Reads no byte past frame + L.
    Returns L, the bytes consumed; 0 when L is 0, available < L or an argument is NULL, in which
@@ -42,7 +44,7 @@ HL_API void lbr_decoder_reset(LbrDecoder *decoder);
 HL_API size_t lbr_decoder_decode(LbrDecoder *decoder, const uint8_t *frame, size_t available,
                                  int16_t pcm[LBR_FRAME_SAMPLES]);
 
-/* Frees the decoder; NULL is harmless. */
+/** Frees the decoder; NULL is harmless. */
 HL_API void lbr_decoder_destroy(LbrDecoder *decoder);
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
-// Why CMIDIFILE::LOADFILE refused a file, in the words every caller gives its users (the tool,
-// the Python package). Needs C++20, as song.h does.
+/** \file
+ * Why CMIDIFILE::LOADFILE refused a file, in the words every caller gives its users (the tool,
+ * the Python package). Needs C++20, as song.h does. Any thread. */
 #pragma once
 
 #include <cstdio>
@@ -9,7 +10,8 @@
 
 namespace hl::midi {
 
-// A chunk id as it can be shown: printable ASCII as it is, any other byte as \xNN.
+/** A chunk id as it can be shown: printable ASCII as it is, any other byte (and '\\' and '"')
+ * as \\xNN. */
 inline std::string shown_chunk_id(const char (&id)[4]) {
     std::string out;
     for (const char c : id) {
@@ -25,7 +27,8 @@ inline std::string shown_chunk_id(const char (&id)[4]) {
     return out;
 }
 
-// Why LOADFILE returned 0 for `song`.
+/** Why LOADFILE returned 0 for `song`: the foreign chunk it stopped at (from
+ * CMIDIFILE::LOADREPORT), else whether any track was read before the damage. */
 inline std::string unreadable_reason(const CMIDIFILE &song) {
     const MidiLoadReport &report = song.LOADREPORT;
     if (report.FOREIGNCHUNK) {
