@@ -26,7 +26,7 @@ typedef struct PcmWaveFormat {
     uint32_t samples_per_sec;    ///< sample frames per second
     uint32_t avg_bytes_per_sec;  ///< samples_per_sec x block_align
     uint16_t block_align;        ///< bytes of one sample frame: channels x bits_per_sample / 8
-    uint16_t bits_per_sample;    ///< 8 (unsigned) or 16 (signed)
+    uint16_t bits_per_sample;    ///< bits of one sample; the wave devices take 8 (unsigned) and 16 (signed)
 } PcmWaveFormat;
 #pragma pack(pop)
 

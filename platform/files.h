@@ -91,10 +91,10 @@ HL_API LONG _llseek(HFILE file, LONG offset, int origin);
  *  is gone either way). */
 HL_API HFILE _lclose(HFILE file);
 
-/** Makes "<temp dir>/<prefix><4 hex digits>.tmp" in the system's temporary
- *  directory ($TMPDIR, else /tmp) into name (size bytes); the drive argument is accepted
- *  and ignored. Only the first three characters of prefix count (null: none), and they may
- *  be only letters, digits, '_' and '~'. unique 0: a number is chosen at random and the
+/** Makes "<temp dir>/<prefix><4 hex digits>.tmp" in the system's temporary directory
+ *  ($TMPDIR, $TMP, $TEMP or $TEMPDIR, else /tmp) into name (size bytes); the drive argument
+ *  is accepted and ignored. Only the first three characters of prefix count (null: none),
+ *  and they may be only letters, digits, '_' and '~'. unique 0: a number is chosen at random and the
  *  file is created exclusively, empty, mode 0600. unique non-zero: only the name is formed,
  *  with that number. Returns the number used, or 0 on failure (a refused prefix, a null name
  *  or size 0, no free number, or a name that does not fit into size bytes with its NUL). */

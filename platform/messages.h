@@ -393,7 +393,7 @@ HL_API LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPAR
 /** Waits for the next message into msg: posted messages first, in order, then due
  *  timers as WM_TIMER (the earliest first). Filters: window 0 takes any (WM_QUIT passes
  *  every window filter); first = last = 0 any message. Returns FALSE for WM_QUIT (and a
- *  null msg), TRUE otherwise. Blocks; the caller becomes the owner thread. */
+ *  null msg), TRUE otherwise. Blocks until a message comes; on the owner thread. */
 HL_API BOOL GetMessage(MSG *msg, HWND window, UINT first, UINT last);
 /** As GetMessage() without waiting: FALSE when nothing is there. remove: PM_REMOVE takes
  *  the message out of the queue (and restarts a timer's period), PM_NOREMOVE leaves it. */
