@@ -7,8 +7,8 @@
 
 namespace hl {
 
-// The text of a status code, or nullptr for codes that have none (3, 22, 23, unknown);
-// STATUS_FAILED (5) has an empty one.
+// The text of a status code; nullptr for STATUS_PLAYBACK_FINISHED (3), STATUS_NO_OBJECT (23)
+// and every value that is no code (22, and above 23). STATUS_FAILED (5) has an empty one.
 const char *status_text(uint16_t status);
 
 }  // namespace hl
