@@ -199,9 +199,13 @@ def voice_section(benches):
     if pauses:
         worst = min(pauses, key=lambda p: p[1])
         missed = {p[0][:2] for p in pauses if p[1] < 15}
+        steady = [p for p in pauses if p[0][1] != "babble"]
         print(f"| noise in pauses at 5-10 dB SNR at least 15 dB below no cleanup | smallest cut {worst[1]:.1f} dB "
               f"({worst[0][0]} {worst[0][1]}, {worst[0][2]} dB, {worst[0][3]} kbit/s); mean "
-              f"{sum(p[1] for p in pauses) / len(pauses):.1f} dB | {'met' if not missed else 'missed'} | " +
+              f"{sum(p[1] for p in pauses) / len(pauses):.1f} dB" +
+              (f"; without babble smallest {min(p[1] for p in steady):.1f} dB, mean "
+               f"{sum(p[1] for p in steady) / len(steady):.1f} dB" if steady else "") +
+              f" | {'met' if not missed else 'missed'} | " +
               ("" if not missed else f"{where(missed)}: babble is speech, so a suppressor that learns a steady noise "
                "floor cannot tell it from the talker; it would take a model of the talker's own voice") + " |")
     noisy = rows(lambda k: k[1] != "clean")
