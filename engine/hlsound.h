@@ -56,8 +56,8 @@ enum {
      * Other numbers are refused. A chosen device that does not open fails the recording. */
     PARAM_INPUT_DEVICE = 4098,
     /** Recorders, read and write: 1 cleans up the voice of each take before it is encoded or
-     * written (a high-pass filter, noise suppression and automatic gain control), and the level
-     * meter (PARAM_LEVEL) then shows the cleaned sound; 0, the default, records the input as it
+     * written (a high-pass filter, noise suppression and a peak limiter), and the level meter
+     * (PARAM_LEVEL) then shows the cleaned sound; 0, the default, records the input as it
      * comes. Other values are refused. A change takes effect at the next take. The cleaned take
      * runs 10 ms behind the input: it starts with 10 ms of silence and keeps its length. */
     PARAM_VOICE_CLEANUP = 4099,

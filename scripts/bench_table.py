@@ -162,59 +162,77 @@ def voice_section(benches):
     q = {}
     for name, c in benches.items():
         parts = name.split("/")
-        if parts[0] == "quality" and len(parts) >= 5:
-            q[(parts[1], int(parts[2][:-2]), int(parts[3][:-1]), parts[4])] = c
+        if parts[0] == "quality" and len(parts) >= 6:
+            q[(parts[1], parts[2], int(parts[3][:-2]), int(parts[4][:-1]), parts[5])] = c
     if not q:
         return
-    print("\n## Voice cleanup (20 s spoken clip in noise, through LBR and back; ours beside speexdsp's preprocessor)\n")
-    print("Noise in pauses: mean power where the clean speech pauses (dBFS). Segmental SNR: of magnitude spectra "
-          "on 20 ms frames of speech, the level matched first (the codec keeps spectra, not phase). Level: the "
-          "speech's power against the clean speech's.\n")
-    print("| noise | SNR dB | kbit/s | pauses none | ours | speexdsp | seg. SNR none | ours | speexdsp "
+    print("\n## Voice cleanup (20 s of speech in noise, through LBR and back; ours beside speexdsp's preprocessor)\n")
+    print("Speech: espeak-ng's clip, and a recorded reader (pocketsphinx-testdata); babble: six voices at once of "
+          "that package's other talkers. Noise in pauses: mean power where the clean speech pauses, within 6 dB "
+          "of its own floor or 40 dB below its loudest (dBFS). Segmental SNR: of magnitude spectra on 20 ms "
+          "frames of speech, the level matched first, because the codec keeps the spectrum but not the waveform. "
+          "Each run is aligned to the clean speech by the lag of best correlation near the codec's delay, which "
+          "takes in the cleanup's own 6 ms. Level: the speech's power against the clean speech's.\n")
+    print("| speech | noise | SNR dB | kbit/s | pauses none | ours | speexdsp | seg. SNR none | ours | speexdsp "
           "| level ours | speexdsp |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
-    keys = sorted({k[:3] for k in q}, key=lambda k: (k[0] != "clean", k[0], k[1], k[2]))
-    for noise, snr, kbps in keys:
-        r = {m: q.get((noise, snr, kbps, m)) for m in ("none", "ours", "speexdsp")}
-        if None in r.values():
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    keys = sorted({k[:4] for k in q}, key=lambda k: (k[0], k[1] != "clean", k[1], k[2], k[3]))
+    for talk, noise, snr, kbps in keys:
+        r = {m: q.get((talk, noise, snr, kbps, m)) for m in ("none", "ours", "speexdsp")}
+        if None in r.values() or kbps != 12 or (noise != "clean" and snr not in (5, 10)):
             continue
         snr_text = "-" if noise == "clean" else str(snr)
-        print(f"| {noise} | {snr_text} | {kbps} | " +
+        print(f"| {talk} | {noise} | {snr_text} | {kbps} | " +
               " | ".join(f"{r[m]['pause_noise_db']:.1f}" for m in r) + " | " +
               " | ".join(f"{r[m]['seg_snr_db']:.2f}" for m in r) + " | " +
               " | ".join(f"{r[m]['level_diff_db']:+.1f}" for m in ("ours", "speexdsp")) + " |")
 
     def rows(pick):
-        return [(k, q[k], q[k[:3] + ("none",)], q.get(k[:3] + ("speexdsp",))) for k in q if k[3] == "ours" and pick(k)]
+        return [(k, q[k], q[k[:4] + ("none",)], q.get(k[:4] + ("speexdsp",))) for k in q if k[4] == "ours" and pick(k)]
+
+    def where(keys):
+        return ", ".join(f"{t} {n}" for t, n in sorted(keys))
 
     print("\n| target | measured | verdict | what it would take when missed |\n|---|---|---|---|")
     pauses = [(k, none["pause_noise_db"] - ours["pause_noise_db"]) for k, ours, none, _ in
-              rows(lambda k: k[0] != "clean" and 5 <= k[1] <= 10)]
+              rows(lambda k: k[1] != "clean" and 5 <= k[2] <= 10)]
     if pauses:
         worst = min(pauses, key=lambda p: p[1])
-        missed = sorted({p[0][0] for p in pauses if p[1] < 15})
+        missed = {p[0][:2] for p in pauses if p[1] < 15}
+        steady = [p for p in pauses if p[0][1] != "babble"]
         print(f"| noise in pauses at 5-10 dB SNR at least 15 dB below no cleanup | smallest cut {worst[1]:.1f} dB "
-              f"({worst[0][0]}, {worst[0][1]} dB, {worst[0][2]} kbit/s); mean "
-              f"{sum(p[1] for p in pauses) / len(pauses):.1f} dB | {'met' if not missed else 'missed'} | " +
-              ("" if not missed else f"{', '.join(missed)}: noise that overlaps speech in time and spectrum "
-               "(babble) or is tonal needs a speech-presence model or a tonal canceller beyond this suppressor") + " |")
-    noisy = rows(lambda k: k[0] != "clean")
+              f"({worst[0][0]} {worst[0][1]}, {worst[0][2]} dB, {worst[0][3]} kbit/s); mean "
+              f"{sum(p[1] for p in pauses) / len(pauses):.1f} dB" +
+              (f"; without babble smallest {min(p[1] for p in steady):.1f} dB, mean "
+               f"{sum(p[1] for p in steady) / len(steady):.1f} dB" if steady else "") +
+              f" | {'met' if not missed else 'missed'} | " +
+              ("" if not missed else f"{where(missed)}: babble is speech, so a suppressor that learns a steady noise "
+               "floor cannot tell it from the talker; it would take a model of the talker's own voice") + " |")
+    noisy = rows(lambda k: k[1] != "clean")
     if noisy:
         gains = [ours["seg_snr_db"] - none["seg_snr_db"] for _, ours, none, _ in noisy]
+        # What a perfect cleanup could gain: the clean speech's own figure through the same codec.
+        ceiling = [q[(k[0], "clean", 99, k[3], "none")]["seg_snr_db"] - none["seg_snr_db"]
+                   for k, _, none, _ in noisy if (k[0], "clean", 99, k[3], "none") in q]
         beats = sum(1 for _, ours, _, peer in noisy if peer and ours["seg_snr_db"] > peer["seg_snr_db"])
         met = min(gains) >= 2 and beats == len(noisy)
         print(f"| segmental SNR at least 2 dB above no cleanup, and above speexdsp | gain {min(gains):+.2f} to "
-              f"{max(gains):+.2f} dB (mean {sum(gains) / len(gains):+.2f}); above speexdsp in {beats} of "
-              f"{len(noisy)} runs | {'met' if met else 'missed'} | " +
-              ("" if met else "less speech distortion from the suppressor (a gentler level, which gives back "
-               "noise in pauses) and an AGC that does not compress the speech's dynamics") + " |")
-    clean = rows(lambda k: k[0] == "clean")
-    if clean:
-        cost = max(none["seg_snr_db"] - ours["seg_snr_db"] for _, ours, none, _ in clean)
-        print(f"| on clean input at most 0.5 dB of segmental SNR lost | at most {cost:.2f} dB | "
-              f"{'met' if cost <= 0.5 else 'missed'} | " +
-              ("" if cost <= 0.5 else "the gain control's compression changes the speech's dynamics: leaving "
-               "gain to --loudness on clean input") + " |")
+              f"{max(gains):+.2f} dB (mean {sum(gains) / len(gains):+.2f}); at least 2 dB in "
+              f"{sum(1 for g in gains if g >= 2)} of {len(gains)} runs; above speexdsp in {beats} of {len(noisy)} "
+              f"runs | {'met' if met else 'missed'} | " +
+              ("" if met else f"in {sum(1 for c in ceiling if c < 2)} of {len(ceiling)} runs even the clean speech "
+               "through the codec is less than 2 dB above no cleanup (the codec's own error bounds the figure), so "
+               "no cleanup can meet it there; elsewhere it would take a suppressor that keeps more of the quiet "
+               "speech, as speexdsp's does, which leaves more noise in the pauses") + " |")
+    for talk in sorted({k[0] for k in q}):
+        clean = rows(lambda k, t=talk: k[0] == t and k[1] == "clean")
+        if clean:
+            cost = max(none["seg_snr_db"] - ours["seg_snr_db"] for _, ours, none, _ in clean)
+            print(f"| on clean input ({talk}) at most 0.5 dB of segmental SNR lost | at most {cost:.2f} dB | "
+                  f"{'met' if cost <= 0.5 else 'missed'} | " +
+                  ("" if cost <= 0.5 else "input without a noise floor (espeak-ng is digitally silent between "
+                   "words) leaves the suppressor's noise estimate following the speech, so it takes the quiet "
+                   "speech; it would take a suppressor that stands aside when the input has no noise") + " |")
     cpu = benches.get("cpu/ours")
     if cpu:
         ms = cpu["cpu_ms_per_audio_s"]
@@ -223,13 +241,14 @@ def voice_section(benches):
               f"{'met' if ms <= 2 else 'missed'} | " +
               ("" if ms <= 2 else "a lighter suppressor setting or a faster machine: most of it is the "
                "library's suppression and gain control") + " |")
-    for name, label in (("loudness/stage", "after --loudness"), ("loudness/lbr-12k", "after --loudness and 12 kbit/s LBR")):
-        c = benches.get(name)
-        if c:
-            miss = c["worst_miss_lu"]
-            print(f"| takes at -20 to +20 dB all within 1 LU of -16 LUFS, {label} | worst {miss:.2f} LU, spread "
-                  f"{c['spread_lu']:.2f} LU | {'met' if miss <= 1 else 'missed'} | " +
-                  ("" if miss <= 1 else "correcting for the codec's own loss of level") + " |")
+    for talk in ("espeak", "real"):
+        for stage, label in (("stage", "after --loudness"), ("lbr-12k", "after --loudness and 12 kbit/s LBR")):
+            c = benches.get(f"loudness/{talk}/{stage}")
+            if c:
+                miss = c["worst_miss_lu"]
+                print(f"| {talk} takes at -20 to +20 dB all within 1 LU of -16 LUFS, {label} | worst {miss:.2f} LU, "
+                      f"spread {c['spread_lu']:.2f} LU | {'met' if miss <= 1 else 'missed'} | " +
+                      ("" if miss <= 1 else "correcting for the codec's own loss of level") + " |")
 
 
 def main():

@@ -11,9 +11,10 @@ namespace {
 
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
-// Output peak level the gain control aims for, below full scale, and the most it may add.
-constexpr int kTargetPeakDbfs = 3;
-constexpr int kMaxCompressionGainDb = 9;
+// The gain control only limits peaks to this level below full scale. Its adaptive compression
+// reshapes the speech's dynamics and cost clean speech more than 1 dB of segmental SNR; evening
+// the level is --loudness's job, which measures the whole take.
+constexpr int kLimitDbfs = 3;
 
 std::unique_ptr<webrtc::AudioProcessing> make_processing() {
     webrtc::Config config;
@@ -23,11 +24,13 @@ std::unique_ptr<webrtc::AudioProcessing> make_processing() {
     if (!apm) return nullptr;
     bool ok =
         apm->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError &&
-        apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kVeryHigh) == webrtc::AudioProcessing::kNoError &&
+        // kHigh cuts stationary noise in pauses by more than 15 dB; kVeryHigh cuts a little more but
+        // takes more of the quiet speech with it.
+        apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh) == webrtc::AudioProcessing::kNoError &&
         apm->noise_suppression()->Enable(true) == webrtc::AudioProcessing::kNoError &&
-        apm->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital) == webrtc::AudioProcessing::kNoError &&
-        apm->gain_control()->set_target_level_dbfs(kTargetPeakDbfs) == webrtc::AudioProcessing::kNoError &&
-        apm->gain_control()->set_compression_gain_db(kMaxCompressionGainDb) == webrtc::AudioProcessing::kNoError &&
+        apm->gain_control()->set_mode(webrtc::GainControl::kFixedDigital) == webrtc::AudioProcessing::kNoError &&
+        apm->gain_control()->set_target_level_dbfs(kLimitDbfs) == webrtc::AudioProcessing::kNoError &&
+        apm->gain_control()->set_compression_gain_db(0) == webrtc::AudioProcessing::kNoError &&
         apm->gain_control()->enable_limiter(true) == webrtc::AudioProcessing::kNoError &&
         apm->gain_control()->Enable(true) == webrtc::AudioProcessing::kNoError;
     return ok ? std::move(apm) : nullptr;

@@ -1,6 +1,6 @@
-// Cleans up recorded speech before it is encoded: a high-pass filter, noise suppression and
-// automatic gain control, run on 10 ms blocks by libwebrtc-audio-processing. The stream keeps its
-// length: what goes in comes out, one block late, and finish() returns the rest.
+// Cleans up recorded speech before it is encoded: a high-pass filter, noise suppression and the
+// gain control as a peak limiter, run on 10 ms blocks by libwebrtc-audio-processing. The stream
+// keeps its length: what goes in comes out, one block late, and finish() returns the rest.
 #pragma once
 
 #include <cstddef>

@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <random>
 
+#include "bench/common/speech_clip.h"
 #include "bench/voice_cleanup/speech_measures.h"
 
 namespace hl::bench {
+
+const char *talk_name(Talk talk) { return talk == Talk::espeak ? "espeak" : "real"; }
+
+const std::vector<int16_t> &talk(Talk talk, std::size_t seconds) {
+    static std::map<std::pair<Talk, std::size_t>, std::vector<int16_t>> cut;
+    auto &part = cut[{talk, seconds}];
+    if (part.empty()) {
+        static const std::vector<int16_t> reader = load_raw(HL_BENCH_READER_RAW);
+        const std::vector<int16_t> &whole = talk == Talk::espeak ? speech_clip() : reader;
+        part.assign(whole.begin(),
+                    whole.begin() + static_cast<std::ptrdiff_t>(std::min(whole.size(), seconds * kClipRate)));
+    }
+    return part;
+}
 
 const char *noise_name(Noise noise) {
     switch (noise) {
@@ -21,7 +37,7 @@ const char *noise_name(Noise noise) {
     return "";
 }
 
-std::vector<double> make_noise(Noise noise, std::size_t frames, const std::vector<int16_t> &speech) {
+std::vector<double> make_noise(Noise noise, std::size_t frames) {
     std::vector<double> out(frames, 0.0);
     std::mt19937 random(20270102);
     std::normal_distribution<double> white(0.0, 1.0);
@@ -67,13 +83,16 @@ std::vector<double> make_noise(Noise noise, std::size_t frames, const std::vecto
         }
         break;
     }
-    case Noise::babble:
-        // Five other talkers: the clip from five other places.
-        for (std::size_t offset : {3100, 7700, 13300, 21900, 33700}) {
-            const std::size_t shift = offset * 8;
-            for (std::size_t i = 0; i < frames; ++i) out[i] += speech[(i + shift) % speech.size()];
+    case Noise::babble: {
+        // Six voices at once: the recorded talkers from six evenly spread places of their recording.
+        static const std::vector<int16_t> talkers = load_raw(HL_BENCH_TALKERS_RAW);
+        constexpr std::size_t kBabbleVoices = 6;
+        for (std::size_t v = 0; v < kBabbleVoices; ++v) {
+            const std::size_t shift = v * talkers.size() / kBabbleVoices;
+            for (std::size_t i = 0; i < frames; ++i) out[i] += talkers[(i + shift) % talkers.size()];
         }
         break;
+    }
     }
     return out;
 }

@@ -61,19 +61,27 @@ std::array<double, kBins> magnitudes(const std::vector<int16_t> &x, std::ptrdiff
 
 std::vector<bool> active_frames(const std::vector<int16_t> &clean) {
     const std::size_t frames = clean.size() / kMeasureFrame;
-    double loudest = 0.0;
-    for (std::size_t f = 0; f < frames; ++f) loudest = std::max(loudest, frame_power(clean, f));
+    std::vector<double> powers(frames);
+    for (std::size_t f = 0; f < frames; ++f) powers[f] = frame_power(clean, f);
+    std::vector<double> sorted = powers;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty()) return {};
+    // A recording's own room noise is a pause too: its floor is taken as the quietest 5 % of frames.
+    const double floor = sorted[sorted.size() / 20];
+    const double threshold = std::max(sorted.back() * 1e-4, floor * 4.0);
     std::vector<bool> active(frames);
-    for (std::size_t f = 0; f < frames; ++f) active[f] = frame_power(clean, f) > loudest * 1e-4;
+    for (std::size_t f = 0; f < frames; ++f) active[f] = powers[f] > threshold;
     return active;
 }
 
 SpeechFigures compare(const std::vector<int16_t> &clean, const std::vector<int16_t> &output, std::size_t delay) {
     const std::vector<bool> active = active_frames(clean);
-    // The lag of best correlation over the speech.
-    std::ptrdiff_t lag = static_cast<std::ptrdiff_t>(delay);
+    // The lag of best correlation over the speech, within 20 ms of the codec's delay: the stage
+    // before the codec may add a few ms of its own.
+    const auto expected = static_cast<std::ptrdiff_t>(delay);
+    std::ptrdiff_t lag = expected;
     double best = -1e300;
-    for (std::ptrdiff_t d = 0; d <= lag + 600; ++d) {
+    for (std::ptrdiff_t d = std::max<std::ptrdiff_t>(0, expected - 160); d <= expected + 160; ++d) {
         double c = 0.0;
         for (std::size_t i = 0; i < clean.size(); i += 2)
             c += clean[i] * sample(output, static_cast<std::ptrdiff_t>(i) + d);

@@ -9,7 +9,8 @@ namespace hl::bench {
 
 constexpr std::size_t kMeasureFrame = 160;  // 20 ms at 8000 Hz
 
-// Frames where the clean speech is within 40 dB of its loudest frame: speech, the rest pauses.
+// Frames where the clean speech is within 40 dB of its loudest frame and more than 6 dB above its
+// own noise floor: speech, the rest pauses.
 std::vector<bool> active_frames(const std::vector<int16_t> &clean);
 
 struct SpeechFigures {

@@ -22,18 +22,13 @@
 namespace {
 
 using hl::bench::Noise;
+using hl::bench::Talk;
 
 constexpr std::size_t kCodecDelay = 96 + 481;
 constexpr std::size_t kSpeechSeconds = 20;  // of the clip, for the quality figures
 
 enum class Method { none, ours, speexdsp };
 const char *method_name(Method m) { return m == Method::none ? "none" : m == Method::ours ? "ours" : "speexdsp"; }
-
-const std::vector<int16_t> &speech() {
-    static const std::vector<int16_t> part(hl::bench::speech_clip().begin(),
-                                           hl::bench::speech_clip().begin() + kSpeechSeconds * hl::bench::kClipRate);
-    return part;
-}
 
 std::vector<int16_t> speexdsp_clean(const std::vector<int16_t> &in) {
     constexpr int kBlock = 80;  // 10 ms, as ours
@@ -78,20 +73,22 @@ std::vector<int16_t> through_codec(const std::vector<int16_t> &pcm, int kbps) {
     return decoded;
 }
 
-void quality(benchmark::State &state, Noise noise, double snr, int kbps, Method method) {
+void quality(benchmark::State &state, Talk talk, Noise noise, double snr, int kbps, Method method) {
     static std::map<std::string, hl::bench::SpeechFigures> done;  // repetitions reuse the figures
-    const std::string key = std::to_string(static_cast<int>(noise)) + "/" + std::to_string(snr) + "/" +
-                            std::to_string(kbps) + "/" + method_name(method);
+    const std::string key = std::to_string(static_cast<int>(talk)) + "/" + std::to_string(static_cast<int>(noise)) +
+                            "/" + std::to_string(snr) + "/" + std::to_string(kbps) + "/" + method_name(method);
+    const std::vector<int16_t> &speech = hl::bench::talk(talk, kSpeechSeconds);
     for (auto _ : state) {
         if (!done.contains(key)) {
-            const std::vector<double> n = hl::bench::make_noise(noise, speech().size(), hl::bench::speech_clip());
-            const std::vector<int16_t> noisy = noise == Noise::none ? speech() : hl::bench::mix(speech(), n, snr);
+            const std::vector<int16_t> noisy =
+                noise == Noise::none ? speech
+                                     : hl::bench::mix(speech, hl::bench::make_noise(noise, speech.size()), snr);
             const std::vector<int16_t> decoded = through_codec(process(method, noisy), kbps);
             if (decoded.empty()) {
                 state.SkipWithError("the encoder's data files are missing");
                 return;
             }
-            done[key] = hl::bench::compare(speech(), decoded, kCodecDelay);
+            done[key] = hl::bench::compare(speech, decoded, kCodecDelay);
         }
     }
     const hl::bench::SpeechFigures &f = done[key];
@@ -103,8 +100,7 @@ void quality(benchmark::State &state, Noise noise, double snr, int kbps, Method 
 // CPU per second of audio of the cleanup alone, on the whole clip with white noise at 10 dB.
 void cpu(benchmark::State &state, Method method) {
     const std::vector<int16_t> &clip = hl::bench::speech_clip();
-    const std::vector<int16_t> noisy =
-        hl::bench::mix(clip, hl::bench::make_noise(Noise::white, clip.size(), clip), 10.0);
+    const std::vector<int16_t> noisy = hl::bench::mix(clip, hl::bench::make_noise(Noise::white, clip.size()), 10.0);
     for (auto _ : state) benchmark::DoNotOptimize(process(method, noisy).data());
     state.counters["cpu_ms_per_audio_s"] =
         benchmark::Counter(hl::bench::clip_seconds() / 1000.0,
@@ -113,8 +109,8 @@ void cpu(benchmark::State &state, Method method) {
 
 // Takes at -20, -10, 0, +10 and +20 dB around -36 LUFS, brought to -16 LUFS: the spread of
 // their loudness and the worst miss of the target, after the stage and after 12 kbit/s LBR.
-void loudness_spread(benchmark::State &state, bool coded) {
-    const std::vector<int16_t> &clean = speech();
+void loudness_spread(benchmark::State &state, Talk talk, bool coded) {
+    const std::vector<int16_t> &clean = hl::bench::talk(talk, kSpeechSeconds);
     const double base = hl::voice::measure_loudness(clean, hl::bench::kClipRate, 1)->integrated;
     double low = 1e9, high = -1e9, worst = 0.0;
     for (auto _ : state) {
@@ -136,25 +132,30 @@ void loudness_spread(benchmark::State &state, bool coded) {
 }
 
 const bool registered = [] {
-    const auto add_quality = [](Noise noise, double snr) {
+    const auto add_quality = [](Talk talk, Noise noise, double snr) {
         for (int kbps : {8, 12, 16})
             for (Method m : {Method::none, Method::ours, Method::speexdsp}) {
-                const std::string name = std::string("quality/") + hl::bench::noise_name(noise) + "/" +
-                                         std::to_string(static_cast<int>(snr)) + "dB/" + std::to_string(kbps) + "k/" +
-                                         method_name(m);
-                benchmark::RegisterBenchmark(name.c_str(), quality, noise, snr, kbps, m)
+                const std::string name = std::string("quality/") + hl::bench::talk_name(talk) + "/" +
+                                         hl::bench::noise_name(noise) + "/" + std::to_string(static_cast<int>(snr)) +
+                                         "dB/" + std::to_string(kbps) + "k/" + method_name(m);
+                benchmark::RegisterBenchmark(name.c_str(), quality, talk, noise, snr, kbps, m)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);
             }
     };
-    add_quality(Noise::none, 99.0);
-    for (Noise noise : {Noise::white, Noise::pink, Noise::hum, Noise::fan, Noise::babble})
-        for (double snr : {0.0, 5.0, 10.0, 20.0}) add_quality(noise, snr);
+    for (Talk talk : {Talk::espeak, Talk::real}) {
+        add_quality(talk, Noise::none, 99.0);
+        for (Noise noise : {Noise::white, Noise::pink, Noise::hum, Noise::fan, Noise::babble})
+            for (double snr : {0.0, 5.0, 10.0, 20.0}) add_quality(talk, noise, snr);
+    }
     for (Method m : {Method::ours, Method::speexdsp})
         benchmark::RegisterBenchmark((std::string("cpu/") + method_name(m)).c_str(), cpu, m)
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("loudness/stage", loudness_spread, false)->Iterations(1);
-    benchmark::RegisterBenchmark("loudness/lbr-12k", loudness_spread, true)->Iterations(1);
+    for (Talk talk : {Talk::espeak, Talk::real}) {
+        const std::string name = std::string("loudness/") + hl::bench::talk_name(talk);
+        benchmark::RegisterBenchmark((name + "/stage").c_str(), loudness_spread, talk, false)->Iterations(1);
+        benchmark::RegisterBenchmark((name + "/lbr-12k").c_str(), loudness_spread, talk, true)->Iterations(1);
+    }
     return true;
 }();
 

@@ -114,7 +114,7 @@ TEST_F(RecorderVoiceCleanup, TheLevelMeterShowsTheCleanedSound) {
             notifications();
         }
         EXPECT_GT(levels[0], 2000);
-        EXPECT_LT(levels[1], levels[0] / 4);
+        EXPECT_LT(levels[1], levels[0] / 3);  // about 11 dB down once the hiss is learnt
     }
 }
 

@@ -1,5 +1,5 @@
-// The voice tests' speech (espeak-ng, 8000 Hz mono), noise added to it, and levels measured on
-// 20 ms frames.
+// The voice tests' speech (espeak-ng, or a recorded reader, 8000 Hz mono), noise added to it, and
+// levels measured on 20 ms frames.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +15,8 @@ namespace hl::voice::test {
 constexpr int kRate = 8000;
 constexpr std::size_t kFrame = kRate / 50;
 
-inline std::vector<int16_t> speech() {
-    std::ifstream in(HL_VOICE_SPEECH_RAW, std::ios::binary);
+inline std::vector<int16_t> speech(const char *raw = HL_VOICE_SPEECH_RAW) {
+    std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     std::vector<int16_t> samples(bytes.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/voice/speech_fixture.h"
 
 namespace hl::voice {
@@ -21,6 +24,29 @@ TEST(VoiceCleanup, MakesThePausesOfNoisySpeechMuchQuieterAndKeepsTheSpeech) {
     EXPECT_LT(pauses_after, pauses_before - 12.0) << pauses_before << " dB -> " << pauses_after << " dB";
     // Speech stays: its level within a few dB of the noisy input's (the gain control may raise it).
     EXPECT_GT(level_db(cleaned, clean, false), level_db(noisy, clean, false) - 6.0);
+}
+
+// The level (dB) below which `fraction` of the frames lie where `reference` speaks.
+double speech_level_db(const std::vector<int16_t> &samples, const std::vector<int16_t> &reference, double fraction) {
+    std::vector<double> levels;
+    for (std::size_t f = 0; (f + 1) * kFrame <= reference.size(); ++f)
+        if (frame_power(reference, f) > 300.0 * 300.0)
+            levels.push_back(10.0 * std::log10(std::max(frame_power(samples, f), 1e-9)));
+    std::sort(levels.begin(), levels.end());
+    return levels.at(static_cast<std::size_t>(fraction * static_cast<double>(levels.size() - 1)));
+}
+
+TEST(VoiceCleanup, LeavesTheLevelOfCleanRecordedSpeechAlone) {
+    // Evening the level is left to the loudness stage, which hears the whole take: the cleanup
+    // lifts neither a quiet take nor a normal one. Its loud syllables tell, since the suppressor
+    // rightly takes the room noise and breath of the quiet frames.
+    const std::vector<int16_t> reader = speech(HL_VOICE_READER_RAW);
+    ASSERT_GT(reader.size(), std::size_t{kRate * 5});
+    for (double gain_db : {-20.0, 0.0}) {
+        const std::vector<int16_t> in = scaled(reader, gain_db);
+        const std::vector<int16_t> out = *clean_voice(in, kRate, 1);
+        EXPECT_NEAR(speech_level_db(out, reader, 0.95), speech_level_db(in, reader, 0.95), 1.0) << gain_db << " dB";
+    }
 }
 
 TEST(VoiceCleanup, GivesBackAsManySamplesAsItTakesInAnyPieces) {
