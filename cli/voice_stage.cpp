@@ -11,8 +11,12 @@ namespace hl::cli {
 void add_voice_options(CLI::App &cmd, VoiceOptions &options) {
     cmd.add_flag("--clean", options.clean,
                  "clean up the voice first: a high-pass filter, noise suppression and automatic gain control");
-    cmd.add_flag("--loudness", options.loudness,
-                 "bring the whole take to the target loudness (EBU R128), its true peak limited to -1 dBTP");
+    add_loudness_options(cmd, options,
+                         "bring the whole take to the target loudness (EBU R128), its true peak limited to -1 dBTP");
+}
+
+void add_loudness_options(CLI::App &cmd, VoiceOptions &options, const std::string &help) {
+    cmd.add_flag("--loudness", options.loudness, help);
     cmd.add_option_function<double>(
            "--loudness-target",
            [&options](double target) {

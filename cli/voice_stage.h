@@ -26,6 +26,8 @@ struct VoiceOptions {
 
 // Adds --clean, --loudness and --loudness-target LUFS to `cmd`.
 void add_voice_options(CLI::App &cmd, VoiceOptions &options);
+// Adds only --loudness, with the help given, and --loudness-target LUFS.
+void add_loudness_options(CLI::App &cmd, VoiceOptions &options, const std::string &help);
 
 class VoiceStage {
 public:

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tool_run.h"
@@ -94,6 +95,25 @@ TEST_F(VoiceOptions, RecordCleanCleansTheTakeAsItIsRecorded) {
     const double plain = tail_level_db("plain-take.wav", 0.8);
     EXPECT_LT(tail_level_db("clean-take.wav", 0.8), plain - 10.0) << plain;
     EXPECT_NE(run("record --help").out.find("--clean"), std::string::npos);
+}
+
+TEST_F(VoiceOptions, RecordLoudnessBringsTheTakeToTheTargetAndKeepsNoPcmAfterIt) {
+    ASSERT_TRUE(folder_->shell("sox speech.wav quiet-speech.wav vol -18 dB"));
+    const std::string state = path("record-state");
+    const std::string env = "HARBORLARK_AUDIO_INPUT='" + path("quiet-speech.wav") + "' XDG_STATE_HOME='" + state + "'";
+    for (const auto &[options, target, out] :
+         {std::tuple{"--loudness", -16.0, "measured.lbr"}, {"--clean --loudness-target -23", -23.0, "measured.wav"}}) {
+        const Result r = folder_->run(std::string("record -q ") + options + " " + out + " --seconds 3", env);
+        ASSERT_EQ(r.status, 0) << options << ": " << r.err;
+        const nlohmann::json measured = loudness(out);
+        EXPECT_NEAR(measured["integrated_loudness_lufs"].get<double>(), target, 1.0) << options;
+        EXPECT_LE(measured["true_peak_dbtp"].get<double>(), -1.0) << options;
+        EXPECT_NEAR(measured["play_time_ms"].get<double>(), 3000.0, 200.0) << options;
+        EXPECT_TRUE(std::filesystem::is_empty(state + "/harborlark/recordings")) << options;
+    }
+    const std::string help = run("record --help").out;
+    EXPECT_NE(help.find("--loudness "), std::string::npos);
+    EXPECT_NE(help.find("--loudness-target"), std::string::npos);
 }
 
 TEST_F(VoiceOptions, InfoMeasuresLoudnessAndRefusesWhatItCannot) {
