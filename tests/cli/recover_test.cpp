@@ -237,7 +237,7 @@ TEST_F(Recover, DeviceChoosesTheInputByTheNameOrNumberDevicesGives) {
 TEST_F(Recover, OnATerminalPPausesAndQStops) {
     // One second, a pause of three, one more second, then q.
     const Outcome typed =
-        run_in_shell("/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/keys_in_terminal.py' p...pq 1 '" HL_CLI
+        run_in_shell("/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/keys_in_terminal.py' p...pq 1 0 '" HL_CLI
                      "' record take.lbr --seconds 0 >&2");
     ASSERT_EQ(typed.status, 0) << typed.out;
     EXPECT_NE(typed.out.find("Paused"), std::string::npos) << typed.out;
