@@ -250,6 +250,8 @@ int record(RecordOptions options) {
     }
     VIRT_WAV_REC_DELETE(recorder);
     const bool saved = written.has_value();
+    // The recorder keeps its file after a failed write; once OUT holds the take, it goes.
+    if (measured && saved) std::remove(stopped.file.c_str());
     const std::string kept_in = saved ? out : kept + " (harborlark recover saves it)";
     if (saved) tell("%s: %llu bytes\n", out.c_str(), static_cast<unsigned long long>(*written));
     if (!stopped.why.empty())
