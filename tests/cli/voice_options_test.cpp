@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitized.h"
 #include "tool_run.h"
 
 namespace hl::cli::test {
@@ -111,7 +112,9 @@ TEST_F(VoiceOptions, LoudnessEncodesALongInputInFlatMemory) {
     ASSERT_EQ(run("encode -q --loudness short.wav short.lbr").status, 0);
     const long short_kb = peak_kb();
     ASSERT_EQ(run("encode -q --loudness long.wav long.lbr").status, 0);
-    EXPECT_LT(peak_kb() - short_kb, 8 * 1024) << short_kb << " kB for the short input";
+    if (!hl::testing::kSanitized) {
+        EXPECT_LT(peak_kb() - short_kb, 8 * 1024) << short_kb << " kB for the short input";
+    }
     EXPECT_NEAR(loudness("long.lbr")["play_time_ms"].get<double>(), 300000.0, 200.0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "tests/support/sanitized.h"
 #include "tests/voice/speech_fixture.h"
 
 namespace hl::voice {
@@ -111,7 +112,9 @@ TEST(Loudness, NormalisesALongTakeInFlatMemoryAndFailsWhenItCannotBeRead) {
         meter.add(s);
     }));
     const Loudness result = meter.result();
-    EXPECT_LT(peak_rss_kb() - before, 4096);
+    if (!hl::testing::kSanitized) {
+        EXPECT_LT(peak_rss_kb() - before, 4096);
+    }
     EXPECT_EQ(out, piece.size() * 50);
     EXPECT_NEAR(result.integrated, -16.0, 0.5);
     EXPECT_LE(result.true_peak, kTruePeakLimit);
