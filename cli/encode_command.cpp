@@ -19,14 +19,13 @@
 
 #include "cli/batch.h"
 #include "cli/commands.h"
+#include "cli/lbr_file_coder.h"
 #include "cli/messages.h"
 #include "cli/user_files.h"
 #include "cli/voice_stage.h"
 #include "cli/wav_facts.h"
 #include "cli/wav_input.h"
 #include "common/lbr_format.h"
-#include "encoder/lbr_encoder.h"
-#include "platform/files.h"
 #include "soundfile/lbr_rate_converter.h"
 
 namespace hl::cli {
@@ -35,8 +34,6 @@ namespace {
 
 constexpr const char *kCommand = "encode";
 constexpr int kRate = hl::soundfile::kLbrRate;
-constexpr size_t kFrameSamples = LBR_FRAME_SAMPLES;
-constexpr size_t kFrameRoom = LBR_MAX_FRAME_BYTES + LBR_TRAILER_BYTES;
 constexpr sf_count_t kPiece = 4096;  // input frames read at a time
 
 struct EncodeOptions {
@@ -157,93 +154,46 @@ private:
     std::vector<float> interleaved_;
 };
 
-// The folder holding the encoder's data files, found once for all inputs.
-std::optional<std::string> encoder_data_dir() {
-    auto data_file = hl::platform::find_data_file("tat32.bin");
-    if (!data_file) {
-        complain(kCommand,
-                 "the encoder's data files \"TCP32.BIN\" and \"TAT32.BIN\" were not found "
-                 "(searched the program's directory, HARBORLARK_DATA_DIR and the installed data directory)");
-        return std::nullopt;
-    }
-    return data_file->parent_path().string();
-}
-
-// An encoder of its own for each file, so that files can be coded at once.
-class FrameEncoder {
-public:
-    bool open(int kbps, int sf_spread, const std::string &data_dir) {
-        int error = LBRENC_OK;
-        encoder_ = lbr_encoder_create(kbps, sf_spread, data_dir.c_str(), &error);
-        if (!encoder_) {
-            complain(
-                kCommand, "cannot open the encoder with the data files in %s: %s", data_dir.c_str(),
-                error == LBRENC_BAD_DATA_PATH ? "the path is not usable" : "the data files are missing or damaged");
-            return false;
-        }
-        return true;
-    }
-    ~FrameEncoder() { lbr_encoder_destroy(encoder_); }
-    FrameEncoder() = default;
-    FrameEncoder(const FrameEncoder &) = delete;
-    FrameEncoder &operator=(const FrameEncoder &) = delete;
-    size_t encode(const int16_t *pcm, uint8_t *out) { return lbr_encoder_encode(encoder_, pcm, 1, out, kFrameRoom, 0); }
-
-private:
-    LbrEncoder *encoder_ = nullptr;
-};
-
 int encode_one(const EncodeOptions &options, const Job &job, const std::string &data_dir, bool show_progress) {
     int status = EXIT_OK;
     std::optional<Output> output = open_output(kCommand, job.output, {job.input}, status);
     if (!output) return status;
     SampleSource source;
     if (!source.open(job.input)) return EXIT_FAILURE_RESULT;
-    FrameEncoder encoder;
-    if (!encoder.open(options.kbps, options.sf_spread, data_dir)) return EXIT_FAILURE_RESULT;
+    LbrFileCoder coder;
+    const auto write = [&output](const void *data, size_t size) { return output->file.write(data, size); };
+    if (!coder.open(kCommand, options.kbps, options.sf_spread, data_dir, write)) return EXIT_FAILURE_RESULT;
     std::optional<VoiceStage> voice;
     if (options.voice.any()) voice.emplace(options.voice, kRate, 1);
+    if (voice && !voice->refusal().empty()) {
+        complain(kCommand, "%s", voice->refusal().c_str());
+        return EXIT_FAILURE_RESULT;
+    }
 
-    uint8_t header[LBR_HEADER_BYTES];
-    lbr_file_header(header, options.kbps);
-    int write_error = 0;  // errno of a failed write, kept from the calls that follow it
-    const auto write = [&](const void *data, size_t size) {
-        if (write_error == 0 && !output->file.write(data, size)) write_error = errno ? errno : EIO;
-        return write_error == 0;
-    };
-    bool written = write(header, sizeof header);
-    size_t bytes = sizeof header, frames = 0, samples = 0;
     Progress progress(show_progress ? source.input_frames() : 0);
     std::vector<int16_t> pcm;
-    uint8_t frame[kFrameRoom];
-    const auto code_whole_frames = [&] {
-        size_t at = 0;
-        for (; written && pcm.size() - at >= kFrameSamples; at += kFrameSamples) {
-            const size_t length = encoder.encode(pcm.data() + at, frame);
-            written = write(frame, length);
-            bytes += length;
-            ++frames;
-        }
-        pcm.erase(pcm.begin(), pcm.begin() + static_cast<long>(at));
+    const auto code = [&] {
+        coder.add(pcm);
+        pcm.clear();
     };
-    for (bool more = true; more && written;) {
+    for (bool more = true; more && coder.write_error() == 0;) {
         const size_t before = pcm.size();
         more = source.next(pcm);
-        samples += pcm.size() - before;
-        if (voice) voice->filter(pcm, before, !more);
-        code_whole_frames();
+        if (voice && !voice->filter(pcm, before, !more, code)) {
+            complain(kCommand, "%s: %s", job.input.c_str(), voice->error().c_str());
+            return EXIT_FAILURE_RESULT;
+        }
+        code();
         progress.update(source.frames_read());
     }
-    const size_t total = lbr_encoder_padded_frames(samples);
-    pcm.resize(pcm.size() + (total - frames) * kFrameSamples - pcm.size(), 0);
-    code_whole_frames();
-    if (!written) {
-        complain(kCommand, "cannot write %s: %s", job.output.c_str(), std::strerror(write_error));
+    coder.finish();
+    if (coder.write_error() != 0) {
+        complain(kCommand, "cannot write %s: %s", job.output.c_str(), std::strerror(coder.write_error()));
         return EXIT_FAILURE_RESULT;
     }
     if (!commit_output(kCommand, *output)) return EXIT_FAILURE_RESULT;
-    tell("%s: %zu frames, %zu bytes, %.2f s at %d kbit/s\n", job.output.c_str(), frames, bytes,
-         static_cast<double>(frames) * kFrameSamples / kRate, options.kbps);
+    tell("%s: %zu frames, %zu bytes, %.2f s at %d kbit/s\n", job.output.c_str(), coder.frames(), coder.bytes(),
+         static_cast<double>(coder.frames()) * LBR_FRAME_SAMPLES / kRate, options.kbps);
     return EXIT_OK;
 }
 
@@ -251,7 +201,7 @@ int run_encode(const EncodeOptions &options) {
     const std::optional<std::vector<Job>> jobs = plan_jobs(kCommand, options.files, options.output_dir, "lbr");
     if (!jobs) return EXIT_USAGE;
     if (!options.output_dir.empty() && !make_output_dir(kCommand, options.output_dir)) return EXIT_FAILURE_RESULT;
-    const std::optional<std::string> data_dir = encoder_data_dir();
+    const std::optional<std::string> data_dir = encoder_data_dir(kCommand);
     if (!data_dir) return EXIT_FAILURE_RESULT;
     return run_jobs(*jobs, options.jobs, [&](const Job &job) {
         if (auto refused = refuse_input(kCommand, job.input, InputUse::stream)) return *refused;

@@ -93,12 +93,8 @@ int play(const std::string &file, int32_t start_ms) {
         };
         run_until_stopped([&] { VIRT_REC_PLAY(player, 0); }, show);
     }
-    RecorderStopReason reason{};
-    RecorderParameter asked{};
-    asked.type = PARAM_STOP_REASON;
-    asked.pointer = &reason;
-    const bool lost = status == STATUS_OK && VIRT_REC_GET_PARAM(player, &asked) == STATUS_OK &&
-                      reason.reason == STOP_REASON_DEVICE_LOST;
+    const RecorderStopReason reason = engine_stop_reason(player);
+    const bool lost = status == STATUS_OK && reason.reason == STOP_REASON_DEVICE_LOST;
     VIRT_WAV_REC_DELETE(player);
     if (lost) {
         complain(kCommand, "%s: the sound device went away after %.1f s", file.c_str(), reason.recorded_ms / 1000.0);

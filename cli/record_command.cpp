@@ -15,9 +15,12 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/lbr_file_coder.h"
+#include "cli/measured_take.h"
 #include "cli/messages.h"
 #include "cli/sound_session.h"
 #include "cli/user_files.h"
+#include "cli/voice_stage.h"
 #include "cli/window_keys.h"
 #include "engine/hlsound.h"
 #include "platform/clock.h"
@@ -97,11 +100,7 @@ struct StopReason {
 };
 
 StopReason stop_reason(uint16_t recorder) {
-    RecorderStopReason given{};
-    RecorderParameter parameter{};
-    parameter.type = PARAM_STOP_REASON;
-    parameter.pointer = &given;
-    VIRT_REC_GET_PARAM(recorder, &parameter);
+    const RecorderStopReason given = engine_stop_reason(recorder);
     StopReason reason{
         given.reason, given.system_error, given.recorded_ms, given.file != nullptr ? given.file : "", {}, {}};
     switch (given.reason) {
@@ -137,7 +136,21 @@ std::optional<uint16_t> input_device_named(const std::string &given) {
     return std::nullopt;
 }
 
-int record(const std::string &out, double seconds, int quality, bool wav, const std::string &device, bool clean) {
+struct RecordOptions {
+    std::string out;
+    double seconds = 10;
+    int quality = 1;
+    bool wav = false;
+    std::string device;
+    bool clean = false;
+    VoiceOptions measured;  // --loudness and its target
+};
+
+int record(RecordOptions options) {
+    const std::string &out = options.out;
+    const double seconds = options.seconds;
+    bool &wav = options.wav;
+    const bool measured = options.measured.loudness;
     // A take is not recorded into a place it cannot be saved to.
     if (is_standard_stream(out)) {
         complain(kCommand, "a recording is saved to a file; name one");
@@ -153,9 +166,12 @@ int record(const std::string &out, double seconds, int quality, bool wav, const 
     else
         warn_if_misnamed(kCommand, out, "lbr", "an LBR recording");
     std::optional<uint16_t> input = WAVE_MAPPER;
-    if (!device.empty() && !(input = input_device_named(device))) return EXIT_USAGE;
+    if (!options.device.empty() && !(input = input_device_named(options.device))) return EXIT_USAGE;
+    // A measured take is coded at its end, so the encoder must be there before it starts.
+    std::optional<std::string> data_dir;
+    if (measured && !wav && !(data_dir = encoder_data_dir(kCommand))) return EXIT_FAILURE_RESULT;
     InterruptToMessage interrupts;
-    uint16_t recorder = VIRT_WAV_REC_NEW(0, 0, wav ? RECORDER_WAV : RECORDER_LBR);
+    uint16_t recorder = VIRT_WAV_REC_NEW(0, 0, wav || measured ? RECORDER_WAV : RECORDER_LBR);
     if (recorder == 0) {
         complain(kCommand, "%s: %s", out.c_str(), describe_status(STATUS_NO_MEMORY).c_str());
         return EXIT_FAILURE_RESULT;
@@ -171,13 +187,13 @@ int record(const std::string &out, double seconds, int quality, bool wav, const 
     parameter.type = PARAM_INPUT_DEVICE;
     parameter.value = *input;
     VIRT_REC_SET_PARAM(recorder, &parameter);
-    if (!wav) {
+    if (!wav && !measured) {
         parameter.type = PARAM_QUALITY;
-        parameter.value = quality;
+        parameter.value = options.quality;
         VIRT_REC_SET_PARAM(recorder, &parameter);
     }
     parameter.type = PARAM_VOICE_CLEANUP;
-    parameter.value = clean ? 1 : 0;
+    parameter.value = options.clean ? 1 : 0;
     VIRT_REC_SET_PARAM(recorder, &parameter);
 
     uint16_t status = VIRT_REC_RECORD(recorder, 1);
@@ -214,42 +230,54 @@ int record(const std::string &out, double seconds, int quality, bool wav, const 
 
     // Whatever stopped the take, what was recorded goes to OUT; when it cannot, it stays in the
     // recordings folder for recover.
-    MediaLocator target{SAVE_FILE, 0, const_cast<char *>(out.c_str()), static_cast<uint32_t>(out.size())};
-    const uint16_t saved = VIRT_REC_SAVE_AS(recorder, &target);
-    const StopReason save = saved == STATUS_OK ? StopReason{} : stop_reason(recorder);
+    std::optional<uint64_t> written;
+    std::string kept = stopped.file;
+    if (measured && !stopped.file.empty()) {
+        constexpr int kKbps[] = {8, 9, 12, 16};  // by --quality
+        written = save_measured_take(
+            stopped.file, {out, wav, kKbps[options.quality - 1], data_dir.value_or(""), options.measured.target});
+        if (!written) kept = keep_for_recover(stopped.file);
+    } else {
+        MediaLocator target{SAVE_FILE, 0, const_cast<char *>(out.c_str()), static_cast<uint32_t>(out.size())};
+        const uint16_t saved = VIRT_REC_SAVE_AS(recorder, &target);
+        if (saved == STATUS_OK) {
+            written = target.size;
+        } else {
+            const StopReason save = stop_reason(recorder);
+            kept = save.file;
+            complain(kCommand, "%s: cannot write it: %s", out.c_str(), system_reason(save.system_error, saved).c_str());
+        }
+    }
     VIRT_WAV_REC_DELETE(recorder);
-    const std::string kept_in = saved == STATUS_OK ? out : save.file + " (harborlark recover saves it)";
-    if (saved == STATUS_OK)
-        tell("%s: %u bytes\n", out.c_str(), static_cast<unsigned>(target.size));
-    else
-        complain(kCommand, "%s: cannot write it: %s", out.c_str(), system_reason(save.system_error, saved).c_str());
+    const bool saved = written.has_value();
+    // The recorder keeps its file after a failed write; once OUT holds the take, it goes.
+    if (measured && saved) std::remove(stopped.file.c_str());
+    const std::string kept_in = saved ? out : kept + " (harborlark recover saves it)";
+    if (saved) tell("%s: %llu bytes\n", out.c_str(), static_cast<unsigned long long>(*written));
     if (!stopped.why.empty())
         complain(kCommand, "%s: %s after %.1f s%s; the recording so far is kept in %s", out.c_str(),
                  stopped.why.c_str(), stopped.recorded_ms / 1000.0, stopped.detail.c_str(), kept_in.c_str());
-    else if (saved != STATUS_OK)
+    else if (!saved)
         complain(kCommand, "%s: the recording is kept in %s", out.c_str(), kept_in.c_str());
     // A take that filled its file ended as a limit ends it; every other stop is a failure.
-    return saved == STATUS_OK && (stopped.why.empty() || stopped.reason == STOP_REASON_FILE_FULL) ? EXIT_OK
-                                                                                                  : EXIT_FAILURE_RESULT;
+    return saved && (stopped.why.empty() || stopped.reason == STOP_REASON_FILE_FULL) ? EXIT_OK : EXIT_FAILURE_RESULT;
 }
 
 }  // namespace
 
 void add_record_command(CLI::App &app, int &status) {
-    static std::string out;
-    static double seconds = 10;
-    static int quality = 1;
-    static bool wav = false;
-    static std::string device;
-    static bool clean = false;
+    static RecordOptions options;
     const std::map<std::string, int> qualities{{"low", 1}, {"good", 2}, {"very-good", 3}, {"radio", 4}};
     CLI::App *command = app.add_subcommand("record", "Record a voice message from the default sound input.");
-    command->add_option("OUT", out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
+    command->add_option("OUT", options.out, "File to write: WAV when its name ends in .wav or with --wav, else LBR")
         ->required();
     command
-        ->add_option("--seconds", seconds, "Time limit in seconds; 0 records until Ctrl+C (a WAV file ends at 2 GiB)")
+        ->add_option("--seconds", options.seconds,
+                     "Time limit in seconds; 0 records until Ctrl+C (a WAV file, and a take with --loudness, ends at "
+                     "2 GiB)")
         ->check(in_range("--seconds", 0.0, 3600.0));
-    command->add_option("--quality", quality, "LBR quality: low 8.0, good 9.0, very-good 12.0, radio 16.0 kbit/s")
+    command
+        ->add_option("--quality", options.quality, "LBR quality: low 8.0, good 9.0, very-good 12.0, radio 16.0 kbit/s")
         ->transform(CLI::Validator(
             [qualities](std::string &given) {
                 std::string lower = given;
@@ -262,15 +290,21 @@ void add_record_command(CLI::App &app, int &status) {
             },
             ""))
         ->default_str("low");
-    command->add_flag("--wav", wav, "Record 16-bit PCM into a WAV file instead of LBR");
-    command->add_option("--device", device,
+    command->add_flag("--wav", options.wav, "Record 16-bit PCM into a WAV file instead of LBR");
+    command->add_option("--device", options.device,
                         "Sound input to record from, by its name or number as `harborlark devices` lists them "
                         "(default: the system's default input)");
-    command->add_flag("--clean", clean,
-                      "Clean up the voice as it is recorded: a high-pass filter, noise suppression and automatic "
-                      "gain control (the level shown is the cleaned sound)");
-    command->footer("Example:\n  harborlark record message.lbr --seconds 30 --quality radio");
-    command->callback([&status] { status = record(out, seconds, quality, wav, device, clean); });
+    command->add_flag("--clean", options.clean,
+                      "Clean up the voice as it is recorded: a high-pass filter, noise suppression and a peak "
+                      "limiter (the level shown is the cleaned sound)");
+    add_loudness_options(*command, options.measured,
+                         "Bring the whole take to the target loudness (EBU R128), its true peak limited to -1 dBTP: "
+                         "the take is kept as PCM in the recordings folder, then measured and coded once when it "
+                         "stops");
+    command->footer(
+        "Examples:\n  harborlark record message.lbr --seconds 30 --quality radio\n"
+        "  harborlark record --clean --loudness message.lbr --seconds 0");
+    command->callback([&status] { status = record(options); });
 }
 
 }  // namespace hl::cli

@@ -14,6 +14,7 @@
 
 #include "cli/messages.h"
 #include "common/status_text.h"
+#include "engine/hlsound.h"
 #include "platform/messages.h"
 
 namespace hl::cli {
@@ -26,6 +27,16 @@ inline std::string describe_status(uint16_t status) {
     const char *text = hl::status_text(status);
     if (text != nullptr && *text != '\0') return text;
     return "failed (status " + std::to_string(status) + ")";
+}
+
+// Why the engine's recorder or player stopped; all zero when it cannot say.
+inline RecorderStopReason engine_stop_reason(uint16_t handle) {
+    RecorderStopReason reason{};
+    RecorderParameter asked{};
+    asked.type = PARAM_STOP_REASON;
+    asked.pointer = &reason;
+    if (VIRT_REC_GET_PARAM(handle, &asked) != STATUS_OK) reason = RecorderStopReason{};
+    return reason;
 }
 
 // Ctrl+C is taken by a thread of its own, which posts kInterrupted: a signal handler may not

@@ -1,6 +1,8 @@
 #include "cli/voice_stage.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "cli/commands.h"
 
@@ -8,9 +10,13 @@ namespace hl::cli {
 
 void add_voice_options(CLI::App &cmd, VoiceOptions &options) {
     cmd.add_flag("--clean", options.clean,
-                 "clean up the voice first: a high-pass filter, noise suppression and automatic gain control");
-    cmd.add_flag("--loudness", options.loudness,
-                 "bring the whole take to the target loudness (EBU R128), its true peak limited to -1 dBTP");
+                 "clean up the voice first: a high-pass filter, noise suppression and a peak limiter");
+    add_loudness_options(cmd, options,
+                         "bring the whole take to the target loudness (EBU R128), its true peak limited to -1 dBTP");
+}
+
+void add_loudness_options(CLI::App &cmd, VoiceOptions &options, const std::string &help) {
+    cmd.add_flag("--loudness", options.loudness, help);
     cmd.add_option_function<double>(
            "--loudness-target",
            [&options](double target) {
@@ -33,9 +39,11 @@ VoiceStage::VoiceStage(const VoiceOptions &options, int rate, int channels)
     if (options_.loudness && !hl::voice::LoudnessMeter(rate, channels).ok())
         refusal_ =
             "--loudness cannot measure " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz";
+    else if (options_.loudness && !(held_ = PcmTake::spool()))
+        refusal_ = std::string("--loudness cannot keep the take in a temporary file: ") + std::strerror(errno);
 }
 
-void VoiceStage::filter(std::vector<int16_t> &pcm, std::size_t from, bool last) {
+bool VoiceStage::filter(std::vector<int16_t> &pcm, std::size_t from, bool last, const std::function<void()> &drain) {
     const std::span<const int16_t> fresh(pcm.data() + from, pcm.size() - from);
     ready_.clear();
     if (cleanup_) {
@@ -47,13 +55,20 @@ void VoiceStage::filter(std::vector<int16_t> &pcm, std::size_t from, bool last) 
     pcm.resize(from);
     if (!options_.loudness) {
         pcm.insert(pcm.end(), ready_.begin(), ready_.end());
-        return;
+        return true;
     }
-    held_.insert(held_.end(), ready_.begin(), ready_.end());
-    if (!last) return;
-    const std::vector<int16_t> normalised = *hl::voice::normalise_loudness(held_, rate_, channels_, options_.target);
-    pcm.insert(pcm.end(), normalised.begin(), normalised.end());
-    held_.clear();
+    if (!held_->add(ready_)) {
+        error_ = std::string("cannot keep the take in a temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!last) return true;
+    const bool read = hl::voice::normalise_loudness(held_->reader(), rate_, channels_, options_.target,
+                                                    [&](std::span<const int16_t> piece) {
+                                                        pcm.insert(pcm.end(), piece.begin(), piece.end());
+                                                        drain();
+                                                    });
+    if (!read) error_ = std::string("cannot read back the take kept in a temporary file: ") + std::strerror(errno);
+    return read;
 }
 
 }  // namespace hl::cli

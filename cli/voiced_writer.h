@@ -2,6 +2,7 @@
 // --clean and --loudness before the file gets it.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -35,15 +36,27 @@ public:
     }
     bool write(const uint8_t *pcm, size_t n) {
         for (size_t i = 0; i + 1 < n; i += 2) pcm_.push_back(static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8));
-        stage_->filter(pcm_, 0, false);
+        if (!stage_->filter(pcm_, 0, false, [] {})) return stage_failed();
         return pass_on();
     }
     bool finish() {
-        if (stage_) stage_->filter(pcm_, pcm_.size(), true);
-        return pass_on() && writer_.finish();
+        bool passed = true;
+        const auto drain = [&] {
+            if (passed) passed = pass_on();
+            pcm_.clear();
+        };
+        if (stage_ && !stage_->filter(pcm_, pcm_.size(), true, drain)) return stage_failed();
+        return passed && pass_on() && writer_.finish();
     }
 
 private:
+    bool stage_failed() {
+        const int error = errno;
+        complain(command_, "%s", stage_->error().c_str());
+        errno = error;
+        return false;
+    }
+
     bool pass_on() {
         bytes_.resize(pcm_.size() * 2);
         for (size_t i = 0; i < pcm_.size(); ++i) {

@@ -382,9 +382,9 @@ TEST_F(Pipeline, CtrlCStopsCleanlyAndGivesTheTerminalBack) {
         {"midi play long.mid --device 0", 0}, {"sound long.wav", 130}, {"media long.mid", 130}, {"play long.wav", 130}};
     for (const auto &[args, status] : cases) {
         const std::string command =
-            "HL_TRANSCRIPT=transcript HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture "
-            "/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/interrupt_in_terminal.py' " +
-            std::to_string(status) + " '" HL_CLI "' " + args;
+            "HARBORLARK_AUDIO=virtual HARBORLARK_MIDI=capture "
+            "/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/keys_in_terminal.py' ^C 0.3 " +
+            std::to_string(status) + " '" HL_CLI "' " + args + " >transcript";
         EXPECT_TRUE(folder_.shell(command)) << args;
         if (args == "sound long.wav" || args == "play long.wav") {
             // Each redraw of the status line erases what a longer earlier one left.

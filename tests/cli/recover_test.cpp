@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/bytes.h"
 #include "tests/support/lbr_file.h"
@@ -38,17 +39,29 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // A recording that runs until it is killed.
-    pid_t start_recording(const char *extra = nullptr, const char *seconds = "60") {
-        const std::string out = (dir_ / "never.lbr").string();
+    pid_t start_recording(std::vector<std::string> extra = {}, const char *seconds = "60",
+                          const std::string &name = "never.lbr") {
+        const std::string out = (dir_ / name).string();
+        std::vector<std::string> args{HL_CLI, "record", out, "--seconds", seconds};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (std::string &arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_t child = fork();
         if (child == 0) {
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 1);
             dup2(quiet, 2);
-            execl(HL_CLI, HL_CLI, "record", out.c_str(), "--seconds", seconds, extra, static_cast<char *>(nullptr));
+            execv(HL_CLI, argv.data());
             _exit(127);
         }
         return child;
+    }
+    static int interrupt(pid_t child) {
+        ::kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     static void kill_hard(pid_t child) {
         ::kill(child, SIGKILL);
@@ -116,7 +129,7 @@ TEST_F(Recover, AllSavesEveryOneAndARunningRecordingIsNeverTouched) {
     };
     size_t started = 0;
     for (const Kind kind : {Kind{"--wav", 44}, Kind{"--quality=radio", 32}}) {
-        const pid_t p = start_recording(kind.option);
+        const pid_t p = start_recording({kind.option});
         const bool recorded = hl::testing::wait_until_recording(recordings_, ++started, kind.header_bytes);
         if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         kill_hard(p);
@@ -164,16 +177,40 @@ TEST_F(Recover, ARecordingsFolderThatIsALinkIsNeitherListedNorEmptied) {
 }
 
 TEST_F(Recover, SecondsZeroRecordsUntilInterruptedAndKeepsTheTake) {
-    const pid_t p = start_recording("-q", "0");
+    const pid_t p = start_recording({"-q"}, "0");
     const bool recorded = hl::testing::wait_until_recording(recordings_, 1, 32);
     if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(p, SIGINT);
-    int status = 0;
-    waitpid(p, &status, 0);
+    const int status = interrupt(p);
     ASSERT_TRUE(recorded);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(status, 0);
     EXPECT_GT(fs::file_size(dir_ / "never.lbr"), 32u + 20 * 8);  // more than a second of frames
     EXPECT_EQ(recordings(), 0u);
+}
+
+TEST_F(Recover, ALoudnessTakeIsPcmUntilItsOutputIsCompleteAndStaysWhenItCannotBeWritten) {
+    // Ctrl+C ends the take as a limit does: it is measured and coded, and then it goes.
+    pid_t p = start_recording({"--loudness"}, "0", "measured.lbr");
+    bool recorded = hl::testing::wait_until_recording(recordings_, 1, 44);
+    const bool pcm = recorded && fs::directory_iterator(recordings_)->path().extension() == ".wav";
+    if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(interrupt(p), 0);
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(pcm);
+    EXPECT_GT(fs::file_size(dir_ / "measured.lbr"), 32u + 20 * 8);  // more than a second of frames
+    EXPECT_EQ(recordings(), 0u);
+
+    // Its output folder gone while it records: the take stays, for recover.
+    fs::create_directory(dir_ / "gone");
+    p = start_recording({"--loudness"}, "0", "gone/measured.lbr");
+    recorded = hl::testing::wait_until_recording(recordings_, 1, 44);
+    fs::remove_all(dir_ / "gone");
+    if (recorded) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(interrupt(p), 1);
+    ASSERT_TRUE(recorded);
+    const Outcome list = run("recover --list");
+    EXPECT_NE(list.out.find(" WAV "), std::string::npos) << list.out;
+    EXPECT_EQ(run("recover '" + (dir_ / "kept.wav").string() + "'").status, 0);
+    EXPECT_GT(fs::file_size(dir_ / "kept.wav"), 44u + 8000);
 }
 
 TEST_F(Recover, DeviceChoosesTheInputByTheNameOrNumberDevicesGives) {
@@ -200,7 +237,7 @@ TEST_F(Recover, DeviceChoosesTheInputByTheNameOrNumberDevicesGives) {
 TEST_F(Recover, OnATerminalPPausesAndQStops) {
     // One second, a pause of three, one more second, then q.
     const Outcome typed =
-        run_in_shell("/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/keys_in_terminal.py' p...pq 1 '" HL_CLI
+        run_in_shell("/usr/bin/python3 '" HL_SOURCE_DIR "/tests/cli/keys_in_terminal.py' p...pq 1 0 '" HL_CLI
                      "' record take.lbr --seconds 0 >&2");
     ASSERT_EQ(typed.status, 0) << typed.out;
     EXPECT_NE(typed.out.find("Paused"), std::string::npos) << typed.out;

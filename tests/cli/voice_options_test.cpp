@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitized.h"
 #include "tool_run.h"
 
 namespace hl::cli::test {
@@ -94,6 +96,53 @@ TEST_F(VoiceOptions, RecordCleanCleansTheTakeAsItIsRecorded) {
     const double plain = tail_level_db("plain-take.wav", 0.8);
     EXPECT_LT(tail_level_db("clean-take.wav", 0.8), plain - 10.0) << plain;
     EXPECT_NE(run("record --help").out.find("--clean"), std::string::npos);
+}
+
+TEST_F(VoiceOptions, LoudnessEncodesALongInputInFlatMemory) {
+    // Ten times the input: held in memory, five minutes and their gain curves would take some
+    // 40 MB more than thirty seconds.
+    ASSERT_TRUE(
+        folder_->shell("sox -n -r 8000 -c 1 -b 16 short.wav synth 30 pinknoise vol 0.3 && "
+                       "sox -n -r 8000 -c 1 -b 16 long.wav synth 300 pinknoise vol 0.3"));
+    const auto peak_kb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_maxrss;
+    };
+    ASSERT_EQ(run("encode -q --loudness short.wav short.lbr").status, 0);
+    const long short_kb = peak_kb();
+    ASSERT_EQ(run("encode -q --loudness long.wav long.lbr").status, 0);
+    if (!hl::testing::kSanitized) {
+        EXPECT_LT(peak_kb() - short_kb, 8 * 1024) << short_kb << " kB for the short input";
+    }
+    EXPECT_NEAR(loudness("long.lbr")["play_time_ms"].get<double>(), 300000.0, 200.0);
+}
+
+TEST_F(VoiceOptions, RecordLoudnessBringsTheTakeToTheTargetAndKeepsNoPcmAfterIt) {
+    ASSERT_TRUE(folder_->shell("sox speech.wav quiet-speech.wav vol -18 dB"));
+    const std::string state = path("record-state");
+    const std::string env = "HARBORLARK_AUDIO_INPUT='" + path("quiet-speech.wav") + "' XDG_STATE_HOME='" + state + "'";
+    struct Case {
+        const char *options;
+        double target;
+        const char *out;
+        double tolerance, peak_limit;
+    };
+    // Through the codec the level moves a little and the peaks overshoot, though never to full scale.
+    for (const Case &c : {Case{"--loudness", -16.0, "measured.wav", 1.0, -1.0},
+                          Case{"--clean --loudness-target -23", -23.0, "measured.wav", 1.0, -1.0},
+                          Case{"--loudness", -16.0, "measured.lbr", 1.5, 0.0}}) {
+        const Result r = folder_->run(std::string("record -q ") + c.options + " " + c.out + " --seconds 3", env);
+        ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+        const nlohmann::json measured = loudness(c.out);
+        EXPECT_NEAR(measured["integrated_loudness_lufs"].get<double>(), c.target, c.tolerance) << c.options << c.out;
+        EXPECT_LE(measured["true_peak_dbtp"].get<double>(), c.peak_limit) << c.options << c.out;
+        EXPECT_NEAR(measured["play_time_ms"].get<double>(), 3000.0, 200.0) << c.options << c.out;
+        EXPECT_TRUE(std::filesystem::is_empty(state + "/harborlark/recordings")) << c.options << c.out;
+    }
+    const std::string help = run("record --help").out;
+    EXPECT_NE(help.find("--loudness "), std::string::npos);
+    EXPECT_NE(help.find("--loudness-target"), std::string::npos);
 }
 
 TEST_F(VoiceOptions, InfoMeasuresLoudnessAndRefusesWhatItCannot) {
