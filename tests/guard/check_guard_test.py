@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/check-guard on a miniature tree: it passes guarded C definitions and C++ code, and
-names each unguarded C definition however its C linkage is written. Usage:
+"""scripts/check-guard on a miniature tree: it passes guarded C definitions and C++ code, names
+each unguarded C definition however its C linkage is written, checks a source that the build
+does not compile as well, and fails on a source of the build that does not parse. Usage:
 check_guard_test.py CHECK_GUARD GUARD_H"""
 import json
 import os
@@ -75,13 +76,20 @@ def make_tree(root, guard_h, unguarded=None):
         write(root, path, text)
     if unguarded is not None:
         write(root, "lib/unguarded.cpp", PRELUDE + unguarded)
-    # One source through the build's compile commands, the others through the fallback flags.
+    # Parsed on its own, as the web module is; and a part that this build leaves out, which
+    # does not parse on its own.
+    body = "{ return 0; }" if unguarded is not None else "{ return hl::guarded(0, [] { return 1; }); }"
+    write(root, "lib/not_built.cpp", PRELUDE + 'extern "C" int not_built(void) ' + body + "\n")
+    write(root, "lib/left_out.cpp", '#include <missing/header.h>\nextern "C" int left_out(void) { return 0; }\n')
     build = os.path.join(root, "build")
     os.makedirs(build)
-    source = os.path.join(root, "lib/guarded.cpp")
+    commands = []
+    for name in ("guarded.cpp", "unguarded.cpp"):
+        source = os.path.join(root, "lib", name)
+        commands.append({"directory": build, "file": source,
+                         "command": f"clang++ -std=c++20 -I{root} -Wall -Werror -c {source}"})
     with open(os.path.join(build, "compile_commands.json"), "w") as f:
-        json.dump([{"directory": build, "file": source,
-                    "command": f"clang++ -std=c++20 -I{root} -Wall -Werror -c {source}"}], f)
+        json.dump(commands, f)
     return build
 
 
@@ -96,8 +104,8 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         clean = os.path.join(scratch, "clean")
         code, output = check(checker, clean, make_tree(clean, guard_h))
-        if code != 0:
-            failures.append(f"the guarded tree fails (exit {code}):\n{output}")
+        if code != 0 or "note: lib/left_out.cpp is not compiled by this build" not in output:
+            failures.append(f"the guarded tree: exit {code}, expected 0 and a note of the left-out part:\n{output}")
 
         breached = os.path.join(scratch, "breached")
         code, output = check(checker, breached, make_tree(breached, guard_h, "".join(UNGUARDED.values())))
@@ -105,6 +113,8 @@ def main():
                     if line.startswith("lib/unguarded.cpp:")}
         if code != 1:
             failures.append(f"unguarded definitions: exit {code}, expected 1:\n{output}")
+        if not any(line.startswith("lib/not_built.cpp:") and "not_built" in line for line in output.splitlines()):
+            failures.append(f"the source that the build does not compile is unchecked:\n{output}")
         if reported != set(UNGUARDED):
             failures.append(f"missed {sorted(set(UNGUARDED) - reported)}, "
                             f"wrongly reported {sorted(reported - set(UNGUARDED))}:\n{output}")
