@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/guard.h"
 #include "encoder/qsaelbr.h"
 
 namespace {
@@ -36,9 +37,9 @@ std::string data_directory(const char *data_path) {
 extern "C" {
 
 int16_t LBRENCOPEN(int16_t kbps, int16_t sf_spread, const char *data_path) {
-    DefaultEncoder &state = default_encoder();
-    state.open = false;
-    try {
+    return hl::guarded<int16_t>(LBRENC_BAD_DATA_FILES, [&]() -> int16_t {
+        DefaultEncoder &state = default_encoder();
+        state.open = false;
         const std::string directory = data_directory(data_path);
         if (directory.empty()) return LBRENC_BAD_DATA_PATH;
         int result = LBRENC_OK;
@@ -48,29 +49,33 @@ int16_t LBRENCOPEN(int16_t kbps, int16_t sf_spread, const char *data_path) {
             result = lbr_encoder_reopen(state.encoder, kbps, sf_spread, directory.c_str());
         state.open = result == LBRENC_OK;
         return static_cast<int16_t>(result);
-    } catch (...) {
-        return LBRENC_BAD_DATA_FILES;
-    }
+    });
 }
 
 uint16_t LBRENCPRIME(const int16_t *pcm, uint16_t n) {
-    const DefaultEncoder &state = default_encoder();
-    if (!state.open) return 0;
-    return static_cast<uint16_t>(lbr_encoder_prime(state.encoder, pcm, n));
+    return hl::guarded<uint16_t>(0, [&]() -> uint16_t {
+        const DefaultEncoder &state = default_encoder();
+        if (!state.open) return 0;
+        return static_cast<uint16_t>(lbr_encoder_prime(state.encoder, pcm, n));
+    });
 }
 
 uint16_t LBRENCODE(const int16_t *pcm, uint8_t *out, uint16_t count, int16_t final) {
-    const DefaultEncoder &state = default_encoder();
-    if (!state.open || count == 0 || count > kMaxFramesPerCall) return 0;
-    // The caller's room is what this export promises to fill (qsaelbr.h), never more than the
-    // frames' worst size.
-    return static_cast<uint16_t>(
-        lbr_encoder_encode(state.encoder, pcm, count, out, size_t{count} * LBR_MAX_FRAME_BYTES, final));
+    return hl::guarded<uint16_t>(0, [&]() -> uint16_t {
+        const DefaultEncoder &state = default_encoder();
+        if (!state.open || count == 0 || count > kMaxFramesPerCall) return 0;
+        // The caller's room is what this export promises to fill (qsaelbr.h), never more than the
+        // frames' worst size.
+        return static_cast<uint16_t>(
+            lbr_encoder_encode(state.encoder, pcm, count, out, size_t{count} * LBR_MAX_FRAME_BYTES, final));
+    });
 }
 
 int16_t LBRENCCLOSE(void) {
-    default_encoder().open = false;
-    return 0;
+    return hl::guarded<int16_t>(0, [&]() -> int16_t {
+        default_encoder().open = false;
+        return 0;
+    });
 }
 
 }  // extern "C"

@@ -1,6 +1,5 @@
 // The C exports: handle lookup, dispatch, and no exception across the boundary.
-#include <new>
-
+#include "common/guard.h"
 #include "engine/hlsound.h"
 #include "engine/player.h"
 #include "engine/recorder.h"
@@ -12,47 +11,33 @@ using namespace hl::engine;
 
 namespace {
 
-template <class Fn>
-uint16_t guarded(Fn fn) {
-    try {
-        return fn();
-    } catch (const std::bad_alloc &) {
-        return STATUS_NO_MEMORY;
-    } catch (...) {
-        return STATUS_FAILED;
-    }
-}
-
 template <class T>
 uint16_t make_object(HWND window, uint16_t user_value) {
-    try {
-        return register_object(std::make_unique<T>(window, user_value));
-    } catch (...) {
-        return 0;
-    }
+    return register_object(std::make_unique<T>(window, user_value));
 }
 
 }  // namespace
 
 HL_EXPORT uint16_t VIRT_WAV_REC_NEW(uint16_t notify_window, uint16_t user_value, uint16_t kind) {
-    switch (kind) {
-    case RECORDER_WAV: return make_object<WavRecorder>(notify_window, user_value);
-    case RECORDER_LBR: return make_object<LbrRecorder>(notify_window, user_value);
-    default: return 0;
-    }
+    return hl::guarded<uint16_t>(0, [&]() -> uint16_t {
+        switch (kind) {
+        case RECORDER_WAV: return make_object<WavRecorder>(notify_window, user_value);
+        case RECORDER_LBR: return make_object<LbrRecorder>(notify_window, user_value);
+        default: return 0;
+        }
+    });
 }
 
 HL_EXPORT void VIRT_WAV_REC_DELETE(uint16_t handle) {
-    guarded([&]() -> uint16_t {
+    hl::guarded([&] {
         // An owned player goes with its recorder, never on its own.
         auto *player = find_as<WavPlayer>(handle);
         if (player == nullptr || !player->owned()) destroy_object(handle);
-        return 0;
     });
 }
 
 HL_EXPORT uint16_t VIRT_REC_PLAY(uint16_t handle, uint16_t on) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         if (auto *recorder = find_as<WavRecorder>(handle)) return recorder->play(on != 0);
         if (auto *player = find_as<WavPlayer>(handle)) return on != 0 ? player->play() : player->stop();
         return STATUS_NO_OBJECT;
@@ -60,7 +45,7 @@ HL_EXPORT uint16_t VIRT_REC_PLAY(uint16_t handle, uint16_t on) {
 }
 
 HL_EXPORT uint16_t VIRT_REC_RECORD(uint16_t handle, uint16_t on) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         auto *recorder = find_as<WavRecorder>(handle);
         if (recorder == nullptr) return STATUS_NO_OBJECT;
         return on != 0 ? recorder->record() : recorder->stop_recording();
@@ -68,7 +53,7 @@ HL_EXPORT uint16_t VIRT_REC_RECORD(uint16_t handle, uint16_t on) {
 }
 
 HL_EXPORT uint16_t VIRT_REC_PAUSE(uint16_t handle, uint16_t on) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         auto *recorder = find_as<WavRecorder>(handle);
         if (recorder == nullptr) return STATUS_NO_OBJECT;
         return recorder->pause(on != 0);
@@ -76,7 +61,7 @@ HL_EXPORT uint16_t VIRT_REC_PAUSE(uint16_t handle, uint16_t on) {
 }
 
 HL_EXPORT uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parameter) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         SoundObject *object = find_object(handle);
         if (object == nullptr || parameter == nullptr) return STATUS_NO_OBJECT;
         return object->get_parameter(parameter);
@@ -84,7 +69,7 @@ HL_EXPORT uint16_t VIRT_REC_GET_PARAM(uint16_t handle, RecorderParameter *parame
 }
 
 HL_EXPORT uint16_t VIRT_REC_SET_PARAM(uint16_t handle, RecorderParameter *parameter) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         SoundObject *object = find_object(handle);
         if (object == nullptr || parameter == nullptr) return STATUS_NO_OBJECT;
         return object->set_parameter(parameter);
@@ -92,7 +77,7 @@ HL_EXPORT uint16_t VIRT_REC_SET_PARAM(uint16_t handle, RecorderParameter *parame
 }
 
 HL_EXPORT uint16_t VIRT_REC_SAVE_AS(uint16_t handle, MediaLocator *target) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         auto *recorder = find_as<WavRecorder>(handle);
         if (recorder == nullptr) return STATUS_NO_OBJECT;
         return recorder->save_as(target);
@@ -100,7 +85,7 @@ HL_EXPORT uint16_t VIRT_REC_SAVE_AS(uint16_t handle, MediaLocator *target) {
 }
 
 HL_EXPORT uint16_t VIRT_REC_LOAD(uint16_t handle, uint16_t player) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         auto *recorder = find_as<WavRecorder>(handle);
         if (recorder == nullptr) return STATUS_NO_OBJECT;
         return recorder->attach_player(player);
@@ -108,7 +93,7 @@ HL_EXPORT uint16_t VIRT_REC_LOAD(uint16_t handle, uint16_t player) {
 }
 
 HL_EXPORT uint16_t CREATE_PLAYER(uint16_t notify_window, uint16_t user_value, MediaLocator *source) {
-    try {
+    return hl::guarded<uint16_t>(0, [&]() -> uint16_t {
         if (source == nullptr) return 0;
         SoundFile file = open_source_file(*source);
         if (!file.is_open()) return 0;
@@ -119,13 +104,11 @@ HL_EXPORT uint16_t CREATE_PLAYER(uint16_t notify_window, uint16_t user_value, Me
         case FILE_LBR: return make_object<LbrPlayer>(notify_window, user_value);
         default: return make_object<MpegPlayer>(notify_window, user_value);
         }
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 HL_EXPORT uint16_t VIRT_PLAY_LOAD(uint16_t handle, MediaLocator *source) {
-    return guarded([&]() -> uint16_t {
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, STATUS_FAILED, [&]() -> uint16_t {
         auto *player = find_as<WavPlayer>(handle);
         if (player == nullptr) return STATUS_NO_OBJECT;
         return player->load(source);
@@ -133,15 +116,13 @@ HL_EXPORT uint16_t VIRT_PLAY_LOAD(uint16_t handle, MediaLocator *source) {
 }
 
 HL_EXPORT void RECORDER_CALLBACK_PROC(uint16_t window, uint16_t, uint16_t timer_id, uint32_t) {
-    guarded([&]() -> uint16_t {
+    hl::guarded([&] {
         if (auto *recorder = dynamic_cast<WavRecorder *>(find_by_timer(window, timer_id))) recorder->on_timer();
-        return 0;
     });
 }
 
 HL_EXPORT void PLAYER_CALLBACK_PROC(uint16_t window, uint16_t, uint16_t timer_id, uint32_t) {
-    guarded([&]() -> uint16_t {
+    hl::guarded([&] {
         if (auto *player = dynamic_cast<WavPlayer *>(find_by_timer(window, timer_id))) player->on_timer();
-        return 0;
     });
 }

@@ -1,4 +1,5 @@
 // The HLREC exports: each maps a (window, id) pair onto its recorder in the sound engine.
+#include "common/guard.h"
 #include "engine/hlsound.h"
 #include "media/hlmedia.h"
 #include "media/recorder_interface_list.h"
@@ -22,82 +23,102 @@ uint16_t recorder_of(uint16_t window, uint16_t id, uint16_t &recorder) {
 extern "C" {
 
 uint16_t HLRECCREATEPDB(uint16_t window, uint16_t id, uint16_t mode) {
-    if (recording_list().find(window, id)) return STATUS_ALREADY_EXISTS;
-    if (mode != 0 && mode != 1) return STATUS_INVALID_PARAMETER_VALUE;
-    const uint16_t recorder = VIRT_WAV_REC_NEW(window, id, RECORDER_LBR);
-    if (!recorder) return STATUS_NO_MEMORY;
-    if (!recording_list().append(window, id, recorder)) {
-        VIRT_WAV_REC_DELETE(recorder);
-        return STATUS_NO_MEMORY;
-    }
-    return STATUS_OK;
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        if (recording_list().find(window, id)) return STATUS_ALREADY_EXISTS;
+        if (mode != 0 && mode != 1) return STATUS_INVALID_PARAMETER_VALUE;
+        const uint16_t recorder = VIRT_WAV_REC_NEW(window, id, RECORDER_LBR);
+        if (!recorder) return STATUS_NO_MEMORY;
+        if (!recording_list().append(window, id, recorder)) {
+            VIRT_WAV_REC_DELETE(recorder);
+            return STATUS_NO_MEMORY;
+        }
+        return STATUS_OK;
+    });
 }
 
 uint16_t HLRECDESTROYPDB(uint16_t window, uint16_t id) {
-    VIRT_WAV_REC_DELETE(recording_list().remove(window, id));
-    return STATUS_OK;
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        VIRT_WAV_REC_DELETE(recording_list().remove(window, id));
+        return STATUS_OK;
+    });
 }
 
 uint16_t HLRECSETPARAMETER(uint16_t window, uint16_t id, RecorderParameter *parameter) {
-    const RecordingInfo *record = recording_list().find(window, id);
-    if (!record) return STATUS_NOT_FOUND;
-    // A recorder of 0 goes on to the engine, which answers 23.
-    return VIRT_REC_SET_PARAM(record->recorder, parameter);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        const RecordingInfo *record = recording_list().find(window, id);
+        if (!record) return STATUS_NOT_FOUND;
+        // A recorder of 0 goes on to the engine, which answers 23.
+        return VIRT_REC_SET_PARAM(record->recorder, parameter);
+    });
 }
 
 uint16_t HLRECGETPARAMETER(uint16_t window, uint16_t id, RecorderParameter *parameter) {
-    uint16_t recorder = 0;
-    if (const uint16_t status = recorder_of(window, id, recorder)) return status;
-    return VIRT_REC_GET_PARAM(recorder, parameter);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        uint16_t recorder = 0;
+        if (const uint16_t status = recorder_of(window, id, recorder)) return status;
+        return VIRT_REC_GET_PARAM(recorder, parameter);
+    });
 }
 
 uint16_t HLRECRECORD(uint16_t window, uint16_t id, uint16_t on) {
-    uint16_t recorder = 0;
-    if (const uint16_t status = recorder_of(window, id, recorder)) return status;
-    return VIRT_REC_RECORD(recorder, on ? 1 : 0);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        uint16_t recorder = 0;
+        if (const uint16_t status = recorder_of(window, id, recorder)) return status;
+        return VIRT_REC_RECORD(recorder, on ? 1 : 0);
+    });
 }
 
 uint16_t HLRECPAUSE(uint16_t window, uint16_t id, uint16_t on) {
-    uint16_t recorder = 0;
-    if (const uint16_t status = recorder_of(window, id, recorder)) return status;
-    return VIRT_REC_PAUSE(recorder, on ? 1 : 0);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        uint16_t recorder = 0;
+        if (const uint16_t status = recorder_of(window, id, recorder)) return status;
+        return VIRT_REC_PAUSE(recorder, on ? 1 : 0);
+    });
 }
 
 uint16_t HLRECPLAY(uint16_t window, uint16_t id, uint16_t on) {
-    uint16_t recorder = 0;
-    if (const uint16_t status = recorder_of(window, id, recorder)) return status;
-    return VIRT_REC_PLAY(recorder, on ? 1 : 0);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        uint16_t recorder = 0;
+        if (const uint16_t status = recorder_of(window, id, recorder)) return status;
+        return VIRT_REC_PLAY(recorder, on ? 1 : 0);
+    });
 }
 
 uint16_t HLRECLOAD(uint16_t window, uint16_t id, MediaLocator *source) {
-    const RecordingInfo *record = recording_list().find(window, id);
-    if (!record) return STATUS_NOT_FOUND;
-    const uint16_t player = CREATE_PLAYER(window, id, source);
-    if (!player) return STATUS_NOT_FOUND;
-    if (const uint16_t status = VIRT_PLAY_LOAD(player, source)) {
-        VIRT_WAV_REC_DELETE(player);
-        return status;
-    }
-    if (const uint16_t status = VIRT_REC_LOAD(record->recorder, player)) {
-        VIRT_WAV_REC_DELETE(player);
-        return status;
-    }
-    return STATUS_OK;
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        const RecordingInfo *record = recording_list().find(window, id);
+        if (!record) return STATUS_NOT_FOUND;
+        const uint16_t player = CREATE_PLAYER(window, id, source);
+        if (!player) return STATUS_NOT_FOUND;
+        if (const uint16_t status = VIRT_PLAY_LOAD(player, source)) {
+            VIRT_WAV_REC_DELETE(player);
+            return status;
+        }
+        if (const uint16_t status = VIRT_REC_LOAD(record->recorder, player)) {
+            VIRT_WAV_REC_DELETE(player);
+            return status;
+        }
+        return STATUS_OK;
+    });
 }
 
 uint16_t HLRECSAVE(uint16_t window, uint16_t id, MediaLocator *target) {
-    uint16_t recorder = 0;
-    if (const uint16_t status = recorder_of(window, id, recorder)) return status;
-    return VIRT_REC_SAVE_AS(recorder, target);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        uint16_t recorder = 0;
+        if (const uint16_t status = recorder_of(window, id, recorder)) return status;
+        return VIRT_REC_SAVE_AS(recorder, target);
+    });
 }
 
 uint16_t HLRECISBUSY(uint16_t window, uint16_t id) {
-    const RecordingInfo *record = recording_list().find(window, id);
-    if (!record) return STATUS_NOT_FOUND;
-    if (!record->recorder) return STATUS_IDLE;
-    RecorderParameter state{};
-    state.type = PARAM_STATE;
-    return VIRT_REC_GET_PARAM(record->recorder, &state);
+    return hl::guarded<uint16_t>(STATUS_NO_MEMORY, [&]() -> uint16_t {
+        const RecordingInfo *record = recording_list().find(window, id);
+        if (!record) return STATUS_NOT_FOUND;
+        if (!record->recorder) return STATUS_IDLE;
+        RecorderParameter state{};
+        state.type = PARAM_STATE;
+        return VIRT_REC_GET_PARAM(record->recorder, &state);
+    });
 }
 
 }  // extern "C"

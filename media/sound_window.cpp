@@ -1,9 +1,10 @@
 // The HLSOUND exports: load, render and stop one sound per SoundInfo.
 #include <algorithm>
-#include <new>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "common/guard.h"
 #include "media/hlmedia.h"
 #include "media/sound_window_info.h"
 #include "media/sound_window_playback.h"
@@ -52,76 +53,89 @@ void unload(SoundInfo &info) {
 extern "C" {
 
 SoundInfo *HLSOUNDCREATEPDB(uint16_t parent) {
-    auto *info = new (std::nothrow) SoundInfo;
-    if (!info) return nullptr;
-    try {
-        live_sounds().push_back(info);
-    } catch (const std::bad_alloc &) {
-        delete info;
-        return nullptr;
-    }
-    info->parent = parent;
-    return info;
+    return hl::guarded<SoundInfo *>(nullptr, [&]() -> SoundInfo * {
+        std::unique_ptr<SoundInfo> info(new SoundInfo);
+        live_sounds().push_back(info.get());
+        info->parent = parent;
+        return info.release();
+    });
 }
 
 uint16_t HLSOUNDLOAD(SoundInfo *info, const void *data, uint32_t size, uint32_t flags) {
-    if (!info) return HLSOUND_FAILED;
-    if (info->has(SOUND_PLAYING)) return HLSOUND_BUSY;
-    SoundSource source;
-    if (!open_sound_source(data, size, flags, source)) return info->has(SOUND_LOADED) ? HLSOUND_KEPT : HLSOUND_FAILED;
-    info->source = std::move(source);
-    info->read_position = info->source.data_position;
-    info->flags |= SOUND_LOADED;
-    return HLSOUND_DONE;
+    return hl::guarded<uint16_t>(HLSOUND_FAILED, [&]() -> uint16_t {
+        if (!info) return HLSOUND_FAILED;
+        if (info->has(SOUND_PLAYING)) return HLSOUND_BUSY;
+        SoundSource source;
+        if (!open_sound_source(data, size, flags, source))
+            return info->has(SOUND_LOADED) ? HLSOUND_KEPT : HLSOUND_FAILED;
+        info->source = std::move(source);
+        info->read_position = info->source.data_position;
+        info->flags |= SOUND_LOADED;
+        return HLSOUND_DONE;
+    });
 }
 
 uint16_t HLSOUNDRENDER(SoundInfo *info) {
-    if (!info || !info->has(SOUND_LOADED)) return HLSOUND_FAILED;
-    if (info->has(SOUND_PLAYING)) return HLSOUND_BUSY;
-    if (!start_render(*info)) {
-        if (info->playback && info->playback->timer) KillTimer(info->window, info->playback->timer);
-        release_playback(*info);
-        return HLSOUND_FAILED;
-    }
-    info->flags |= SOUND_PLAYING;
-    return HLSOUND_DONE;
+    return hl::guarded<uint16_t>(HLSOUND_FAILED, [&]() -> uint16_t {
+        if (!info || !info->has(SOUND_LOADED)) return HLSOUND_FAILED;
+        if (info->has(SOUND_PLAYING)) return HLSOUND_BUSY;
+        if (!start_render(*info)) {
+            if (info->playback && info->playback->timer) KillTimer(info->window, info->playback->timer);
+            release_playback(*info);
+            return HLSOUND_FAILED;
+        }
+        info->flags |= SOUND_PLAYING;
+        return HLSOUND_DONE;
+    });
 }
 
 void HLSOUNDSHOWWINDOW(SoundInfo *info, uint32_t show) {
-    if (!info || !info->window) return;
-    ShowWindow(info->window, show ? SW_SHOWMINNOACTIVE : SW_HIDE);
+    hl::guarded([&] {
+        if (!info || !info->window) return;
+        ShowWindow(info->window, show ? SW_SHOWMINNOACTIVE : SW_HIDE);
+    });
 }
 
-int32_t HLSOUNDISAUTOPLAY(SoundInfo *info) { return !info || info->has(SOUND_AUTOPLAY) ? 1 : 0; }
+int32_t HLSOUNDISAUTOPLAY(SoundInfo *info) {
+    return hl::guarded<int32_t>(0, [&]() -> int32_t { return !info || info->has(SOUND_AUTOPLAY) ? 1 : 0; });
+}
 
 uint16_t HLSOUNDCONTINUE(WAVEHDR *header) {
-    for (SoundInfo *info : live_sounds()) {
-        if (info->playback && header_index(*info->playback, header) >= 0) return continue_playback(*info, header);
-    }
-    return HLSOUND_FAILED;
+    return hl::guarded<uint16_t>(HLSOUND_FAILED, [&]() -> uint16_t {
+        for (SoundInfo *info : live_sounds()) {
+            if (info->playback && header_index(*info->playback, header) >= 0) return continue_playback(*info, header);
+        }
+        return HLSOUND_FAILED;
+    });
 }
 
 uint16_t HLSOUNDSTOP(SoundInfo *info) {
-    if (!info) return HLSOUND_FAILED;
-    stop_playback(*info);
-    return HLSOUND_DONE;
+    return hl::guarded<uint16_t>(HLSOUND_FAILED, [&]() -> uint16_t {
+        if (!info) return HLSOUND_FAILED;
+        stop_playback(*info);
+        return HLSOUND_DONE;
+    });
 }
 
 uint16_t HLSOUNDABORT(SoundInfo *info) {
-    if (!info) return HLSOUND_FAILED;
-    stop_playback(*info);
-    if (info->has(SOUND_LOADED)) unload(*info);
-    return HLSOUND_DONE;
+    return hl::guarded<uint16_t>(HLSOUND_FAILED, [&]() -> uint16_t {
+        if (!info) return HLSOUND_FAILED;
+        stop_playback(*info);
+        if (info->has(SOUND_LOADED)) unload(*info);
+        return HLSOUND_DONE;
+    });
 }
 
 uint16_t HLSOUNDDESTROYPDB(SoundInfo *info) {
-    if (!info) return HLSOUND_DONE;
-    HLSOUNDABORT(info);
-    if (const HWND window = std::exchange(info->window, 0)) DestroyWindow(window);
-    auto &sounds = live_sounds();
-    sounds.erase(std::remove(sounds.begin(), sounds.end(), info), sounds.end());
-    delete info;
-    return HLSOUND_DONE;
+    return hl::guarded<uint16_t>(HLSOUND_FAILED, [&]() -> uint16_t {
+        if (!info) return HLSOUND_DONE;
+        HLSOUNDABORT(info);
+        if (const HWND window = std::exchange(info->window, 0)) DestroyWindow(window);
+        auto &sounds = live_sounds();
+        sounds.erase(std::remove(sounds.begin(), sounds.end(), info), sounds.end());
+        delete info;
+        return HLSOUND_DONE;
+    });
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The sound window: class "HlSoundDLL", its creation and HLSOUNDWNDPROC.
 #include "media/sound_window_window.h"
 
+#include "common/guard.h"
 #include "media/hlmedia.h"
 #include "media/sound_window_playback.h"
 #include "platform/messages.h"
@@ -111,40 +112,42 @@ bool create_sound_window(SoundInfo &info) {
 using namespace hl::media;
 
 extern "C" LRESULT HLSOUNDWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto *info = reinterpret_cast<SoundInfo *>(GetWindowLong(window, INFO_SLOT));
-    if (!info || info->window != window) return DefWindowProc(window, message, wparam, lparam);
-    switch (message) {
-    case WM_CLOSE:
-        HLSOUNDSTOP(info);
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        // However the window goes (closed, or with its owner), the sound stops with it.
-        HLSOUNDSTOP(info);
-        SetWindowLong(window, INFO_SLOT, 0);
-        info->window = 0;
-        return 0;
-    case WM_QUERYOPEN: return 0;  // stays an icon
-    case WM_SHOWWINDOW:
-        if (wparam && lparam == SW_PARENTOPENING) {
-            ShowWindow(window, SW_SHOWMINNOACTIVE);
+    return hl::guarded<LRESULT>(0, [&]() -> LRESULT {
+        auto *info = reinterpret_cast<SoundInfo *>(GetWindowLong(window, INFO_SLOT));
+        if (!info || info->window != window) return DefWindowProc(window, message, wparam, lparam);
+        switch (message) {
+        case WM_CLOSE:
+            HLSOUNDSTOP(info);
+            DestroyWindow(window);
             return 0;
+        case WM_DESTROY:
+            // However the window goes (closed, or with its owner), the sound stops with it.
+            HLSOUNDSTOP(info);
+            SetWindowLong(window, INFO_SLOT, 0);
+            info->window = 0;
+            return 0;
+        case WM_QUERYOPEN: return 0;  // stays an icon
+        case WM_SHOWWINDOW:
+            if (wparam && lparam == SW_PARENTOPENING) {
+                ShowWindow(window, SW_SHOWMINNOACTIVE);
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND: return system_command(*info, window, wparam, lparam);
+        case WM_TIMER:
+            if (info->playback) poll_playback(*info);
+            return 0;
+        case WM_INITMENUPOPUP:
+            if (static_cast<HMENU>(wparam) == GetSystemMenu(window, FALSE)) update_play_item(*info, wparam);
+            return 0;
+        case WOM_DONE:
+            hl::trace("(MM_WOM_DONE) wParam = %u, lParam = %ld\n", wparam, static_cast<long>(lparam));
+            if (info->playback && header_index(*info->playback, reinterpret_cast<const void *>(lparam)) >= 0) {
+                continue_playback(*info, reinterpret_cast<const void *>(lparam));
+            }
+            return 0;
+        default: break;
         }
-        break;
-    case WM_SYSCOMMAND: return system_command(*info, window, wparam, lparam);
-    case WM_TIMER:
-        if (info->playback) poll_playback(*info);
-        return 0;
-    case WM_INITMENUPOPUP:
-        if (static_cast<HMENU>(wparam) == GetSystemMenu(window, FALSE)) update_play_item(*info, wparam);
-        return 0;
-    case WOM_DONE:
-        hl::trace("(MM_WOM_DONE) wParam = %u, lParam = %ld\n", wparam, static_cast<long>(lparam));
-        if (info->playback && header_index(*info->playback, reinterpret_cast<const void *>(lparam)) >= 0) {
-            continue_playback(*info, reinterpret_cast<const void *>(lparam));
-        }
-        return 0;
-    default: break;
-    }
-    return DefWindowProc(window, message, wparam, lparam);
+        return DefWindowProc(window, message, wparam, lparam);
+    });
 }

@@ -2,6 +2,7 @@
 // start and end.
 #include "midi/c_interface_window.h"
 
+#include "common/guard.h"
 #include "midi/c_interface.h"
 #include "platform/clock.h"
 #include "platform/devices/mmtimer.h"
@@ -97,45 +98,49 @@ using hl::midi::state;
 using namespace hl::midi;
 
 extern "C" LRESULT HLMIDIWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (window != state.window) return DefWindowProc(window, message, wparam, lparam);
-    switch (message) {
-    case WM_CLOSE:
-        state.shows_stop = false;
-        MIDISTOPPLAY();
-        forget_window();
-        state.muted = false;
-        set_play_muted(false);
-        return 0;
-    case WM_QUERYOPEN: return 0;  // stays an icon
-    case WM_SHOWWINDOW:
-        if (wparam && lparam == SW_PARENTOPENING) {
-            ShowWindow(window, SW_SHOWMINNOACTIVE);
+    return hl::guarded<LRESULT>(0, [&]() -> LRESULT {
+        if (window != state.window) return DefWindowProc(window, message, wparam, lparam);
+        switch (message) {
+        case WM_CLOSE:
+            state.shows_stop = false;
+            MIDISTOPPLAY();
+            forget_window();
+            state.muted = false;
+            set_play_muted(false);
             return 0;
-        }
-        break;
-    case WM_SYSCOMMAND:
-        switch (wparam) {
-        case COMMAND_START_PLAYING: MIDIPLAY(state.current, window, 0, 0, 0xFFFFFFFF, 0); return 0;
-        case COMMAND_STOP_PLAYING: MIDISTOPPLAY(); return 0;
-        case COMMAND_MUTE: toggle_mute(); return 0;
+        case WM_QUERYOPEN: return 0;  // stays an icon
+        case WM_SHOWWINDOW:
+            if (wparam && lparam == SW_PARENTOPENING) {
+                ShowWindow(window, SW_SHOWMINNOACTIVE);
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            switch (wparam) {
+            case COMMAND_START_PLAYING: MIDIPLAY(state.current, window, 0, 0, 0xFFFFFFFF, 0); return 0;
+            case COMMAND_STOP_PLAYING: MIDISTOPPLAY(); return 0;
+            case COMMAND_MUTE: toggle_mute(); return 0;
+            default: break;
+            }
+            break;
+        case WM_TIMER:
+            if (wparam == NOTIFY_POSITION && !state.shows_stop) {
+                state.shows_stop = true;
+                ModifyMenu(menu(), COMMAND_START_PLAYING, MF_BYCOMMAND | MF_STRING, COMMAND_STOP_PLAYING,
+                           "&Stop Playing");
+            } else if (wparam == NOTIFY_ENDED) {
+                state.shows_stop = false;
+                ModifyMenu(menu(), COMMAND_STOP_PLAYING,
+                           MF_BYCOMMAND | MF_STRING | (state.muted ? MF_GRAYED : MF_ENABLED), COMMAND_START_PLAYING,
+                           "&Start Playing");
+            }
+            break;
+        case WM_DESTROY:
+            // However the window goes (closed, or with its owner), it is forgotten.
+            state.window = 0;
+            break;
         default: break;
         }
-        break;
-    case WM_TIMER:
-        if (wparam == NOTIFY_POSITION && !state.shows_stop) {
-            state.shows_stop = true;
-            ModifyMenu(menu(), COMMAND_START_PLAYING, MF_BYCOMMAND | MF_STRING, COMMAND_STOP_PLAYING, "&Stop Playing");
-        } else if (wparam == NOTIFY_ENDED) {
-            state.shows_stop = false;
-            ModifyMenu(menu(), COMMAND_STOP_PLAYING, MF_BYCOMMAND | MF_STRING | (state.muted ? MF_GRAYED : MF_ENABLED),
-                       COMMAND_START_PLAYING, "&Start Playing");
-        }
-        break;
-    case WM_DESTROY:
-        // However the window goes (closed, or with its owner), it is forgotten.
-        state.window = 0;
-        break;
-    default: break;
-    }
-    return DefWindowProc(window, message, wparam, lparam);
+        return DefWindowProc(window, message, wparam, lparam);
+    });
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "common/guard.h"
 #include "midi/playback_link.h"
 #include "midi/playback_snapshot.h"
 #include "midi/song.h"
@@ -446,14 +447,20 @@ void CMIDIFILE::SETRIGHTMARK(uint32_t ticks) { engine().set_right_mark(*this, ti
 
 extern "C" {
 
-void SETAUTOREPEAT(int16_t flag) { engine().set_repeat(flag); }
-
-void SETTIMERVALUES(uint16_t delay, uint16_t resolution, uint16_t notify_period) {
-    engine().set_timer_values(delay, resolution, notify_period);
+void SETAUTOREPEAT(int16_t flag) {
+    hl::guarded([&] { engine().set_repeat(flag); });
 }
 
-void MIDIRESETSNAPSHOT(void) { engine().reset_snapshot(); }
+void SETTIMERVALUES(uint16_t delay, uint16_t resolution, uint16_t notify_period) {
+    hl::guarded([&] { engine().set_timer_values(delay, resolution, notify_period); });
+}
 
-void MIDI_TIMERPROC(uint16_t, uint16_t, uintptr_t, uint32_t, uint32_t) { engine().tick(); }
+void MIDIRESETSNAPSHOT(void) {
+    hl::guarded([&] { engine().reset_snapshot(); });
+}
+
+void MIDI_TIMERPROC(uint16_t, uint16_t, uintptr_t, uint32_t, uint32_t) {
+    hl::guarded([&] { engine().tick(); });
+}
 
 }  // extern "C"

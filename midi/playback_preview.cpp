@@ -1,4 +1,5 @@
 // What plays apart from the slot table: the one-note preview and the panic.
+#include "common/guard.h"
 #include "midi/playback.h"
 #include "midi/song.h"
 #include "platform/clock.h"
@@ -42,12 +43,15 @@ int16_t CMIDIFILE::PLAYONENOTE(int16_t device, uint16_t channel, uint16_t progra
 }
 
 extern "C" void MIDIPANIC(void) {
-    const uint16_t devices = midiOutGetNumDevs();
-    for (uint16_t device = 0; device < devices; ++device) {
-        HMIDIOUT output = 0;
-        if (midiOutOpen(&output, device, nullptr, 0, 0) != MMSYSERR_NOERROR) continue;
-        for (uint32_t note = 0; note < 128; ++note)
-            for (uint32_t channel = 0; channel < 16; ++channel) midiOutShortMsg(output, (0x80 | channel) | (note << 8));
-        midiOutClose(output);
-    }
+    hl::guarded([&] {
+        const uint16_t devices = midiOutGetNumDevs();
+        for (uint16_t device = 0; device < devices; ++device) {
+            HMIDIOUT output = 0;
+            if (midiOutOpen(&output, device, nullptr, 0, 0) != MMSYSERR_NOERROR) continue;
+            for (uint32_t note = 0; note < 128; ++note)
+                for (uint32_t channel = 0; channel < 16; ++channel)
+                    midiOutShortMsg(output, (0x80 | channel) | (note << 8));
+            midiOutClose(output);
+        }
+    });
 }

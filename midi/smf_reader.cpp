@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "common/guard.h"
 #include "midi/playback_link.h"
 #include "midi/load_mode.h"
 #include "midi/song.h"
@@ -267,7 +268,9 @@ HMMIO open_source(const void *source, uint32_t size, int16_t memory) {
 
 }  // namespace
 
-void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine) { progress_routine = routine; }
+void SETSAVELOADCALLBACK(MIDILOADPROGRESS routine) {
+    hl::guarded([&] { progress_routine = routine; });
+}
 
 int16_t CMIDIFILE::LOADFILE(const void *source, uint32_t size, int16_t memory) {
     if (!source) return 0;

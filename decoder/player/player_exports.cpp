@@ -1,12 +1,12 @@
 // The self-contained player's exports of a decoder library, compiled once
 // into each with HL_DECODER_NAMESPACE naming it. No exception leaves an export.
+#include "common/guard.h"
 #include "decoder/decoder_front.h"
 #include "decoder/front/error_box.h"
 #include "decoder/player/file_to_file.h"
 #include "decoder/front/library_front.h"
 #include "decoder/player/library_player.h"
 #include "decoder/player/settings_dialog.h"
-#include "common/guard.h"
 
 using hl::guarded;
 using hl::decoder::library_services;
@@ -58,10 +58,7 @@ int16_t SETVOLUME(int16_t level) {
 }
 
 void RESETVOLUME() {
-    guarded<int>(0, [] {
-        library_services().volume.reset();
-        return 0;
-    });
+    guarded([] { library_services().volume.reset(); });
 }
 
 int16_t CONFIGSOUND(HWND owner) {
@@ -86,7 +83,7 @@ HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) {
 }
 
 HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
-    guarded<int>(0, [&] {
+    guarded([&] {
         hl::decoder::SettingsDialogHost host;
         if (hook != nullptr) {
             host = [hook, context](HWND owner, hl::decoder::SettingsDialogView &dialog) {
@@ -94,7 +91,6 @@ HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context)
             };
         }
         library_services().dialog_host = std::move(host);
-        return 0;
     });
 }
 
@@ -105,17 +101,11 @@ HL_API int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t ro
 int16_t SETTINGSDIALOGENDED() { return hl::decoder::open_dialog_ended() ? 1 : 0; }
 
 void set_settings_dialog_host(hl::decoder::SettingsDialogHost host) {
-    guarded<int>(0, [&] {
-        library_services().dialog_host = std::move(host);
-        return 0;
-    });
+    guarded([&] { library_services().dialog_host = std::move(host); });
 }
 
 void set_decode_progress(hl::decoder::DecodeProgress progress) {
-    guarded<int>(0, [&] {
-        library_services().progress = std::move(progress);
-        return 0;
-    });
+    guarded([&] { library_services().progress = std::move(progress); });
 }
 
 }  // namespace HL_DECODER_NAMESPACE
@@ -124,33 +114,58 @@ extern "C" {
 
 HL_API int32_t LOADSYNCSOUND(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
                              uint16_t offset, int16_t unused) {
-    return HL_DECODER_NAMESPACE::LOADSYNCSOUND(name, start_ms, duration_ms, first, second, offset, unused);
+    return hl::guarded<int32_t>(SYNC_NO_MEMORY, [&] {
+        return HL_DECODER_NAMESPACE::LOADSYNCSOUND(name, start_ms, duration_ms, first, second, offset, unused);
+    });
 }
-HL_API int16_t PLAYSYNCSOUND(void) { return HL_DECODER_NAMESPACE::PLAYSYNCSOUND(); }
-HL_API int32_t DOSOUNDSTUFF(void) { return HL_DECODER_NAMESPACE::DOSOUNDSTUFF(); }
-HL_API int16_t STOPPLAY(void) { return HL_DECODER_NAMESPACE::STOPPLAY(); }
-HL_API int32_t GETAUDIOTIME(void) { return HL_DECODER_NAMESPACE::GETAUDIOTIME(); }
-HL_API int16_t STARVEDWAVEBUFFERS(void) { return HL_DECODER_NAMESPACE::STARVEDWAVEBUFFERS(); }
-HL_API BitstreamControl *INITBSBUFFER(void) { return HL_DECODER_NAMESPACE::INITBSBUFFER(); }
-HL_API int16_t FREEBSBUFFER(void) { return HL_DECODER_NAMESPACE::FREEBSBUFFER(); }
-HL_API int16_t SETVOLUME(int16_t level) { return HL_DECODER_NAMESPACE::SETVOLUME(level); }
-HL_API void RESETVOLUME(void) { HL_DECODER_NAMESPACE::RESETVOLUME(); }
-HL_API int16_t CONFIGSOUND(HWND owner) { return HL_DECODER_NAMESPACE::CONFIGSOUND(owner); }
+HL_API int16_t PLAYSYNCSOUND(void) {
+    return hl::guarded<int16_t>(SYNC_DEVICE_FAILED, [&] { return HL_DECODER_NAMESPACE::PLAYSYNCSOUND(); });
+}
+HL_API int32_t DOSOUNDSTUFF(void) {
+    return hl::guarded<int32_t>(SYNC_DEVICE_FAILED, [&] { return HL_DECODER_NAMESPACE::DOSOUNDSTUFF(); });
+}
+HL_API int16_t STOPPLAY(void) {
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::STOPPLAY(); });
+}
+HL_API int32_t GETAUDIOTIME(void) {
+    return hl::guarded<int32_t>(0, [&] { return HL_DECODER_NAMESPACE::GETAUDIOTIME(); });
+}
+HL_API int16_t STARVEDWAVEBUFFERS(void) {
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::STARVEDWAVEBUFFERS(); });
+}
+HL_API BitstreamControl *INITBSBUFFER(void) {
+    return hl::guarded<BitstreamControl *>(nullptr, [&] { return HL_DECODER_NAMESPACE::INITBSBUFFER(); });
+}
+HL_API int16_t FREEBSBUFFER(void) {
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::FREEBSBUFFER(); });
+}
+HL_API int16_t SETVOLUME(int16_t level) {
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::SETVOLUME(level); });
+}
+HL_API void RESETVOLUME(void) {
+    hl::guarded([&] { HL_DECODER_NAMESPACE::RESETVOLUME(); });
+}
+HL_API int16_t CONFIGSOUND(HWND owner) {
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::CONFIGSOUND(owner); });
+}
 HL_API BOOL HICONFIGSOUNDDLG(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-    return HL_DECODER_NAMESPACE::HICONFIGSOUNDDLG(dialog, message, wparam, lparam);
+    return hl::guarded<BOOL>(FALSE,
+                             [&] { return HL_DECODER_NAMESPACE::HICONFIGSOUNDDLG(dialog, message, wparam, lparam); });
 }
 HL_API int16_t DECODEFILETOFILE(HFILE input, HFILE output, DecodeSettings settings) {
-    return HL_DECODER_NAMESPACE::DECODEFILETOFILE(input, output, settings);
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::DECODEFILETOFILE(input, output, settings); });
 }
 HL_API void SETMESSAGEBOXHOOK(DecoderMessageBoxHook hook, void *context) {
-    HL_DECODER_NAMESPACE::SETMESSAGEBOXHOOK(hook, context);
+    hl::guarded([&] { HL_DECODER_NAMESPACE::SETMESSAGEBOXHOOK(hook, context); });
 }
 HL_API void SETSETTINGSDIALOGHOOK(DecoderSettingsDialogHook hook, void *context) {
-    HL_DECODER_NAMESPACE::SETSETTINGSDIALOGHOOK(hook, context);
+    hl::guarded([&] { HL_DECODER_NAMESPACE::SETSETTINGSDIALOGHOOK(hook, context); });
 }
 HL_API int16_t GETSETTINGSDIALOGBUTTONS(DecoderDialogButton *buttons, int16_t room) {
-    return HL_DECODER_NAMESPACE::GETSETTINGSDIALOGBUTTONS(buttons, room);
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::GETSETTINGSDIALOGBUTTONS(buttons, room); });
 }
-HL_API int16_t SETTINGSDIALOGENDED(void) { return HL_DECODER_NAMESPACE::SETTINGSDIALOGENDED(); }
+HL_API int16_t SETTINGSDIALOGENDED(void) {
+    return hl::guarded<int16_t>(0, [&] { return HL_DECODER_NAMESPACE::SETTINGSDIALOGENDED(); });
+}
 
 }  // extern "C"

@@ -53,11 +53,6 @@ int data_bytes(uint8_t status) {
     }
 }
 
-template <class F>
-MMRESULT guarded(F &&body) {
-    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
-}
-
 MidiBackend &from_environment() {
     const char *name = std::getenv("HARBORLARK_MIDI");
     if (name != nullptr && std::strcmp(name, "capture") == 0) return capture_midi_backend();
@@ -110,7 +105,7 @@ uint16_t midiOutGetNumDevs(void) {
 }
 
 MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         if (caps == nullptr) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
         MidiBackend &backend = midi_backend();
         if (device != MIDI_MAPPER && device >= backend.output_count())
@@ -123,7 +118,7 @@ MMRESULT midiOutGetDevCaps(uint16_t device, MIDIOUTCAPS *caps, uint16_t size) {
 }
 
 MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_t, uint32_t) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         if (handle == nullptr) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
         *handle = 0;
         if (callback != nullptr) return static_cast<MMRESULT>(MMSYSERR_NOTSUPPORTED);
@@ -139,7 +134,7 @@ MMRESULT midiOutOpen(HMIDIOUT *handle, uint16_t device, void *callback, uintptr_
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         auto open = find(handle);
         if (!open) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
         std::lock_guard lock(open->lock);
@@ -167,7 +162,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
 }
 
 MMRESULT midiOutReset(HMIDIOUT handle) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         auto open = find(handle);
         if (!open) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
         std::lock_guard lock(open->lock);
@@ -177,7 +172,7 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         std::shared_ptr<OpenMidi> open;
         {
             std::lock_guard lock(table_mutex);
@@ -191,7 +186,7 @@ MMRESULT midiOutClose(HMIDIOUT handle) {
 }
 
 MMRESULT midiOutCachePatches(HMIDIOUT handle, uint16_t bank, uint16_t *patches, uint16_t flags) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         auto open = find(handle);
         if (!open) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
         if (patches == nullptr || flags < MIDI_CACHE_ALL || flags > MIDI_UNCACHE)

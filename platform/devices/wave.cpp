@@ -161,11 +161,6 @@ MMRESULT get_caps(Direction direction, uint16_t device, Caps *caps, uint16_t siz
     return static_cast<MMRESULT>(MMSYSERR_NOERROR);
 }
 
-template <class F>
-MMRESULT guarded(F &&body) {
-    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, std::forward<F>(body));
-}
-
 }  // namespace
 }  // namespace hl::devices
 
@@ -179,30 +174,32 @@ uint16_t waveInGetNumDevs(void) {
 
 MMRESULT waveInOpen(HWAVEIN *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
                     uintptr_t instance, uint32_t flags) {
-    return guarded([&] { return open(Direction::input, handle, device, format, callback, instance, flags); });
+    return hl::guarded<MMRESULT>(
+        MMSYSERR_NOMEM, [&] { return open(Direction::input, handle, device, format, callback, instance, flags); });
 }
 
 MMRESULT waveInGetDevCaps(uint16_t device, WAVEINCAPS *caps, uint16_t size) {
-    return guarded([&] { return get_caps(Direction::input, device, caps, size); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return get_caps(Direction::input, device, caps, size); });
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size) {
-    return guarded([&] { return prepare(handle, Direction::input, header, size); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return prepare(handle, Direction::input, header, size); });
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR *header, uint16_t size) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         if (size < sizeof(WAVEHDR)) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
         return on_input(handle, [&](InputQueue &queue) { return queue.add(header); });
     });
 }
 
 MMRESULT waveInStart(HWAVEIN handle) {
-    return guarded([&] { return on_input(handle, [](InputQueue &queue) { return queue.start(); }); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM,
+                                 [&] { return on_input(handle, [](InputQueue &queue) { return queue.start(); }); });
 }
 
 MMRESULT waveInReset(HWAVEIN handle) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         return on_input(handle, [](InputQueue &queue) {
             queue.reset();
             return static_cast<MMRESULT>(MMSYSERR_NOERROR);
@@ -211,11 +208,11 @@ MMRESULT waveInReset(HWAVEIN handle) {
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR *header, uint16_t size) {
-    return guarded([&] { return unprepare(handle, Direction::input, header, size); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return unprepare(handle, Direction::input, header, size); });
 }
 
 MMRESULT waveInClose(HWAVEIN handle) {
-    return guarded([&] { return close(handle, Direction::input); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return close(handle, Direction::input); });
 }
 
 uint16_t waveOutGetNumDevs(void) {
@@ -223,20 +220,21 @@ uint16_t waveOutGetNumDevs(void) {
 }
 
 MMRESULT waveOutGetDevCaps(uint16_t device, WAVEOUTCAPS *caps, uint16_t size) {
-    return guarded([&] { return get_caps(Direction::output, device, caps, size); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return get_caps(Direction::output, device, caps, size); });
 }
 
 MMRESULT waveOutOpen(HWAVEOUT *handle, uint16_t device, const PcmWaveFormat *format, WAVECALLBACK callback,
                      uintptr_t instance, uint32_t flags) {
-    return guarded([&] { return open(Direction::output, handle, device, format, callback, instance, flags); });
+    return hl::guarded<MMRESULT>(
+        MMSYSERR_NOMEM, [&] { return open(Direction::output, handle, device, format, callback, instance, flags); });
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size) {
-    return guarded([&] { return prepare(handle, Direction::output, header, size); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return prepare(handle, Direction::output, header, size); });
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR *header, uint16_t size) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         if (size < sizeof(WAVEHDR)) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
         return on_output(handle, [&](OutputQueue &queue) { return queue.write(header); });
     });
@@ -244,7 +242,7 @@ MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR *header, uint16_t size) {
 
 #define HL_OUTPUT_OP(name, call)                                \
     MMRESULT name(HWAVEOUT handle) {                            \
-        return guarded([&] {                                    \
+        return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {      \
             return on_output(handle, [](OutputQueue &queue) {   \
                 queue.call();                                   \
                 return static_cast<MMRESULT>(MMSYSERR_NOERROR); \
@@ -259,7 +257,7 @@ HL_OUTPUT_OP(waveOutBreakLoop, break_loop)
 #undef HL_OUTPUT_OP
 
 MMRESULT waveOutGetPosition(HWAVEOUT handle, MMTIME *time, uint16_t size) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         auto wave = find(handle, Direction::output);
         if (!wave) return static_cast<MMRESULT>(MMSYSERR_INVALHANDLE);
         if (time == nullptr || size < sizeof(MMTIME)) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
@@ -279,15 +277,15 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, MMTIME *time, uint16_t size) {
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR *header, uint16_t size) {
-    return guarded([&] { return unprepare(handle, Direction::output, header, size); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return unprepare(handle, Direction::output, header, size); });
 }
 
 MMRESULT waveOutClose(HWAVEOUT handle) {
-    return guarded([&] { return close(handle, Direction::output); });
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] { return close(handle, Direction::output); });
 }
 
 MMRESULT waveOutGetVolume(uint16_t device, uint32_t *volume) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         if (volume == nullptr) return static_cast<MMRESULT>(MMSYSERR_INVALPARAM);
         WaveBackend &backend = wave_backend();
         if (device != WAVE_MAPPER && device >= backend.count(Direction::output))
@@ -297,7 +295,7 @@ MMRESULT waveOutGetVolume(uint16_t device, uint32_t *volume) {
 }
 
 MMRESULT waveOutSetVolume(uint16_t device, uint32_t volume) {
-    return guarded([&] {
+    return hl::guarded<MMRESULT>(MMSYSERR_NOMEM, [&] {
         WaveBackend &backend = wave_backend();
         if (device != WAVE_MAPPER && device >= backend.count(Direction::output))
             return static_cast<MMRESULT>(MMSYSERR_BADDEVICEID);

@@ -48,10 +48,14 @@ HFILE open_handle(const char *path, int flags) {
     }
     file_state &s = files();
     std::lock_guard lock(s.mutex);
-    const uint16_t handle = s.descriptors.insert(fd);
-    if (handle == 0) {
+    uint16_t handle = 0;
+    const bool stored = hl::guarded(false, [&] {
+        handle = s.descriptors.insert(fd);
+        return true;
+    });
+    if (handle == 0) {  // the descriptor goes too, whether the table is full or memory ran out
         ::close(fd);
-        errno = EMFILE;
+        errno = stored ? EMFILE : ENOMEM;
         return HFILE_ERROR;
     }
     return static_cast<HFILE>(handle);
@@ -125,86 +129,100 @@ using namespace hl::platform;
 extern "C" {
 
 HFILE OpenFile(const char *name, OFSTRUCT *info, UINT style) {
-    if (info == nullptr) return HFILE_ERROR;
-    return hl::guarded<HFILE>(HFILE_ERROR, [&] { return open_file(name, info, style); });
+    return hl::guarded<HFILE>(HFILE_ERROR, [&]() -> HFILE {
+        if (info == nullptr) return HFILE_ERROR;
+        return open_file(name, info, style);
+    });
 }
 
-HFILE _lopen(const char *path, int mode) { return open_handle(path, access_flags(mode)); }
+HFILE _lopen(const char *path, int mode) {
+    return hl::guarded<HFILE>(HFILE_ERROR, [&]() -> HFILE { return open_handle(path, access_flags(mode)); });
+}
 
-HFILE _lcreat(const char *path, int) { return open_handle(path, O_RDWR | O_CREAT | O_TRUNC); }
+HFILE _lcreat(const char *path, int) {
+    return hl::guarded<HFILE>(HFILE_ERROR, [&]() -> HFILE { return open_handle(path, O_RDWR | O_CREAT | O_TRUNC); });
+}
 
 LONG _lread(HFILE file, void *buffer, DWORD count) {
-    const int fd = descriptor(file);
-    if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
-    const auto fault = faults::detail::on_read(count);
-    if (fault.error != 0) {
-        errno = fault.error;
-        return -1;
-    }
-    auto *p = static_cast<char *>(buffer);
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd, p + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<DWORD>(n);
-    }
-    return static_cast<LONG>(done);
+    return hl::guarded<LONG>(-1, [&]() -> LONG {
+        const int fd = descriptor(file);
+        if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
+        const auto fault = faults::detail::on_read(count);
+        if (fault.error != 0) {
+            errno = fault.error;
+            return -1;
+        }
+        auto *p = static_cast<char *>(buffer);
+        DWORD done = 0;
+        while (done < count) {
+            const ssize_t n = ::read(fd, p + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) break;
+            done += static_cast<DWORD>(n);
+        }
+        return static_cast<LONG>(done);
+    });
 }
 
 LONG _lwrite(HFILE file, const void *buffer, DWORD count) {
-    const int fd = descriptor(file);
-    if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
-    const auto fault = faults::detail::on_write(count, [&] {
-        struct stat info {};
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at < 0 || ::fstat(fd, &info) != 0) return std::size_t{count};
-        const off_t end = at + static_cast<off_t>(count);
-        return static_cast<std::size_t>(std::clamp<off_t>(end - info.st_size, 0, static_cast<off_t>(count)));
+    return hl::guarded<LONG>(-1, [&]() -> LONG {
+        const int fd = descriptor(file);
+        if (fd < 0 || count > static_cast<DWORD>(INT32_MAX) || (buffer == nullptr && count != 0)) return -1;
+        const auto fault = faults::detail::on_write(count, [&] {
+            struct stat info {};
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            if (at < 0 || ::fstat(fd, &info) != 0) return std::size_t{count};
+            const off_t end = at + static_cast<off_t>(count);
+            return static_cast<std::size_t>(std::clamp<off_t>(end - info.st_size, 0, static_cast<off_t>(count)));
+        });
+        const auto allowed = static_cast<DWORD>(fault.bytes);
+        const auto *p = static_cast<const char *>(buffer);
+        DWORD done = 0;
+        while (done < allowed) {
+            const ssize_t n = ::write(fd, p + done, allowed - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;
+            done += static_cast<DWORD>(n);
+        }
+        if (fault.error != 0) {
+            errno = fault.error;
+            return -1;
+        }
+        return static_cast<LONG>(done);
     });
-    const auto allowed = static_cast<DWORD>(fault.bytes);
-    const auto *p = static_cast<const char *>(buffer);
-    DWORD done = 0;
-    while (done < allowed) {
-        const ssize_t n = ::write(fd, p + done, allowed - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
-        done += static_cast<DWORD>(n);
-    }
-    if (fault.error != 0) {
-        errno = fault.error;
-        return -1;
-    }
-    return static_cast<LONG>(done);
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {
-    const int fd = descriptor(file);
-    if (fd < 0 || origin < 0 || origin > 2) return -1;
-    const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    const off_t before = ::lseek(fd, 0, SEEK_CUR);
-    const off_t position = ::lseek(fd, offset, whence);
-    if (position < 0) return -1;
-    if (position > INT32_MAX) {  // not expressible: stay where we were
-        ::lseek(fd, before, SEEK_SET);
-        return -1;
-    }
-    return static_cast<LONG>(position);
+    return hl::guarded<LONG>(-1, [&]() -> LONG {
+        const int fd = descriptor(file);
+        if (fd < 0 || origin < 0 || origin > 2) return -1;
+        const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+        const off_t before = ::lseek(fd, 0, SEEK_CUR);
+        const off_t position = ::lseek(fd, offset, whence);
+        if (position < 0) return -1;
+        if (position > INT32_MAX) {  // not expressible: stay where we were
+            ::lseek(fd, before, SEEK_SET);
+            return -1;
+        }
+        return static_cast<LONG>(position);
+    });
 }
 
 HFILE _lclose(HFILE file) {
-    if (file <= 0) return HFILE_ERROR;
-    int fd = -1;
-    {
-        file_state &s = files();
-        std::lock_guard lock(s.mutex);
-        const int *found = s.descriptors.find(static_cast<uint16_t>(file));
-        if (found == nullptr) return HFILE_ERROR;
-        fd = *found;
-        s.descriptors.erase(static_cast<uint16_t>(file));
-    }
-    return ::close(fd) == 0 ? 0 : HFILE_ERROR;
+    return hl::guarded<HFILE>(HFILE_ERROR, [&]() -> HFILE {
+        if (file <= 0) return HFILE_ERROR;
+        int fd = -1;
+        {
+            file_state &s = files();
+            std::lock_guard lock(s.mutex);
+            const int *found = s.descriptors.find(static_cast<uint16_t>(file));
+            if (found == nullptr) return HFILE_ERROR;
+            fd = *found;
+            s.descriptors.erase(static_cast<uint16_t>(file));
+        }
+        return ::close(fd) == 0 ? 0 : HFILE_ERROR;
+    });
 }
 
 }  // extern "C"

@@ -2,7 +2,6 @@
 // counted and the page lock has nothing to do.
 #include <memory>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 
 #include "platform/fault_hooks.h"
@@ -47,11 +46,10 @@ using namespace hl::platform;
 extern "C" {
 
 HGLOBAL GlobalAlloc(UINT, DWORD size) {
-    if (size > largest_block || faults::detail::on_allocate()) return 0;
     return hl::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
+        if (size > largest_block || faults::detail::on_allocate()) return 0;
         // A zero-sized block still has an address of its own.
-        std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[size == 0 ? 1 : size]());
-        if (!bytes) return 0;
+        auto bytes = std::make_unique<std::byte[]>(size == 0 ? 1 : size);
         memory_state &s = memory();
         std::lock_guard lock(s.mutex);
         const void *address = bytes.get();
@@ -62,51 +60,71 @@ HGLOBAL GlobalAlloc(UINT, DWORD size) {
 }
 
 void *GlobalLock(HGLOBAL handle) {
-    memory_state &s = memory();
-    std::lock_guard lock(s.mutex);
-    block *b = s.blocks.find(handle);
-    if (b == nullptr) return nullptr;
-    ++b->locks;
-    return b->bytes.get();
+    return hl::guarded<void *>(nullptr, [&]() -> void * {
+        memory_state &s = memory();
+        std::lock_guard lock(s.mutex);
+        block *b = s.blocks.find(handle);
+        if (b == nullptr) return nullptr;
+        ++b->locks;
+        return b->bytes.get();
+    });
 }
 
 BOOL GlobalUnlock(HGLOBAL handle) {
-    memory_state &s = memory();
-    std::lock_guard lock(s.mutex);
-    block *b = s.blocks.find(handle);
-    if (b == nullptr || b->locks == 0) return FALSE;
-    return --b->locks != 0 ? TRUE : FALSE;
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        memory_state &s = memory();
+        std::lock_guard lock(s.mutex);
+        block *b = s.blocks.find(handle);
+        if (b == nullptr || b->locks == 0) return FALSE;
+        return --b->locks != 0 ? TRUE : FALSE;
+    });
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
-    memory_state &s = memory();
-    std::lock_guard lock(s.mutex);
-    block *b = s.blocks.find(handle);
-    if (b == nullptr) return handle;
-    s.by_address.erase(b->bytes.get());
-    s.blocks.erase(handle);
-    return 0;
+    return hl::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
+        memory_state &s = memory();
+        std::lock_guard lock(s.mutex);
+        block *b = s.blocks.find(handle);
+        if (b == nullptr) return handle;
+        s.by_address.erase(b->bytes.get());
+        s.blocks.erase(handle);
+        return 0;
+    });
 }
 
 DWORD GlobalSize(HGLOBAL handle) {
-    memory_state &s = memory();
-    std::lock_guard lock(s.mutex);
-    const block *b = s.blocks.find(handle);
-    return b == nullptr ? 0 : b->size;
+    return hl::guarded<DWORD>(0, [&]() -> DWORD {
+        memory_state &s = memory();
+        std::lock_guard lock(s.mutex);
+        const block *b = s.blocks.find(handle);
+        return b == nullptr ? 0 : b->size;
+    });
 }
 
 HGLOBAL GlobalHandle(const void *pointer) {
-    memory_state &s = memory();
-    std::lock_guard lock(s.mutex);
-    auto it = s.by_address.find(pointer);
-    return it == s.by_address.end() ? 0 : it->second;
+    return hl::guarded<HGLOBAL>(0, [&]() -> HGLOBAL {
+        memory_state &s = memory();
+        std::lock_guard lock(s.mutex);
+        auto it = s.by_address.find(pointer);
+        return it == s.by_address.end() ? 0 : it->second;
+    });
 }
 
-UINT GlobalPageLock(HGLOBAL) { return 1; }
-UINT GlobalPageUnlock(HGLOBAL) { return 0; }
+UINT GlobalPageLock(HGLOBAL) {
+    return hl::guarded<UINT>(0, [&]() -> UINT { return 1; });
+}
+UINT GlobalPageUnlock(HGLOBAL) {
+    return hl::guarded<UINT>(0, [&]() -> UINT { return 0; });
+}
 
-BOOL GlobalFirst(GLOBALENTRY *, WORD) { return FALSE; }
-BOOL GlobalNext(GLOBALENTRY *, WORD) { return FALSE; }
-HMODULE ModuleFindHandle(MODULEENTRY *, HMODULE) { return 0; }
+BOOL GlobalFirst(GLOBALENTRY *, WORD) {
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL { return FALSE; });
+}
+BOOL GlobalNext(GLOBALENTRY *, WORD) {
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL { return FALSE; });
+}
+HMODULE ModuleFindHandle(MODULEENTRY *, HMODULE) {
+    return hl::guarded<HMODULE>(0, [&]() -> HMODULE { return 0; });
+}
 
 }  // extern "C"

@@ -184,75 +184,89 @@ HMMIO mmioOpen(const char *name, MMIOINFO *info, DWORD flags) {
 }
 
 UINT mmioClose(HMMIO handle, UINT) {
-    std::shared_ptr<mmio_file> file;
-    {
-        mmio_state &s = mmio();
-        std::lock_guard lock(s.mutex);
-        auto *found = s.files.find(handle);
-        if (found == nullptr) return MMIOERR_CANNOTCLOSE;
-        file = std::move(*found);
-        s.files.erase(handle);
-    }
-    return file->stream->close() ? 0 : MMIOERR_CANNOTCLOSE;
+    return hl::guarded<UINT>(MMIOERR_CANNOTCLOSE, [&]() -> UINT {
+        std::shared_ptr<mmio_file> file;
+        {
+            mmio_state &s = mmio();
+            std::lock_guard lock(s.mutex);
+            auto *found = s.files.find(handle);
+            if (found == nullptr) return MMIOERR_CANNOTCLOSE;
+            file = std::move(*found);
+            s.files.erase(handle);
+        }
+        return file->stream->close() ? 0 : MMIOERR_CANNOTCLOSE;
+    });
 }
 
 LONG mmioRead(HMMIO handle, void *buffer, LONG count) {
-    const auto file = lookup(handle);
-    if (!file || !file->readable || count < 0 || (buffer == nullptr && count > 0)) return -1;
-    if (count == 0) return 0;
-    const int64_t n = file->stream->read_at(file->position, buffer, static_cast<std::size_t>(count));
-    if (n < 0) return -1;
-    file->position += n;
-    return static_cast<LONG>(n);
+    return hl::guarded<LONG>(-1, [&]() -> LONG {
+        const auto file = lookup(handle);
+        if (!file || !file->readable || count < 0 || (buffer == nullptr && count > 0)) return -1;
+        if (count == 0) return 0;
+        const int64_t n = file->stream->read_at(file->position, buffer, static_cast<std::size_t>(count));
+        if (n < 0) return -1;
+        file->position += n;
+        return static_cast<LONG>(n);
+    });
 }
 
 LONG mmioWrite(HMMIO handle, const void *buffer, LONG count) {
-    const auto file = lookup(handle);
-    if (!file || !file->writable || count < 0 || (buffer == nullptr && count > 0)) return -1;
-    if (file->position + count > INT32_MAX) return -1;
-    if (count > 0 && !file->stream->write_at(file->position, buffer, static_cast<std::size_t>(count))) return -1;
-    file->position += count;
-    return count;
+    return hl::guarded<LONG>(-1, [&]() -> LONG {
+        const auto file = lookup(handle);
+        if (!file || !file->writable || count < 0 || (buffer == nullptr && count > 0)) return -1;
+        if (file->position + count > INT32_MAX) return -1;
+        if (count > 0 && !file->stream->write_at(file->position, buffer, static_cast<std::size_t>(count))) return -1;
+        file->position += count;
+        return count;
+    });
 }
 
 LONG mmioSeek(HMMIO handle, LONG offset, int origin) {
-    const auto file = lookup(handle);
-    if (!file) return -1;
-    int64_t base = 0;
-    switch (origin) {
-    case SEEK_SET: break;
-    case SEEK_CUR: base = file->position; break;
-    case SEEK_END:
-        base = file->stream->size();
-        if (base < 0) return -1;
-        break;
-    default: return -1;
-    }
-    const int64_t target = base + offset;
-    if (target < 0 || target > INT32_MAX) return -1;
-    file->position = target;
-    return static_cast<LONG>(target);
+    return hl::guarded<LONG>(-1, [&]() -> LONG {
+        const auto file = lookup(handle);
+        if (!file) return -1;
+        int64_t base = 0;
+        switch (origin) {
+        case SEEK_SET: break;
+        case SEEK_CUR: base = file->position; break;
+        case SEEK_END:
+            base = file->stream->size();
+            if (base < 0) return -1;
+            break;
+        default: return -1;
+        }
+        const int64_t target = base + offset;
+        if (target < 0 || target > INT32_MAX) return -1;
+        file->position = target;
+        return static_cast<LONG>(target);
+    });
 }
 
 UINT mmioDescend(HMMIO handle, MMCKINFO *chunk, const MMCKINFO *parent, UINT flags) {
-    const auto file = lookup(handle);
-    if (!file) return invalid_handle;
-    if (chunk == nullptr) return invalid_param;
-    return descend(*file, *chunk, parent, flags);
+    return hl::guarded<UINT>(MMIOERR_OUTOFMEMORY, [&]() -> UINT {
+        const auto file = lookup(handle);
+        if (!file) return invalid_handle;
+        if (chunk == nullptr) return invalid_param;
+        return descend(*file, *chunk, parent, flags);
+    });
 }
 
 UINT mmioAscend(HMMIO handle, MMCKINFO *chunk, UINT) {
-    const auto file = lookup(handle);
-    if (!file) return invalid_handle;
-    if (chunk == nullptr) return invalid_param;
-    return ascend(*file, *chunk);
+    return hl::guarded<UINT>(MMIOERR_OUTOFMEMORY, [&]() -> UINT {
+        const auto file = lookup(handle);
+        if (!file) return invalid_handle;
+        if (chunk == nullptr) return invalid_param;
+        return ascend(*file, *chunk);
+    });
 }
 
 UINT mmioCreateChunk(HMMIO handle, MMCKINFO *chunk, UINT flags) {
-    const auto file = lookup(handle);
-    if (!file) return invalid_handle;
-    if (chunk == nullptr) return invalid_param;
-    return create_chunk(*file, *chunk, flags);
+    return hl::guarded<UINT>(MMIOERR_OUTOFMEMORY, [&]() -> UINT {
+        const auto file = lookup(handle);
+        if (!file) return invalid_handle;
+        if (chunk == nullptr) return invalid_param;
+        return create_chunk(*file, *chunk, flags);
+    });
 }
 
 }  // extern "C"

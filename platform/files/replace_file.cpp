@@ -1,3 +1,4 @@
+#include "common/guard.h"
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
@@ -147,11 +148,13 @@ void unregister_temporary(int slot) {
 }
 
 extern "C" void remove_temporaries_and_end(int signal) {
-    for (auto &name : temporary_names) {
-        if (const char *path = name.load()) ::unlink(path);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);  // delivered as this handler returns
+    hl::guarded([&] {
+        for (auto &name : temporary_names) {
+            if (const char *path = name.load()) ::unlink(path);
+        }
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);  // delivered as this handler returns
+    });
 }
 
 // Whether renaming a new file over the existing `info` would keep it what it was: its folder

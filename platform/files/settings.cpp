@@ -84,8 +84,8 @@ using namespace hl::platform;
 extern "C" {
 
 int16_t GetPrivateProfileInt(const char *section, const char *key, int16_t fallback, const char *file) {
-    if (section == nullptr || key == nullptr || file == nullptr) return fallback;
-    return hl::guarded<int16_t>(fallback, [&] {
+    return hl::guarded<int16_t>(fallback, [&]() -> int16_t {
+        if (section == nullptr || key == nullptr || file == nullptr) return fallback;
         std::lock_guard lock(settings_mutex());
         const auto path = settings_file_path(file);
         if (path.empty()) return fallback;
@@ -97,10 +97,10 @@ int16_t GetPrivateProfileInt(const char *section, const char *key, int16_t fallb
 
 DWORD GetPrivateProfileString(const char *section, const char *key, const char *fallback, char *buffer, DWORD size,
                               const char *file) {
-    if (buffer == nullptr || size == 0) return 0;
-    buffer[0] = '\0';
-    const std::string otherwise = fallback != nullptr ? fallback : "";
     return hl::guarded<DWORD>(0, [&]() -> DWORD {
+        if (buffer == nullptr || size == 0) return 0;
+        buffer[0] = '\0';
+        const std::string otherwise = fallback != nullptr ? fallback : "";
         std::lock_guard lock(settings_mutex());
         const auto path = file != nullptr ? settings_file_path(file) : std::filesystem::path();
         const auto doc = path.empty() ? detail::ini_document{} : detail::ini_document::load(path);
@@ -111,10 +111,10 @@ DWORD GetPrivateProfileString(const char *section, const char *key, const char *
 }
 
 BOOL WritePrivateProfileString(const char *section, const char *key, const char *value, const char *file) {
-    if (section == nullptr || file == nullptr || !storable_name(section, "]")) return FALSE;
-    if (key != nullptr && !storable_name(key, "=[")) return FALSE;
-    if (value != nullptr && !storable(value, "")) return FALSE;
-    return hl::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (section == nullptr || file == nullptr || !storable_name(section, "]")) return FALSE;
+        if (key != nullptr && !storable_name(key, "=[")) return FALSE;
+        if (value != nullptr && !storable(value, "")) return FALSE;
         std::lock_guard lock(settings_mutex());
         const auto path = settings_file_path(file);
         if (path.empty()) return FALSE;

@@ -1,3 +1,4 @@
+#include "common/guard.h"
 #include "platform/clock.h"
 
 #include <chrono>
@@ -201,7 +202,11 @@ void cancel_scheduled(uint32_t id) { state().cancel(id); }
 
 extern "C" {
 
-DWORD timeGetTime() { return static_cast<DWORD>(hl::platform::detail::clock_now()); }
-DWORD GetTickCount() { return timeGetTime(); }
+DWORD timeGetTime() {
+    return hl::guarded<DWORD>(0, [&]() -> DWORD { return static_cast<DWORD>(hl::platform::detail::clock_now()); });
+}
+DWORD GetTickCount() {
+    return hl::guarded<DWORD>(0, [&]() -> DWORD { return timeGetTime(); });
+}
 
 }  // extern "C"

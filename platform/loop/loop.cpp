@@ -222,8 +222,8 @@ using namespace hl::platform;
 extern "C" {
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (window != 0 && !IsWindow(window)) return FALSE;
-    return hl::guarded<BOOL>(FALSE, [&] {
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (window != 0 && !IsWindow(window)) return FALSE;
         post(MSG{window, message, wparam, lparam, timeGetTime(), {}});
         return TRUE;
     });
@@ -237,53 +237,61 @@ void PostQuitMessage(int exit_code) {
 }
 
 BOOL PeekMessage(MSG *msg, HWND window, UINT first, UINT last, UINT remove) {
-    if (msg == nullptr) return FALSE;
-    loop_state &s = loop();
-    std::lock_guard lock(s.mutex);
-    return take_locked(s, msg, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (msg == nullptr) return FALSE;
+        loop_state &s = loop();
+        std::lock_guard lock(s.mutex);
+        return take_locked(s, msg, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    });
 }
 
 BOOL GetMessage(MSG *msg, HWND window, UINT first, UINT last) {
-    if (msg == nullptr) return FALSE;
-    loop_state &s = loop();
-    std::unique_lock lock(s.mutex);
-    while (!take_locked(s, msg, window, first, last, true)) {
-        std::optional<uint64_t> due;
-        if (!detail::clock_is_manual() && in_range(WM_TIMER, first, last))
-            for (const auto &timer : s.timers)
-                if ((window == 0 || timer.window == window) && (!due || timer.due < *due)) due = timer.due;
-        if (due)
-            s.changed.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(*due)));
-        else
-            s.changed.wait(lock);
-    }
-    return msg->message == WM_QUIT ? FALSE : TRUE;
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        if (msg == nullptr) return FALSE;
+        loop_state &s = loop();
+        std::unique_lock lock(s.mutex);
+        while (!take_locked(s, msg, window, first, last, true)) {
+            std::optional<uint64_t> due;
+            if (!detail::clock_is_manual() && in_range(WM_TIMER, first, last))
+                for (const auto &timer : s.timers)
+                    if ((window == 0 || timer.window == window) && (!due || timer.due < *due)) due = timer.due;
+            if (due)
+                s.changed.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(*due)));
+            else
+                s.changed.wait(lock);
+        }
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    });
 }
 
-BOOL TranslateMessage(const MSG *) { return FALSE; }
+BOOL TranslateMessage(const MSG *) {
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL { return FALSE; });
+}
 
 LRESULT DispatchMessage(const MSG *msg) {
-    if (msg == nullptr) return 0;
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        // Only a procedure that belongs to a live timer is called.
-        const auto procedure = reinterpret_cast<TIMERPROC>(msg->lParam);
-        bool known = false;
-        {
-            loop_state &s = loop();
-            std::lock_guard lock(s.mutex);
-            known = std::any_of(s.timers.begin(), s.timers.end(), [&](const window_timer &t) {
-                return t.window == msg->hwnd && t.id == msg->wParam && t.procedure == procedure;
-            });
+    return hl::guarded<LRESULT>(0, [&]() -> LRESULT {
+        if (msg == nullptr) return 0;
+        if (msg->message == WM_TIMER && msg->lParam != 0) {
+            // Only a procedure that belongs to a live timer is called.
+            const auto procedure = reinterpret_cast<TIMERPROC>(msg->lParam);
+            bool known = false;
+            {
+                loop_state &s = loop();
+                std::lock_guard lock(s.mutex);
+                known = std::any_of(s.timers.begin(), s.timers.end(), [&](const window_timer &t) {
+                    return t.window == msg->hwnd && t.id == msg->wParam && t.procedure == procedure;
+                });
+            }
+            if (known) procedure(msg->hwnd, WM_TIMER, msg->wParam, timeGetTime());
+            return 0;
         }
-        if (known) procedure(msg->hwnd, WM_TIMER, msg->wParam, timeGetTime());
-        return 0;
-    }
-    return msg->hwnd != 0 ? SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+        return msg->hwnd != 0 ? SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+    });
 }
 
 UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure) {
-    if (window != 0 && (id == 0 || !IsWindow(window))) return 0;
     return hl::guarded<UINT>(0, [&]() -> UINT {
+        if (window != 0 && (id == 0 || !IsWindow(window))) return 0;
         loop_state &s = loop();
         std::unique_lock lock(s.mutex);
         auto same = [&](const window_timer &t) { return t.window == window && t.id == id; };
@@ -303,12 +311,14 @@ UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC procedure) {
 }
 
 BOOL KillTimer(HWND window, UINT id) {
-    loop_state &s = loop();
-    std::unique_lock lock(s.mutex);
-    const auto removed =
-        std::erase_if(s.timers, [&](const window_timer &t) { return t.window == window && t.id == id; });
-    notify(s, lock);
-    return removed != 0 ? TRUE : FALSE;
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        loop_state &s = loop();
+        std::unique_lock lock(s.mutex);
+        const auto removed =
+            std::erase_if(s.timers, [&](const window_timer &t) { return t.window == window && t.id == id; });
+        notify(s, lock);
+        return removed != 0 ? TRUE : FALSE;
+    });
 }
 
 }  // extern "C"

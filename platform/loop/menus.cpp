@@ -107,13 +107,17 @@ using namespace hl::platform;
 extern "C" {
 
 BOOL DeleteMenu(HMENU handle, UINT item, UINT flags) {
-    return with_item<BOOL>(handle, item, flags, FALSE, [](menu &m, std::size_t i) {
-        m.erase(m.begin() + static_cast<std::ptrdiff_t>(i));
-        return TRUE;
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL {
+        return with_item<BOOL>(handle, item, flags, FALSE, [](menu &m, std::size_t i) {
+            m.erase(m.begin() + static_cast<std::ptrdiff_t>(i));
+            return TRUE;
+        });
     });
 }
 
-BOOL RemoveMenu(HMENU handle, UINT item, UINT flags) { return DeleteMenu(handle, item, flags); }
+BOOL RemoveMenu(HMENU handle, UINT item, UINT flags) {
+    return hl::guarded<BOOL>(FALSE, [&]() -> BOOL { return DeleteMenu(handle, item, flags); });
+}
 
 BOOL AppendMenu(HMENU handle, UINT flags, UINT id, const char *text) {
     return hl::guarded<BOOL>(FALSE, [&] {
@@ -151,44 +155,57 @@ BOOL ModifyMenu(HMENU handle, UINT item, UINT flags, UINT id, const char *text) 
 }
 
 int EnableMenuItem(HMENU handle, UINT item, UINT flags) {
-    return with_item<int>(handle, item, flags, -1, [&](menu &m, std::size_t i) {
-        const UINT before = m[i].flags & (MF_GRAYED | MF_DISABLED);
-        m[i].flags = static_cast<UINT>((m[i].flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED)));
-        return static_cast<int>(before);
+    return hl::guarded<int>(-1, [&]() -> int {
+        return with_item<int>(handle, item, flags, -1, [&](menu &m, std::size_t i) {
+            const UINT before = m[i].flags & (MF_GRAYED | MF_DISABLED);
+            m[i].flags =
+                static_cast<UINT>((m[i].flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED)));
+            return static_cast<int>(before);
+        });
     });
 }
 
 int CheckMenuItem(HMENU handle, UINT item, UINT flags) {
-    return with_item<int>(handle, item, flags, -1, [&](menu &m, std::size_t i) {
-        const UINT before = m[i].flags & MF_CHECKED;
-        m[i].flags = static_cast<UINT>((m[i].flags & ~MF_CHECKED) | (flags & MF_CHECKED));
-        return static_cast<int>(before);
+    return hl::guarded<int>(-1, [&]() -> int {
+        return with_item<int>(handle, item, flags, -1, [&](menu &m, std::size_t i) {
+            const UINT before = m[i].flags & MF_CHECKED;
+            m[i].flags = static_cast<UINT>((m[i].flags & ~MF_CHECKED) | (flags & MF_CHECKED));
+            return static_cast<int>(before);
+        });
     });
 }
 
 int GetMenuItemCount(HMENU handle) {
-    menu_state &s = menus();
-    std::lock_guard lock(s.mutex);
-    const menu *m = s.menus.find(handle);
-    return m == nullptr ? -1 : static_cast<int>(m->size());
+    return hl::guarded<int>(-1, [&]() -> int {
+        menu_state &s = menus();
+        std::lock_guard lock(s.mutex);
+        const menu *m = s.menus.find(handle);
+        return m == nullptr ? -1 : static_cast<int>(m->size());
+    });
 }
 
 UINT GetMenuItemID(HMENU handle, int position) {
-    if (position < 0) return no_item;
-    return with_item<UINT>(handle, static_cast<UINT>(position), MF_BYPOSITION, no_item,
-                           [](menu &m, std::size_t i) { return m[i].id; });
+    return hl::guarded<UINT>(no_item, [&]() -> UINT {
+        if (position < 0) return no_item;
+        return with_item<UINT>(handle, static_cast<UINT>(position), MF_BYPOSITION, no_item,
+                               [](menu &m, std::size_t i) { return m[i].id; });
+    });
 }
 
 int GetMenuString(HMENU handle, UINT item, char *buffer, int size, UINT flags) {
-    if (buffer != nullptr && size > 0) buffer[0] = '\0';
-    return with_item<int>(handle, item, flags, 0, [&](menu &m, std::size_t i) {
-        if (buffer == nullptr || size <= 0) return static_cast<int>(m[i].text.size());
-        return static_cast<int>(detail::copy_text(m[i].text, buffer, static_cast<std::size_t>(size)));
+    return hl::guarded<int>(0, [&]() -> int {
+        if (buffer != nullptr && size > 0) buffer[0] = '\0';
+        return with_item<int>(handle, item, flags, 0, [&](menu &m, std::size_t i) {
+            if (buffer == nullptr || size <= 0) return static_cast<int>(m[i].text.size());
+            return static_cast<int>(detail::copy_text(m[i].text, buffer, static_cast<std::size_t>(size)));
+        });
     });
 }
 
 UINT GetMenuState(HMENU handle, UINT item, UINT flags) {
-    return with_item<UINT>(handle, item, flags, no_item, [](menu &m, std::size_t i) { return m[i].flags; });
+    return hl::guarded<UINT>(no_item, [&]() -> UINT {
+        return with_item<UINT>(handle, item, flags, no_item, [](menu &m, std::size_t i) { return m[i].flags; });
+    });
 }
 
 }  // extern "C"

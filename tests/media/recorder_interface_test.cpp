@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "media/hlmedia.h"
-#include "media/recorder_interface_status.h"
 #include "platform/clock.h"
 #include "platform/devices/virtual_wave.h"
 #include "platform/fault_injection.h"
@@ -166,34 +164,6 @@ TEST_F(RecorderInterfaceTest, LoadAttachesAKnownFileOnly) {
     MediaLocator target{};
     target.kind = SAVE_MEMORY;
     EXPECT_EQ(HLRECSAVE(window_, 1, &target), 7);  // nothing was ever recorded
-}
-
-TEST(StatusTextCopy, CopiesWithinTheRoomAndAlwaysTerminates) {
-    struct Case {
-        uint16_t status;
-        size_t room;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {0, 64, "Operation Completed Successfully"},
-        {16, 64, "Could not find recording information"},
-        {16, 10, "Could not"},
-        {16, 1, ""},
-        {5, 64, ""},
-        {3, 64, ""},
-        {22, 64, ""},
-        {400, 64, ""},
-    };
-    for (const Case &c : cases) {
-        char buffer[64];
-        std::memset(buffer, '#', sizeof buffer);
-        const size_t copied = hl::media::copy_status_text(c.status, buffer, c.room);
-        EXPECT_STREQ(buffer, c.expected) << c.status;
-        EXPECT_EQ(copied, std::strlen(c.expected));
-    }
-    char untouched = '#';
-    EXPECT_EQ(hl::media::copy_status_text(0, &untouched, 0), 0u);
-    EXPECT_EQ(untouched, '#');
 }
 
 }  // namespace

@@ -1,24 +1,24 @@
-// Non-throwing operator new that runs out on demand, for the libraries that
-// take their memory that way and report it (the media library's records,
-// copies and buffers). Test-only: this executable replaces the operator, and
-// every other request goes to the one it replaced.
+// operator new that runs out on demand: new(std::nothrow) returns null and plain new throws
+// std::bad_alloc, for the libraries that report running out (the media library's records,
+// copies and buffers; the C exports' guard). Test-only: this executable replaces the
+// operators, and every other request goes to the one it replaced.
 #pragma once
 
 #include <cstddef>
 
 namespace hl::robustness {
 
-// From now on new(std::nothrow) of at least `bytes` bytes returns null.
-void fail_nothrow_new_of_at_least(std::size_t bytes);
-void allow_nothrow_new();
+// From now on new of at least `bytes` bytes fails.
+void fail_new_of_at_least(std::size_t bytes);
+void allow_new();
 
 // Arms the fault for the life of the object.
-class NothrowNewFails {
+class NewFails {
 public:
-    explicit NothrowNewFails(std::size_t bytes) { fail_nothrow_new_of_at_least(bytes); }
-    ~NothrowNewFails() { allow_nothrow_new(); }
-    NothrowNewFails(const NothrowNewFails &) = delete;
-    NothrowNewFails &operator=(const NothrowNewFails &) = delete;
+    explicit NewFails(std::size_t bytes) { fail_new_of_at_least(bytes); }
+    ~NewFails() { allow_new(); }
+    NewFails(const NewFails &) = delete;
+    NewFails &operator=(const NewFails &) = delete;
 };
 
 }  // namespace hl::robustness

@@ -70,7 +70,7 @@ TEST_F(RecorderInterfaceFaults, ADiskThatFillsStopsTheRecordingWhichStillPlaysAn
 
 TEST_F(RecorderInterfaceFaults, AnEntryThatCannotBeRecordedGivesNoMemory) {
     {
-        NothrowNewFails no_memory(1);
+        NewFails no_memory(1);
         EXPECT_EQ(HLRECCREATEPDB(window_, kId, 1), STATUS_NO_MEMORY);
     }
     EXPECT_EQ(HLRECISBUSY(window_, kId), STATUS_NOT_FOUND);
@@ -123,7 +123,7 @@ TEST_F(SoundWindowFaults, ReadErrorsFailTheLoadOrTheRenderAndKeepTheEarlierSound
 
 TEST_F(SoundWindowFaults, MemoryThatRunsOutFailsTheCallAndKeepsTheEarlierSound) {
     {
-        NothrowNewFails no_memory(1);
+        NewFails no_memory(1);
         EXPECT_EQ(HLSOUNDCREATEPDB(0), nullptr);
     }
     info_ = HLSOUNDCREATEPDB(0);
@@ -131,11 +131,11 @@ TEST_F(SoundWindowFaults, MemoryThatRunsOutFailsTheCallAndKeepsTheEarlierSound) 
     const Bytes first = wav_file(8000), second = wav_file(4000);
     ASSERT_EQ(load_image(first), 0);
     {
-        NothrowNewFails no_memory(second.size());  // the copy of the image
+        NewFails no_memory(second.size());  // the copy of the image
         EXPECT_EQ(load_image(second), 5);
     }
     {
-        NothrowNewFails no_memory(16000);  // the playback buffers
+        NewFails no_memory(16000);  // the playback buffers
         EXPECT_EQ(HLSOUNDRENDER(info_), 1);
     }
     EXPECT_EQ(rendered(), Bytes(first.begin() + 44, first.end()));

@@ -1,11 +1,14 @@
 // The faults themselves, on the platform's file, multimedia file and memory
 // services: what each call returns and what reaches the disk.
 #include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/mmio.h"
+#include "tests/robustness/allocation_faults.h"
 #include "tests/robustness/fault_fixture.h"
 
 namespace hl::robustness {
@@ -121,6 +124,28 @@ TEST_F(Faults, GlobalMemoryRunsOutAfterTheGivenNumberOfBlocks) {
     const HGLOBAL third = GlobalAlloc(GHND, 16);
     EXPECT_NE(third, 0);
     for (HGLOBAL block : {first, second, third}) GlobalFree(block);
+}
+
+TEST_F(Faults, AnOpenThatRunsOutOfMemoryFailsAndClosesItsDescriptor) {
+    const std::string name = write("kept.bin", Bytes{1, 2, 3});
+    const auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = descriptors();
+    HFILE opened;
+    int error;
+    {
+        NewFails no_memory(1);
+        opened = _lopen(name.c_str(), OF_READ);
+        error = errno;
+    }
+    EXPECT_EQ(opened, HFILE_ERROR);
+    EXPECT_EQ(error, ENOMEM);
+    EXPECT_EQ(descriptors(), before);
+    const HFILE file = _lopen(name.c_str(), OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lclose(file), 0);
 }
 
 TEST_F(Faults, ResourceCountsFollowOpensAndCloses) {
