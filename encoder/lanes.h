@@ -1,6 +1,8 @@
 // Eight 32-bit lanes as one value, for the hot loops whose shape the compiler does not
 // vectorise by itself. GCC and clang lower it to whatever the target has (one AVX2 register,
-// two SSE2 registers). Comparisons give -1 in the lanes where they hold, 0 elsewhere.
+// two SSE2 registers). Comparisons give -1 in the lanes where they hold, 0 elsewhere; they are
+// written as signs of differences, since GCC lowers a comparison of eight lanes to scalar code
+// on a target without 32-byte vectors.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,13 @@ template <typename T>
 
 [[gnu::always_inline]] inline Lanes select(Lanes mask, Lanes yes, Lanes no) { return (yes & mask) | (no & ~mask); }
 
-[[gnu::always_inline]] inline Lanes abs(Lanes v) { return select(v < 0, -v, v); }
+[[gnu::always_inline]] inline Lanes negative(Lanes v) { return v >> 31; }
+
+// a < b, for lanes whose difference fits 32 bits (always so when a and b have the same sign).
+[[gnu::always_inline]] inline Lanes less(Lanes a, Lanes b) { return negative(a - b); }
+
+// In this form GCC finds the AVX2 instruction and does not go scalar without one.
+[[gnu::always_inline]] inline Lanes abs(Lanes v) { return v < 0 ? -v : v; }
 
 // The sum of the lanes.
 [[gnu::always_inline]] inline int32_t sum(Lanes v) {
@@ -54,9 +62,9 @@ template <int Bits>
     Lanes q{};
     for (int i = Bits - 1; i >= 0; --i) {
         Lanes step = d << i;
-        Lanes fits = n >= step;
-        n -= step & fits;
-        q |= fits & (1 << i);
+        Lanes short_of = less(n, step);  // both are non-negative
+        n -= step & ~short_of;
+        q = q + q + 1 + short_of;
     }
     return q;
 }

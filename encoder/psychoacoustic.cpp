@@ -219,20 +219,20 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
             Lanes y = (load(im + k) + 8) >> 4;
             Lanes ax = abs(x);
             Lanes ay = abs(y);
-            Lanes y_larger = ay > ax;
+            Lanes y_larger = less(ax, ay);
             Lanes hi = select(y_larger, ay, ax);
             Lanes lo = select(y_larger, ax, ay);
             // lo / hi in 256ths, rounded; an empty line (hi = 0) comes out as ratio 0 and
             // then as magnitude 0 and phase 0.
-            Lanes ratio = divide<9>(lo * kRatioSteps + (hi >> 1), select(hi == 0, splat(1), hi));
+            Lanes ratio = divide<9>(lo * kRatioSteps + (hi >> 1), select(less(hi, splat(1)), splat(1), hi));
             Lanes entry = lookup(kTables.correction_angle, ratio);
             r = hi + ((lo * (entry & 0xFFFF) + 16384) >> 15);
             angle = entry >> 16;
             angle = select(y_larger, 64 - angle, angle);
-            angle = select(x < 0, 128 - angle, angle);
-            angle = select(y < 0, 256 - angle, angle) & 255;
+            angle = select(negative(x), 128 - angle, angle);
+            angle = select(negative(y), 256 - angle, angle) & 255;
             // Coarser magnitudes for the large energies, as a table of squares up to 1023 would.
-            Lanes coarse = select(r < 1024, r, select(r < 8192, (r + 4) & ~7, (r + 32) & ~63));
+            Lanes coarse = select(less(r, splat(1024)), r, select(less(r, splat(8192)), (r + 4) & ~7, (r + 32) & ~63));
             energy = coarse * coarse;
         }
         store(magnitude + k, r);
@@ -249,11 +249,11 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
         Lanes dy = ((r * (own >> 16)) >> 14) - ((predicted * (guess >> 16)) >> 14);
         Lanes adx = abs(dx);
         Lanes ady = abs(dy);
-        Lanes x_larger = adx > ady;
+        Lanes x_larger = less(ady, adx);
         Lanes distance = select(x_larger, adx, ady) + ((3 * select(x_larger, ady, adx)) >> 3);
         Lanes denominator = r + abs(predicted);
         Lanes ratio = divide<11>(distance * 1024 + (denominator >> 1), denominator);
-        Lanes c = select(distance >= denominator, splat(1024), ratio);
+        Lanes c = select(less(distance, denominator), ratio, splat(1024));
         // (energy c + 512) >> 10 in two parts, since energy c may need more than 32 bits
         store(weighted_.data() + k, (energy >> 10) * c + (((energy & 1023) * c + 512) >> 10));
     }
