@@ -296,8 +296,10 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
             ch += w * load(&cb_high_[first + i]);
             cl += w * load(&cb_low_[first + i]);
         }
-        uint64_t ecb = ((uint64_t{static_cast<uint32_t>(sum(eh))} << 16) + static_cast<uint32_t>(sum(el)) + 2048) >> 12;
-        uint64_t ctb = ((uint64_t{static_cast<uint32_t>(sum(ch))} << 16) + static_cast<uint32_t>(sum(cl)) + 2048) >> 12;
+        Lanes sums = sum4(eh, el, ch, cl);
+        auto half = [&sums](int i) { return uint64_t{static_cast<uint32_t>(sums[2 * i])}; };
+        uint64_t ecb = ((half(0) << 16) + half(1) + 2048) >> 12;
+        uint64_t ctb = ((half(2) << 16) + half(3) + 2048) >> 12;
         int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
         int32_t snr;
         if (tonality_index >= 256) {
