@@ -81,10 +81,16 @@ constexpr int kPostShift = kWindowShift - 12;
 
 void AnalysisFilterBank::reset() { history_.fill(0); }
 
+// Bounds for any 16-bit input. Each value below is, up to its roundings, a fixed linear form
+// of the slot's 512 samples, so its magnitude stays below 32768 times the sum of the form's
+// coefficients' magnitudes: window sums z below 2^29.5 and the transform's inputs below 2^30.5
+// (both within 32 bits), the transform's values below 2^34.8 and its products with the
+// constants below 2^54 (within 64 bits), and the result below 227391788 (2^27.8), which each
+// band's own worst-case input reaches.
 HL_VECTOR_CLONES void AnalysisFilterBank::analyse(const int16_t *samples, int32_t (&out)[kSlots][kSubbands]) {
     std::copy(samples, samples + kFrameSamples, history_.begin() + kMemory);
     // the transform's inputs, slot by slot along the lanes
-    int64_t a[32][kSlots];
+    alignas(16) int32_t a[32][kSlots];
     for (int t = 0; t < kSlots; ++t) {
         // the 512 samples of this slot, oldest first: s[511 - i] is the standard's X[i]
         const int16_t *__restrict s = history_.data() + kSubbands * (t + 1);
@@ -93,16 +99,20 @@ HL_VECTOR_CLONES void AnalysisFilterBank::analyse(const int16_t *samples, int32_
             for (int q = 0; q < 64; ++q) z[q] += int32_t{kWindow.reversed[q + 64 * j]} * s[q + 64 * j];
         // Matrixing cos((2k + 1)(i - 16) pi / 64) over Y[i] = z[63 - i], folded onto a 32-point
         // cosine transform.
-        auto y = [&z](int i) { return int64_t{z[63 - i]}; };
-        a[0][t] = y(16);
-        for (int m = 1; m <= 16; ++m) a[m][t] = y(16 + m) + y(16 - m);
-        for (int m = 17; m < 32; ++m) a[m][t] = y(16 + m) - y(80 - m);
+        a[0][t] = z[47];
+        for (int m = 1; m <= 16; ++m) a[m][t] = z[47 - m] + z[47 + m];
+        for (int m = 17; m < 32; ++m) a[m][t] = z[47 - m] - z[m - 17];
     }
     for (int first = 0; first < kSlots; first += kSlotLanes) {
+        using Inputs = int32_t __attribute__((vector_size(4 * kSlotLanes)));
         SlotLanes in[32], x[32];
-        for (int m = 0; m < 32; ++m) std::memcpy(&in[m], &a[m][first], sizeof in[m]);
+        for (int m = 0; m < 32; ++m) {
+            Inputs v;
+            std::memcpy(&v, &a[m][first], sizeof v);
+            in[m] = __builtin_convertvector(v, SlotLanes);
+        }
         cosine_transform<32>(in, x);
-        // Within 32 bits for any 16-bit input (see the bound above), so no clamp is needed.
+        // Within 32 bits for any 16-bit input (see the bounds above), so no clamp is needed.
         for (int k = 0; k < kSubbands; ++k) {
             SlotLanes v = (x[k] + (int64_t{1} << (kPostShift - 1))) >> kPostShift;
             for (int l = 0; l < kSlotLanes; ++l) out[first + l][k] = static_cast<int32_t>(v[l]);
