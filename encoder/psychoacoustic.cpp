@@ -121,7 +121,7 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         minimum_snr_[count] = std::clamp(to_steps(minimum), 0, kMaxSnrSteps);
         tonal_snr_[count] = std::clamp(to_steps(tonal - 5.5), -kNoiseSnrSteps, kMaxSnrSteps - kNoiseSnrSteps);
         bark[count] = z;
-        for (int k = first; k <= std::min<int>(last, kLines - 1); ++k) line_partition_[k] = static_cast<uint8_t>(count);
+        for (int k = first; k <= std::min<int>(last, kLines - 1); ++k) line_partition_[k] = count;
         ++count;
         next_line = last + 1;
     }
@@ -314,8 +314,14 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
             t.single_line_[j] ? nb
                               : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
     }
-    for (int k = 0; k < kBandLines; ++k)
-        line_threshold_[k] = std::max(partition_threshold_[t.line_partition_[k]], t.quiet_threshold_[k]);
+    using Unsigned = uint32_t __attribute__((vector_size(4 * kLanes)));
+    static_assert(kBandLines % kLanes == 0);
+    const auto *threshold = reinterpret_cast<const int32_t *>(partition_threshold_.data());
+    for (int k = 0; k < kBandLines; k += kLanes) {
+        auto spread = reinterpret_cast<Unsigned>(lookup(threshold, load(&t.line_partition_[k])));
+        auto quiet = reinterpret_cast<Unsigned>(load(&t.quiet_threshold_[k]));
+        store(&line_threshold_[k], reinterpret_cast<Lanes>(spread > quiet ? spread : quiet));
+    }
 }
 
 void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBands]) {

@@ -43,7 +43,7 @@ private:
     std::array<int32_t, kMaxPartitions> inverse_width_{};  // 8192 / width
     std::array<int32_t, kMaxPartitions> tonal_snr_{};      // steps of 0.0703125 dB, less 5.5 dB
     std::array<int32_t, kMaxPartitions> minimum_snr_{};
-    std::array<uint8_t, kFftLines> line_partition_{};
+    std::array<int32_t, kFftLines> line_partition_{};
     // Row j of the spreading: its weights from column spread_first_[j] on, in groups of lanes.
     std::array<uint8_t, kMaxPartitions> spread_first_{};
     std::array<uint8_t, kMaxPartitions> spread_groups_{};
