@@ -128,9 +128,12 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
     if (count == 0 || next_line < kLines) return false;
 
     // Spreading: one row per masked partition j, one column per masking partition i; each row
-    // normalised to 4096 and packed as its run of non-zero weights.
+    // normalised to 4096, and its run of non-zero weights counted as packed.
     std::vector<double> row(count);
     int stored = 0;
+    for (auto &diagonal : spread_diagonal_) diagonal.fill(0);
+    spread_low_ = 0;
+    spread_high_ = -1;
     for (int j = 0; j < count; ++j) {
         double sum = 0;
         for (int i = 0; i < count; ++i) {
@@ -154,11 +157,11 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         int run = lo < 0 ? 0 : hi - lo + 1;
         if (stored + run + 2 * (j + 1) > kMaxSpreadWeights) return false;
         stored += run;
-        // Kept padded with zero weights to whole groups of lanes.
-        spread_first_[j] = static_cast<uint8_t>(std::max(lo, 0));
-        spread_groups_[j] = static_cast<uint8_t>((run + kLanes - 1) / kLanes);
-        spread_weight_[j].fill(0);
-        for (int i = 0; i < run; ++i) spread_weight_[j][i] = static_cast<int32_t>(row[lo + i]);
+        for (int i = 0; i < count; ++i) spread_diagonal_[i - j + kDiagonalOffset][j] = static_cast<int32_t>(row[i]);
+        if (run > 0) {
+            spread_low_ = std::min(spread_low_, lo - j);
+            spread_high_ = std::max(spread_high_, hi - j);
+        }
     }
 
     std::array<double, 512> quiet{};
@@ -274,32 +277,37 @@ void PsychoacousticMeasure::partition_energies() {
         }
         uint32_t eb = saturate32(e);
         uint32_t cb = saturate32(c);
-        eb_high_[p] = static_cast<int32_t>(eb >> 16);
-        eb_low_[p] = static_cast<int32_t>(eb & 0xFFFF);
-        cb_high_[p] = static_cast<int32_t>(cb >> 16);
-        cb_low_[p] = static_cast<int32_t>(cb & 0xFFFF);
+        eb_high_[p + kDiagonalOffset] = static_cast<int32_t>(eb >> 16);
+        eb_low_[p + kDiagonalOffset] = static_cast<int32_t>(eb & 0xFFFF);
+        cb_high_[p + kDiagonalOffset] = static_cast<int32_t>(cb >> 16);
+        cb_low_[p + kDiagonalOffset] = static_cast<int32_t>(cb & 0xFFFF);
     }
 }
 
 HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     const MeasureTables &t = *tables_;
-    for (int j = 0; j < t.partitions_; ++j) {
-        // The weights of a row add up to about 4096, so the weighted sums of 16-bit halves
-        // stay within 31 bits, and the halves recombine exactly.
-        const int32_t *weight = t.spread_weight_[j].data();
-        const int first = t.spread_first_[j];
+    // The weights of a row add up to about 4096, so the weighted sums of 16-bit halves stay
+    // within 31 bits, and the halves recombine exactly.
+    int32_t e_high[kSpreadRows], e_low[kSpreadRows], c_high[kSpreadRows], c_low[kSpreadRows];
+    for (int j0 = 0; j0 < t.partitions_; j0 += kLanes) {
         Lanes eh{}, el{}, ch{}, cl{};
-        for (int g = 0, i = 0; g < t.spread_groups_[j]; ++g, i += kLanes) {
-            Lanes w = load(weight + i);
-            eh += w * load(&eb_high_[first + i]);
-            el += w * load(&eb_low_[first + i]);
-            ch += w * load(&cb_high_[first + i]);
-            cl += w * load(&cb_low_[first + i]);
+        for (int d = t.spread_low_; d <= t.spread_high_; ++d) {
+            Lanes w = load(&t.spread_diagonal_[d + kDiagonalOffset][j0]);
+            const int at = j0 + d + kDiagonalOffset;
+            eh += w * load(&eb_high_[at]);
+            el += w * load(&eb_low_[at]);
+            ch += w * load(&cb_high_[at]);
+            cl += w * load(&cb_low_[at]);
         }
-        Lanes sums = sum4(eh, el, ch, cl);
-        auto half = [&sums](int i) { return uint64_t{static_cast<uint32_t>(sums[2 * i])}; };
-        uint64_t ecb = ((half(0) << 16) + half(1) + 2048) >> 12;
-        uint64_t ctb = ((half(2) << 16) + half(3) + 2048) >> 12;
+        store(e_high + j0, eh);
+        store(e_low + j0, el);
+        store(c_high + j0, ch);
+        store(c_low + j0, cl);
+    }
+    for (int j = 0; j < t.partitions_; ++j) {
+        auto half = [](const int32_t *sums, int j) { return uint64_t{static_cast<uint32_t>(sums[j])}; };
+        uint64_t ecb = ((half(e_high, j) << 16) + half(e_low, j) + 2048) >> 12;
+        uint64_t ctb = ((half(c_high, j) << 16) + half(c_low, j) + 2048) >> 12;
         int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
         int32_t snr;
         if (tonality_index >= 256) {
