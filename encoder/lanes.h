@@ -40,17 +40,6 @@ template <typename T>
 // In this form GCC finds the AVX2 instruction and does not go scalar without one.
 [[gnu::always_inline]] inline Lanes abs(Lanes v) { return v < 0 ? -v : v; }
 
-// The sums of the lanes of a, b, c and d, in lanes 0, 2, 4 and 6: one reduction for four.
-[[gnu::always_inline]] inline Lanes sum4(Lanes a, Lanes b, Lanes c, Lanes d) {
-    Lanes ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
-               __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-    Lanes cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11) +
-               __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
-    Lanes pairs = __builtin_shufflevector(ab, cd, 0, 1, 4, 5, 8, 9, 12, 13) +
-                  __builtin_shufflevector(ab, cd, 2, 3, 6, 7, 10, 11, 14, 15);
-    return pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2, 5, 4, 7, 6);
-}
-
 // table[index] per lane; the indices must lie within the table.
 [[gnu::always_inline]] inline Lanes lookup(const int32_t *table, Lanes index) {
     Lanes v;
