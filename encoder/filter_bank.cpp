@@ -34,6 +34,16 @@ constexpr int kSlotLanes = 4;
 using SlotLanes = int64_t __attribute__((vector_size(8 * kSlotLanes)));
 static_assert(kSlots % kSlotLanes == 0);
 
+// v >> shift, rounding down, for |v| < 2^62: a shift of 64-bit lanes that keeps the sign
+// is missing before AVX-512, so the shift runs on v + 2^62, which is never negative.
+template <int Shift>
+[[gnu::always_inline]] inline SlotLanes shift_down(SlotLanes v) {
+    using Unsigned = uint64_t __attribute__((vector_size(sizeof(SlotLanes))));
+    constexpr uint64_t kBias = uint64_t{1} << 62;
+    return reinterpret_cast<SlotLanes>((reinterpret_cast<Unsigned>(v) + kBias) >> Shift) -
+           static_cast<int64_t>(kBias >> Shift);
+}
+
 // X[k] = sum over n of a[n] cos(pi n (2k + 1) / (2N)) by Lee's recursion: the even inputs
 // and the sums of neighbouring odd inputs each form a transform of half the size.
 template <int N>
@@ -51,7 +61,7 @@ template <int N>
         cosine_transform<H>(even, g);
         cosine_transform<H>(odd, h);
         for (int k = 0; k < H; ++k) {
-            SlotLanes t = (h[k] * kDct.level[level][k]) >> kDctShift;
+            SlotLanes t = shift_down<kDctShift>(h[k] * kDct.level[level][k]);
             x[k] = g[k] + t;
             x[N - 1 - k] = g[k] - t;
         }
@@ -114,7 +124,7 @@ HL_VECTOR_CLONES void AnalysisFilterBank::analyse(const int16_t *samples, int32_
         cosine_transform<32>(in, x);
         // Within 32 bits for any 16-bit input (see the bounds above), so no clamp is needed.
         for (int k = 0; k < kSubbands; ++k) {
-            SlotLanes v = (x[k] + (int64_t{1} << (kPostShift - 1))) >> kPostShift;
+            SlotLanes v = shift_down<kPostShift>(x[k] + (int64_t{1} << (kPostShift - 1)));
             for (int l = 0; l < kSlotLanes; ++l) out[first + l][k] = static_cast<int32_t>(v[l]);
         }
     }
