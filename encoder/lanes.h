@@ -47,19 +47,14 @@ template <typename T>
     return v;
 }
 
-// floor(n / d) per lane for 0 <= n < d 2^Bits (d > 0, d 2^(Bits - 1) within 31 bits), by
-// shifts and subtractions, since there is no vector division of integers. Where n reaches
-// d 2^Bits, or d is 0, the result is some value below 2^Bits.
-template <int Bits>
+// floor(n / d) per lane for n >= 0 and d > 0 (a d of 0 counts as 1), in double precision:
+// the quotient of two integers below 2^31 is within n 2^-53 / d < 1 / d of the true one, which
+// is less than its distance to any integer it is not, so truncation finds the floor.
 [[gnu::always_inline]] inline Lanes divide(Lanes n, Lanes d) {
-    Lanes q{};
-    for (int i = Bits - 1; i >= 0; --i) {
-        Lanes step = d << i;
-        Lanes short_of = less(n, step);  // both are non-negative
-        n -= step & ~short_of;
-        q = q + q + 1 + short_of;
-    }
-    return q;
+    using Wide = double __attribute__((vector_size(8 * kLanes)));
+    d = select(less(d, splat(1)), splat(1), d);
+    Wide q = __builtin_convertvector(n, Wide) / __builtin_convertvector(d, Wide);
+    return __builtin_convertvector(q, Lanes);
 }
 
 }  // namespace hl::lbrenc

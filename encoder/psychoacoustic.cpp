@@ -227,7 +227,7 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
             Lanes lo = select(y_larger, ax, ay);
             // lo / hi in 256ths, rounded; an empty line (hi = 0) comes out as ratio 0 and
             // then as magnitude 0 and phase 0.
-            Lanes ratio = divide<9>(lo * kRatioSteps + (hi >> 1), select(less(hi, splat(1)), splat(1), hi));
+            Lanes ratio = divide(lo * kRatioSteps + (hi >> 1), hi);
             Lanes entry = lookup(kTables.correction_angle, ratio);
             r = hi + ((lo * (entry & 0xFFFF) + 16384) >> 15);
             angle = entry >> 16;
@@ -255,7 +255,7 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
         Lanes x_larger = less(ady, adx);
         Lanes distance = select(x_larger, adx, ady) + ((3 * select(x_larger, ady, adx)) >> 3);
         Lanes denominator = r + abs(predicted);
-        Lanes ratio = divide<11>(distance * 1024 + (denominator >> 1), denominator);
+        Lanes ratio = divide(distance * 1024 + (denominator >> 1), denominator);
         Lanes c = select(less(distance, denominator), ratio, splat(1024));
         // (energy c + 512) >> 10 in two parts, since energy c may need more than 32 bits
         store(weighted_.data() + k, (energy >> 10) * c + (((energy & 1023) * c + 512) >> 10));
