@@ -157,7 +157,7 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         int run = lo < 0 ? 0 : hi - lo + 1;
         if (stored + run + 2 * (j + 1) > kMaxSpreadWeights) return false;
         stored += run;
-        for (int i = 0; i < count; ++i) spread_diagonal_[i - j + kDiagonalOffset][j] = static_cast<int32_t>(row[i]);
+        for (int i = 0; i < count; ++i) spread_diagonal_[i - j + kDiagonalOffset][j] = row[i];
         if (run > 0) {
             spread_low_ = std::min(spread_low_, lo - j);
             spread_high_ = std::max(spread_high_, hi - j);
@@ -277,37 +277,43 @@ void PsychoacousticMeasure::partition_energies() {
         }
         uint32_t eb = saturate32(e);
         uint32_t cb = saturate32(c);
-        eb_high_[p + kDiagonalOffset] = static_cast<int32_t>(eb >> 16);
-        eb_low_[p + kDiagonalOffset] = static_cast<int32_t>(eb & 0xFFFF);
-        cb_high_[p + kDiagonalOffset] = static_cast<int32_t>(cb >> 16);
-        cb_low_[p + kDiagonalOffset] = static_cast<int32_t>(cb & 0xFFFF);
+        eb_[p + kDiagonalOffset] = static_cast<double>(int64_t{eb});
+        cb_[p + kDiagonalOffset] = static_cast<double>(int64_t{cb});
     }
 }
 
 HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     const MeasureTables &t = *tables_;
-    // The weights of a row add up to about 4096, so the weighted sums of 16-bit halves stay
-    // within 31 bits, and the halves recombine exactly.
-    int32_t e_high[kSpreadRows], e_low[kSpreadRows], c_high[kSpreadRows], c_low[kSpreadRows];
-    for (int j0 = 0; j0 < t.partitions_; j0 += kLanes) {
-        Lanes eh{}, el{}, ch{}, cl{};
+    // Weights below 2^13 that add up to about 4096 times energies below 2^32: every product
+    // and sum is an integer below 2^45, exact in double precision.
+    constexpr int kWide = 4;
+    using Wide = double __attribute__((vector_size(8 * kWide)));
+    double e_sum[kSpreadRows], c_sum[kSpreadRows];
+    for (int j0 = 0; j0 < t.partitions_; j0 += 2 * kWide) {
+        Wide e0{}, e1{}, c0{}, c1{};
         for (int d = t.spread_low_; d <= t.spread_high_; ++d) {
-            Lanes w = load(&t.spread_diagonal_[d + kDiagonalOffset][j0]);
             const int at = j0 + d + kDiagonalOffset;
-            eh += w * load(&eb_high_[at]);
-            el += w * load(&eb_low_[at]);
-            ch += w * load(&cb_high_[at]);
-            cl += w * load(&cb_low_[at]);
+            auto wide = [](const double *p) {
+                Wide v;
+                std::memcpy(&v, p, sizeof v);
+                return v;
+            };
+            const double *w = &t.spread_diagonal_[d + kDiagonalOffset][j0];
+            Wide w0 = wide(w), w1 = wide(w + kWide);
+            e0 += w0 * wide(&eb_[at]);
+            e1 += w1 * wide(&eb_[at + kWide]);
+            c0 += w0 * wide(&cb_[at]);
+            c1 += w1 * wide(&cb_[at + kWide]);
         }
-        store(e_high + j0, eh);
-        store(e_low + j0, el);
-        store(c_high + j0, ch);
-        store(c_low + j0, cl);
+        std::memcpy(e_sum + j0, &e0, sizeof e0);
+        std::memcpy(e_sum + j0 + kWide, &e1, sizeof e1);
+        std::memcpy(c_sum + j0, &c0, sizeof c0);
+        std::memcpy(c_sum + j0 + kWide, &c1, sizeof c1);
     }
     for (int j = 0; j < t.partitions_; ++j) {
-        auto half = [](const int32_t *sums, int j) { return uint64_t{static_cast<uint32_t>(sums[j])}; };
-        uint64_t ecb = ((half(e_high, j) << 16) + half(e_low, j) + 2048) >> 12;
-        uint64_t ctb = ((half(c_high, j) << 16) + half(c_low, j) + 2048) >> 12;
+        // through int64_t, whose conversion is one instruction
+        uint64_t ecb = (static_cast<uint64_t>(static_cast<int64_t>(e_sum[j])) + 2048) >> 12;
+        uint64_t ctb = (static_cast<uint64_t>(static_cast<int64_t>(c_sum[j])) + 2048) >> 12;
         int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
         int32_t snr;
         if (tonality_index >= 256) {

@@ -50,7 +50,7 @@ private:
     // diagonals from spread_low_ to spread_high_ hold every non-zero weight.
     int spread_low_ = 0;
     int spread_high_ = -1;
-    std::array<std::array<int32_t, kSpreadRows>, 2 * kMaxPartitions - 1> spread_diagonal_{};
+    std::array<std::array<double, kSpreadRows>, 2 * kMaxPartitions - 1> spread_diagonal_{};
     std::array<uint32_t, kFftLines> quiet_threshold_{};
     std::array<int16_t, kMeasuredBands> fallback_threshold_{};
 };
@@ -91,10 +91,10 @@ private:
     // Work of one analysis.
     std::array<uint32_t, kFftLines> energy_{};
     std::array<uint32_t, kFftLines> weighted_{};  // energy times unpredictability
-    // Partition energies and weighted energies (saturated at 2^32 - 1) in 16-bit halves, partition
-    // p at p + kDiagonalOffset, with zeros around them for every diagonal of the padded rows.
-    static constexpr int kHalvesSize = kDiagonalOffset + kSpreadRows + kMaxPartitions - 1;
-    std::array<int32_t, kHalvesSize> eb_high_{}, eb_low_{}, cb_high_{}, cb_low_{};
+    // Partition energies and weighted energies (saturated at 2^32 - 1), partition p at
+    // p + kDiagonalOffset, with zeros around them for every diagonal of the padded rows.
+    static constexpr int kEnergiesSize = kDiagonalOffset + kSpreadRows + kMaxPartitions - 1;
+    std::array<double, kEnergiesSize> eb_{}, cb_{};
     std::array<uint32_t, kMaxPartitions> partition_threshold_{};  // per line of the partition
     std::array<uint32_t, kBandLines> line_threshold_{};
 
