@@ -284,20 +284,20 @@ void PsychoacousticMeasure::partition_energies() {
 
 HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     const MeasureTables &t = *tables_;
-    // Weights below 2^13 that add up to about 4096 times energies below 2^32: every product
-    // and sum is an integer below 2^45, exact in double precision.
+    // Weights of at most 4096 that add up to about 4096, times energies below 2^32: every
+    // product and sum is an integer below 2^45, exact in double precision.
     constexpr int kWide = 4;
     using Wide = double __attribute__((vector_size(8 * kWide)));
+    auto wide = [](const double *p) {
+        Wide v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     double e_sum[kSpreadRows], c_sum[kSpreadRows];
     for (int j0 = 0; j0 < t.partitions_; j0 += 2 * kWide) {
         Wide e0{}, e1{}, c0{}, c1{};
         for (int d = t.spread_low_; d <= t.spread_high_; ++d) {
             const int at = j0 + d + kDiagonalOffset;
-            auto wide = [](const double *p) {
-                Wide v;
-                std::memcpy(&v, p, sizeof v);
-                return v;
-            };
             const double *w = &t.spread_diagonal_[d + kDiagonalOffset][j0];
             Wide w0 = wide(w), w1 = wide(w + kWide);
             e0 += w0 * wide(&eb_[at]);
