@@ -70,11 +70,10 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
         ai[2 * u + 1] = (a_im - b_im) >> 1;
     }
     for (int half = 2; half < kRows; half *= 2)
-        for (int r = 0; r < kRows; ++r)
-            if ((r & half) == 0) {
-                int j = half + (r & (half - 1));
-                butterfly(ar[r], ai[r], ar[r + half], ai[r + half], splat(cos_[j]), splat(sin_[j]));
-            }
+        for (int r0 = 0; r0 < kRows; r0 += 2 * half)
+            for (int i = 0; i < half; ++i)
+                butterfly(ar[r0 + i], ai[r0 + i], ar[r0 + i + half], ai[r0 + i + half], splat(cos_[half + i]),
+                          splat(sin_[half + i]));
     // Natural order (row = bits 3..6, lane = bits 0..2) for half-sizes 16..64, whose twiddles
     // run along the lanes. A 129th point repeats the first for the split pass.
     alignas(32) int32_t zr[kHalf + kLanes];
@@ -85,11 +84,11 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
             zi[r + kRows * reverse3(p)] = ai[r][p];
         }
     for (int half = kRows; half < kHalf; half *= 2)
-        for (int n = 0; n < kHalf; n += kLanes)
-            if ((n & half) == 0) {
-                int j = half + (n & (half - 1));
+        for (int n0 = 0; n0 < kHalf; n0 += 2 * half)
+            for (int i = 0; i < half; i += kLanes) {
+                int n = n0 + i;
                 Lanes xr = load(zr + n), xi = load(zi + n), yr = load(zr + n + half), yi = load(zi + n + half);
-                butterfly(xr, xi, yr, yi, load(&cos_[j]), load(&sin_[j]));
+                butterfly(xr, xi, yr, yi, load(&cos_[half + i]), load(&sin_[half + i]));
                 store(zr + n, xr);
                 store(zi + n, xi);
                 store(zr + n + half, yr);

@@ -1,6 +1,7 @@
 #include "encoder/filter_bank.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -27,24 +28,40 @@ struct DctConstants {
 
 const DctConstants kDct;
 
+// Four slots side by side: the transforms of a frame's slots are independent, so each step
+// of one runs on four slots at once.
+constexpr int kSlotLanes = 4;
+using SlotLanes = int64_t __attribute__((vector_size(8 * kSlotLanes)));
+static_assert(kSlots % kSlotLanes == 0);
+
+// v >> shift, rounding down, for |v| < 2^62: a shift of 64-bit lanes that keeps the sign
+// is missing before AVX-512, so the shift runs on v + 2^62, which is never negative.
+template <int Shift>
+[[gnu::always_inline]] inline SlotLanes shift_down(SlotLanes v) {
+    using Unsigned = uint64_t __attribute__((vector_size(sizeof(SlotLanes))));
+    constexpr uint64_t kBias = uint64_t{1} << 62;
+    return reinterpret_cast<SlotLanes>((reinterpret_cast<Unsigned>(v) + kBias) >> Shift) -
+           static_cast<int64_t>(kBias >> Shift);
+}
+
 // X[k] = sum over n of a[n] cos(pi n (2k + 1) / (2N)) by Lee's recursion: the even inputs
 // and the sums of neighbouring odd inputs each form a transform of half the size.
 template <int N>
-[[gnu::always_inline]] inline void cosine_transform(const int64_t *a, int64_t *x) {
+[[gnu::always_inline]] inline void cosine_transform(const SlotLanes *a, SlotLanes *x) {
     if constexpr (N == 1) {
         x[0] = a[0];
     } else {
         constexpr int H = N / 2;
         constexpr int level = N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
-        int64_t even[H], odd[H], g[H], h[H];
+        SlotLanes even[H], odd[H], g[H], h[H];
         for (int n = 0; n < H; ++n) {
             even[n] = a[2 * n];
-            odd[n] = a[2 * n + 1] + (n > 0 ? a[2 * n - 1] : 0);
+            odd[n] = n > 0 ? a[2 * n + 1] + a[2 * n - 1] : a[1];
         }
         cosine_transform<H>(even, g);
         cosine_transform<H>(odd, h);
         for (int k = 0; k < H; ++k) {
-            int64_t t = (h[k] * kDct.level[level][k]) >> kDctShift;
+            SlotLanes t = shift_down<kDctShift>(h[k] * kDct.level[level][k]);
             x[k] = g[k] + t;
             x[N - 1 - k] = g[k] - t;
         }
@@ -74,26 +91,41 @@ constexpr int kPostShift = kWindowShift - 12;
 
 void AnalysisFilterBank::reset() { history_.fill(0); }
 
+// Bounds for any 16-bit input. Each value below is, up to its roundings, a fixed linear form
+// of the slot's 512 samples, so its magnitude stays below 32768 times the sum of the form's
+// coefficients' magnitudes: window sums z below 2^29.5 and the transform's inputs below 2^30.5
+// (both within 32 bits), the transform's values below 2^34.8 and its products with the
+// constants below 2^54 (within 64 bits), and the result below 227391788 (2^27.8), which each
+// band's own worst-case input reaches.
 HL_VECTOR_CLONES void AnalysisFilterBank::analyse(const int16_t *samples, int32_t (&out)[kSlots][kSubbands]) {
     std::copy(samples, samples + kFrameSamples, history_.begin() + kMemory);
+    // the transform's inputs, slot by slot along the lanes
+    alignas(16) int32_t a[32][kSlots];
     for (int t = 0; t < kSlots; ++t) {
         // the 512 samples of this slot, oldest first: s[511 - i] is the standard's X[i]
-        const int16_t *s = history_.data() + kSubbands * (t + 1);
+        const int16_t *__restrict s = history_.data() + kSubbands * (t + 1);
         int32_t z[64] = {};
         for (int j = 0; j < 8; ++j)
             for (int q = 0; q < 64; ++q) z[q] += int32_t{kWindow.reversed[q + 64 * j]} * s[q + 64 * j];
         // Matrixing cos((2k + 1)(i - 16) pi / 64) over Y[i] = z[63 - i], folded onto a 32-point
         // cosine transform.
-        auto y = [&z](int i) { return int64_t{z[63 - i]}; };
-        int64_t a[32];
-        a[0] = y(16);
-        for (int m = 1; m <= 16; ++m) a[m] = y(16 + m) + y(16 - m);
-        for (int m = 17; m < 32; ++m) a[m] = y(16 + m) - y(80 - m);
-        int64_t x[32];
-        cosine_transform<32>(a, x);
+        a[0][t] = z[47];
+        for (int m = 1; m <= 16; ++m) a[m][t] = z[47 - m] + z[47 + m];
+        for (int m = 17; m < 32; ++m) a[m][t] = z[47 - m] - z[m - 17];
+    }
+    for (int first = 0; first < kSlots; first += kSlotLanes) {
+        using Inputs = int32_t __attribute__((vector_size(4 * kSlotLanes)));
+        SlotLanes in[32], x[32];
+        for (int m = 0; m < 32; ++m) {
+            Inputs v;
+            std::memcpy(&v, &a[m][first], sizeof v);
+            in[m] = __builtin_convertvector(v, SlotLanes);
+        }
+        cosine_transform<32>(in, x);
+        // Within 32 bits for any 16-bit input (see the bounds above), so no clamp is needed.
         for (int k = 0; k < kSubbands; ++k) {
-            int64_t v = (x[k] + (int64_t{1} << (kPostShift - 1))) >> kPostShift;
-            out[t][k] = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
+            SlotLanes v = shift_down<kPostShift>(x[k] + (int64_t{1} << (kPostShift - 1)));
+            for (int l = 0; l < kSlotLanes; ++l) out[first + l][k] = static_cast<int32_t>(v[l]);
         }
     }
     std::copy(history_.end() - kMemory, history_.end(), history_.begin());

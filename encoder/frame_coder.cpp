@@ -88,7 +88,7 @@ int FrameCoder::code(const int16_t *samples) {
     return pack();
 }
 
-void FrameCoder::scale_factors() {
+HL_VECTOR_CLONES void FrameCoder::scale_factors() {
     const int64_t *t = kClassTables.threshold;
     int32_t peak[kSubbands] = {};
     for (auto &slot : subband_)

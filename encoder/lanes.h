@@ -1,6 +1,8 @@
 // Eight 32-bit lanes as one value, for the hot loops whose shape the compiler does not
 // vectorise by itself. GCC and clang lower it to whatever the target has (one AVX2 register,
-// two SSE2 registers). Comparisons give -1 in the lanes where they hold, 0 elsewhere.
+// two SSE2 registers). Comparisons give -1 in the lanes where they hold, 0 elsewhere; they are
+// written as signs of differences, since GCC lowers a comparison of eight lanes to scalar code
+// on a target without 32-byte vectors.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +32,13 @@ template <typename T>
 
 [[gnu::always_inline]] inline Lanes select(Lanes mask, Lanes yes, Lanes no) { return (yes & mask) | (no & ~mask); }
 
-[[gnu::always_inline]] inline Lanes abs(Lanes v) { return select(v < 0, -v, v); }
+[[gnu::always_inline]] inline Lanes negative(Lanes v) { return v >> 31; }
 
-// The sum of the lanes.
-[[gnu::always_inline]] inline int32_t sum(Lanes v) {
-    Lanes half = v + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7);
-    Lanes quarter = half + __builtin_shufflevector(half, half, 2, 3, 2, 3, 2, 3, 2, 3);
-    return quarter[0] + quarter[1];
-}
+// a < b, for lanes whose difference fits 32 bits (always so when a and b have the same sign).
+[[gnu::always_inline]] inline Lanes less(Lanes a, Lanes b) { return negative(a - b); }
+
+// In this form GCC finds the AVX2 instruction and does not go scalar without one.
+[[gnu::always_inline]] inline Lanes abs(Lanes v) { return v < 0 ? -v : v; }
 
 // table[index] per lane; the indices must lie within the table.
 [[gnu::always_inline]] inline Lanes lookup(const int32_t *table, Lanes index) {
@@ -46,19 +47,14 @@ template <typename T>
     return v;
 }
 
-// floor(n / d) per lane for 0 <= n < d 2^Bits (d > 0, d 2^(Bits - 1) within 31 bits), by
-// shifts and subtractions, since there is no vector division of integers. Where n reaches
-// d 2^Bits, or d is 0, the result is some value below 2^Bits.
-template <int Bits>
+// floor(n / d) per lane for n >= 0 and d > 0 (a d of 0 counts as 1), in double precision:
+// the quotient of two integers below 2^31 is within n 2^-53 / d < 1 / d of the true one, which
+// is less than its distance to any integer it is not, so truncation finds the floor.
 [[gnu::always_inline]] inline Lanes divide(Lanes n, Lanes d) {
-    Lanes q{};
-    for (int i = Bits - 1; i >= 0; --i) {
-        Lanes step = d << i;
-        Lanes fits = n >= step;
-        n -= step & fits;
-        q |= fits & (1 << i);
-    }
-    return q;
+    using Wide = double __attribute__((vector_size(8 * kLanes)));
+    d = select(less(d, splat(1)), splat(1), d);
+    Wide q = __builtin_convertvector(n, Wide) / __builtin_convertvector(d, Wide);
+    return __builtin_convertvector(q, Lanes);
 }
 
 }  // namespace hl::lbrenc

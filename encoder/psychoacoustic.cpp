@@ -121,16 +121,19 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         minimum_snr_[count] = std::clamp(to_steps(minimum), 0, kMaxSnrSteps);
         tonal_snr_[count] = std::clamp(to_steps(tonal - 5.5), -kNoiseSnrSteps, kMaxSnrSteps - kNoiseSnrSteps);
         bark[count] = z;
-        for (int k = first; k <= std::min<int>(last, kLines - 1); ++k) line_partition_[k] = static_cast<uint8_t>(count);
+        for (int k = first; k <= std::min<int>(last, kLines - 1); ++k) line_partition_[k] = count;
         ++count;
         next_line = last + 1;
     }
     if (count == 0 || next_line < kLines) return false;
 
     // Spreading: one row per masked partition j, one column per masking partition i; each row
-    // normalised to 4096 and packed as its run of non-zero weights.
+    // normalised to 4096, and its run of non-zero weights counted as packed.
     std::vector<double> row(count);
     int stored = 0;
+    for (auto &diagonal : spread_diagonal_) diagonal.fill(0);
+    spread_low_ = 0;
+    spread_high_ = -1;
     for (int j = 0; j < count; ++j) {
         double sum = 0;
         for (int i = 0; i < count; ++i) {
@@ -154,11 +157,11 @@ bool MeasureTables::build(std::span<const uint8_t> partition_file, std::span<con
         int run = lo < 0 ? 0 : hi - lo + 1;
         if (stored + run + 2 * (j + 1) > kMaxSpreadWeights) return false;
         stored += run;
-        // Kept padded with zero weights to whole groups of lanes.
-        spread_first_[j] = static_cast<uint8_t>(std::max(lo, 0));
-        spread_groups_[j] = static_cast<uint8_t>((run + kLanes - 1) / kLanes);
-        spread_weight_[j].fill(0);
-        for (int i = 0; i < run; ++i) spread_weight_[j][i] = static_cast<int32_t>(row[lo + i]);
+        for (int i = 0; i < count; ++i) spread_diagonal_[i - j + kDiagonalOffset][j] = row[i];
+        if (run > 0) {
+            spread_low_ = std::min(spread_low_, lo - j);
+            spread_high_ = std::max(spread_high_, hi - j);
+        }
     }
 
     std::array<double, 512> quiet{};
@@ -219,20 +222,20 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
             Lanes y = (load(im + k) + 8) >> 4;
             Lanes ax = abs(x);
             Lanes ay = abs(y);
-            Lanes y_larger = ay > ax;
+            Lanes y_larger = less(ax, ay);
             Lanes hi = select(y_larger, ay, ax);
             Lanes lo = select(y_larger, ax, ay);
             // lo / hi in 256ths, rounded; an empty line (hi = 0) comes out as ratio 0 and
             // then as magnitude 0 and phase 0.
-            Lanes ratio = divide<9>(lo * kRatioSteps + (hi >> 1), select(hi == 0, splat(1), hi));
+            Lanes ratio = divide(lo * kRatioSteps + (hi >> 1), hi);
             Lanes entry = lookup(kTables.correction_angle, ratio);
             r = hi + ((lo * (entry & 0xFFFF) + 16384) >> 15);
             angle = entry >> 16;
             angle = select(y_larger, 64 - angle, angle);
-            angle = select(x < 0, 128 - angle, angle);
-            angle = select(y < 0, 256 - angle, angle) & 255;
+            angle = select(negative(x), 128 - angle, angle);
+            angle = select(negative(y), 256 - angle, angle) & 255;
             // Coarser magnitudes for the large energies, as a table of squares up to 1023 would.
-            Lanes coarse = select(r < 1024, r, select(r < 8192, (r + 4) & ~7, (r + 32) & ~63));
+            Lanes coarse = select(less(r, splat(1024)), r, select(less(r, splat(8192)), (r + 4) & ~7, (r + 32) & ~63));
             energy = coarse * coarse;
         }
         store(magnitude + k, r);
@@ -249,11 +252,11 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_spectrum(const int16_t *sample
         Lanes dy = ((r * (own >> 16)) >> 14) - ((predicted * (guess >> 16)) >> 14);
         Lanes adx = abs(dx);
         Lanes ady = abs(dy);
-        Lanes x_larger = adx > ady;
+        Lanes x_larger = less(ady, adx);
         Lanes distance = select(x_larger, adx, ady) + ((3 * select(x_larger, ady, adx)) >> 3);
         Lanes denominator = r + abs(predicted);
-        Lanes ratio = divide<11>(distance * 1024 + (denominator >> 1), denominator);
-        Lanes c = select(distance >= denominator, splat(1024), ratio);
+        Lanes ratio = divide(distance * 1024 + (denominator >> 1), denominator);
+        Lanes c = select(less(distance, denominator), ratio, splat(1024));
         // (energy c + 512) >> 10 in two parts, since energy c may need more than 32 bits
         store(weighted_.data() + k, (energy >> 10) * c + (((energy & 1023) * c + 512) >> 10));
     }
@@ -274,30 +277,43 @@ void PsychoacousticMeasure::partition_energies() {
         }
         uint32_t eb = saturate32(e);
         uint32_t cb = saturate32(c);
-        eb_high_[p] = static_cast<int32_t>(eb >> 16);
-        eb_low_[p] = static_cast<int32_t>(eb & 0xFFFF);
-        cb_high_[p] = static_cast<int32_t>(cb >> 16);
-        cb_low_[p] = static_cast<int32_t>(cb & 0xFFFF);
+        eb_[p + kDiagonalOffset] = static_cast<double>(int64_t{eb});
+        cb_[p + kDiagonalOffset] = static_cast<double>(int64_t{cb});
     }
 }
 
 HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     const MeasureTables &t = *tables_;
-    for (int j = 0; j < t.partitions_; ++j) {
-        // The weights of a row add up to about 4096, so the weighted sums of 16-bit halves
-        // stay within 31 bits, and the halves recombine exactly.
-        const int32_t *weight = t.spread_weight_[j].data();
-        const int first = t.spread_first_[j];
-        Lanes eh{}, el{}, ch{}, cl{};
-        for (int g = 0, i = 0; g < t.spread_groups_[j]; ++g, i += kLanes) {
-            Lanes w = load(weight + i);
-            eh += w * load(&eb_high_[first + i]);
-            el += w * load(&eb_low_[first + i]);
-            ch += w * load(&cb_high_[first + i]);
-            cl += w * load(&cb_low_[first + i]);
+    // Weights of at most 4096 that add up to about 4096, times energies below 2^32: every
+    // product and sum is an integer below 2^45, exact in double precision.
+    constexpr int kWide = 4;
+    using Wide = double __attribute__((vector_size(8 * kWide)));
+    auto wide = [](const double *p) {
+        Wide v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    double e_sum[kSpreadRows], c_sum[kSpreadRows];
+    for (int j0 = 0; j0 < t.partitions_; j0 += 2 * kWide) {
+        Wide e0{}, e1{}, c0{}, c1{};
+        for (int d = t.spread_low_; d <= t.spread_high_; ++d) {
+            const int at = j0 + d + kDiagonalOffset;
+            const double *w = &t.spread_diagonal_[d + kDiagonalOffset][j0];
+            Wide w0 = wide(w), w1 = wide(w + kWide);
+            e0 += w0 * wide(&eb_[at]);
+            e1 += w1 * wide(&eb_[at + kWide]);
+            c0 += w0 * wide(&cb_[at]);
+            c1 += w1 * wide(&cb_[at + kWide]);
         }
-        uint64_t ecb = ((uint64_t{static_cast<uint32_t>(sum(eh))} << 16) + static_cast<uint32_t>(sum(el)) + 2048) >> 12;
-        uint64_t ctb = ((uint64_t{static_cast<uint32_t>(sum(ch))} << 16) + static_cast<uint32_t>(sum(cl)) + 2048) >> 12;
+        std::memcpy(e_sum + j0, &e0, sizeof e0);
+        std::memcpy(e_sum + j0 + kWide, &e1, sizeof e1);
+        std::memcpy(c_sum + j0, &c0, sizeof c0);
+        std::memcpy(c_sum + j0 + kWide, &c1, sizeof c1);
+    }
+    for (int j = 0; j < t.partitions_; ++j) {
+        // through int64_t, whose conversion is one instruction
+        uint64_t ecb = (static_cast<uint64_t>(static_cast<int64_t>(e_sum[j])) + 2048) >> 12;
+        uint64_t ctb = (static_cast<uint64_t>(static_cast<int64_t>(c_sum[j])) + 2048) >> 12;
         int32_t tonality_index = ecb == 0 ? 160 : ctb >= ecb ? 512 : static_cast<int32_t>((512 * ctb + ecb / 2) / ecb);
         int32_t snr;
         if (tonality_index >= 256) {
@@ -312,8 +328,14 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
             t.single_line_[j] ? nb
                               : static_cast<uint32_t>((static_cast<uint64_t>(nb) * t.inverse_width_[j] + 4096) >> 13);
     }
-    for (int k = 0; k < kBandLines; ++k)
-        line_threshold_[k] = std::max(partition_threshold_[t.line_partition_[k]], t.quiet_threshold_[k]);
+    using Unsigned = uint32_t __attribute__((vector_size(4 * kLanes)));
+    static_assert(kBandLines % kLanes == 0);
+    const auto *threshold = reinterpret_cast<const int32_t *>(partition_threshold_.data());
+    for (int k = 0; k < kBandLines; k += kLanes) {
+        auto spread = reinterpret_cast<Unsigned>(lookup(threshold, load(&t.line_partition_[k])));
+        auto quiet = reinterpret_cast<Unsigned>(load(&t.quiet_threshold_[k]));
+        store(&line_threshold_[k], reinterpret_cast<Lanes>(spread > quiet ? spread : quiet));
+    }
 }
 
 void PsychoacousticMeasure::analyse(const int16_t *samples, int16_t (&out)[kBands]) {

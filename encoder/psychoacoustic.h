@@ -33,7 +33,9 @@ private:
     friend class PsychoacousticMeasure;
     static constexpr int kMaxPartitions = 60;
     static constexpr int kMaxSpreadWeights = 1024;
-    static constexpr int kSpreadRow = 64;  // kMaxPartitions weights and padding to whole lanes
+    static constexpr int kSpreadRows = 64;  // kMaxPartitions rows and padding to whole lanes
+    // Column i of row j lies on diagonal i - j, stored at i - j + kDiagonalOffset.
+    static constexpr int kDiagonalOffset = kMaxPartitions - 1;
 
     int partitions_ = 0;
     std::array<uint8_t, kMaxPartitions> width_{};  // lines of the partition below line 128
@@ -43,11 +45,12 @@ private:
     std::array<int32_t, kMaxPartitions> inverse_width_{};  // 8192 / width
     std::array<int32_t, kMaxPartitions> tonal_snr_{};      // steps of 0.0703125 dB, less 5.5 dB
     std::array<int32_t, kMaxPartitions> minimum_snr_{};
-    std::array<uint8_t, kFftLines> line_partition_{};
-    // Row j of the spreading: its weights from column spread_first_[j] on, in groups of lanes.
-    std::array<uint8_t, kMaxPartitions> spread_first_{};
-    std::array<uint8_t, kMaxPartitions> spread_groups_{};
-    std::array<std::array<int32_t, kSpreadRow>, kMaxPartitions> spread_weight_{};
+    std::array<int32_t, kFftLines> line_partition_{};
+    // The spreading by diagonals, each along the rows, so that eight rows sum at once; the
+    // diagonals from spread_low_ to spread_high_ hold every non-zero weight.
+    int spread_low_ = 0;
+    int spread_high_ = -1;
+    std::array<std::array<double, kSpreadRows>, 2 * kMaxPartitions - 1> spread_diagonal_{};
     std::array<uint32_t, kFftLines> quiet_threshold_{};
     std::array<int16_t, kMeasuredBands> fallback_threshold_{};
 };
@@ -67,7 +70,8 @@ public:
 
 private:
     static constexpr int kMaxPartitions = MeasureTables::kMaxPartitions;
-    static constexpr int kSpreadRow = MeasureTables::kSpreadRow;
+    static constexpr int kSpreadRows = MeasureTables::kSpreadRows;
+    static constexpr int kDiagonalOffset = MeasureTables::kDiagonalOffset;
     static constexpr int kAnalysedLines = 120;  // lines 120..127 keep no magnitude
     static constexpr int kBandLines = 4 * kMeasuredBands;
 
@@ -87,9 +91,10 @@ private:
     // Work of one analysis.
     std::array<uint32_t, kFftLines> energy_{};
     std::array<uint32_t, kFftLines> weighted_{};  // energy times unpredictability
-    // Partition energies and weighted energies (saturated at 2^32 - 1) in 16-bit halves, with
-    // zeros after the last partition for the padded rows of the spreading.
-    std::array<int32_t, kMaxPartitions + kSpreadRow> eb_high_{}, eb_low_{}, cb_high_{}, cb_low_{};
+    // Partition energies and weighted energies (saturated at 2^32 - 1), partition p at
+    // p + kDiagonalOffset, with zeros around them for every diagonal of the padded rows.
+    static constexpr int kEnergiesSize = kDiagonalOffset + kSpreadRows + kMaxPartitions - 1;
+    std::array<double, kEnergiesSize> eb_{}, cb_{};
     std::array<uint32_t, kMaxPartitions> partition_threshold_{};  // per line of the partition
     std::array<uint32_t, kBandLines> line_threshold_{};
 

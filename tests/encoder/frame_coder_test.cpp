@@ -3,11 +3,51 @@
 
 #include <utility>
 
+#include "encoder/analysis_window.h"
 #include "encoder/filter_bank.h"
 #include "tests/encoder/encoder_fixture.h"
 
 namespace hl::lbrenc::test {
 namespace {
+
+uint64_t fnv1a(uint64_t h, const void *data, size_t n) {
+    auto *bytes = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+
+uint64_t frames_digest(const std::vector<int16_t> &pcm) {
+    uint64_t h = kFnvBasis;
+    for (const auto &frame : encode_frames(pcm)) h = fnv1a(h, frame.data(), frame.size());
+    return h;
+}
+
+// Inputs at the limits of 16 bits: full-scale square waves (Nyquist, band centres, a slow
+// one), noise clipped hard at both rails, and for every band and sign the 512 samples that
+// drive that band's output to its largest possible magnitude. Each pattern starts on a slot
+// boundary (a multiple of 32 samples).
+std::vector<int16_t> worst_case_signal() {
+    std::vector<int16_t> pcm;
+    auto full_scale = [](bool high) { return high ? int16_t{32767} : int16_t{-32768}; };
+    for (int period : {2, 6, 16, 64, 250})
+        for (int i = 0; i < 4 * kFrame; ++i) pcm.push_back(full_scale(i % period < period / 2));
+    auto loud = noise(8 * kFrame, 40000, 11);  // about 58 % of the samples clip
+    pcm.insert(pcm.end(), loud.begin(), loud.end());
+    for (int band = 0; band < kSubbands; ++band)
+        for (int sign : {1, -1}) {
+            // sample 511 - n of the window meets C[n] and the matrixing row of n mod 64
+            std::vector<int16_t> pattern(512);
+            for (int n = 0; n < 512; ++n) {
+                double m = std::cos((2 * band + 1) * (n % 64 - 16) * std::numbers::pi / 64);
+                double c = kAnalysisWindow[n] * m * sign;
+                pattern[511 - n] = full_scale(c >= 0);
+            }
+            pcm.insert(pcm.end(), pattern.begin(), pattern.end());
+        }
+    pcm.resize((pcm.size() / kFrame + 2) * kFrame, 0);
+    return pcm;
+}
 
 TEST(FilterBank, FullScaleSineAtABandCentreReachesAbout2To27) {
     AnalysisFilterBank bank;
@@ -26,6 +66,25 @@ TEST(FilterBank, FullScaleSineAtABandCentreReachesAbout2To27) {
     }
     EXPECT_NEAR(static_cast<double>(peak) / (1 << 27), 1.0, 0.05);
     EXPECT_LT(leak, peak / 1000);  // 60 dB into bands that are not neighbours
+}
+
+// The filter bank's sums are exact integers: pinned digests of its outputs on the inputs that
+// reach its largest magnitudes catch any overflow or rounding change in a faster form.
+TEST(FilterBank, WorstCaseInputsStayBitForBit) {
+    auto pcm = worst_case_signal();
+    AnalysisFilterBank bank;
+    bank.reset();
+    int32_t out[kSlots][kSubbands];
+    uint64_t h = kFnvBasis;
+    int32_t largest = 0;
+    for (size_t at = 0; at + kFrame <= pcm.size(); at += kFrame) {
+        bank.analyse(pcm.data() + at, out);
+        h = fnv1a(h, out, sizeof out);
+        for (auto &slot : out)
+            for (int32_t v : slot) largest = std::max(largest, std::abs(v));
+    }
+    EXPECT_EQ(h, 11101099286816875989ull);
+    EXPECT_EQ(largest, 227391787);  // the bound for any 16-bit input, reached
 }
 
 TEST(FrameCoder, SteadyToneIsCodedInItsBandFromTheSecondFrame) {
@@ -113,10 +172,21 @@ TEST(FrameCoder, FramesStayBitForBit) {
     };
     for (auto [kbps, digest] : expected) {
         OpenEncoder enc(kbps, 21);
-        uint64_t h = 1469598103934665603ull;  // FNV-1a over the frames
-        for (const auto &frame : encode_frames(pcm))
-            for (uint8_t byte : frame) h = (h ^ byte) * 1099511628211ull;
-        EXPECT_EQ(h, digest) << kbps << " kbit/s";
+        EXPECT_EQ(frames_digest(pcm), digest) << kbps << " kbit/s";
+    }
+}
+
+TEST(FrameCoder, WorstCaseInputsStayBitForBit) {
+    auto pcm = worst_case_signal();
+    const std::pair<int, uint64_t> expected[] = {
+        {8, 11469766871362321162ull},
+        {12, 4320129958200158978ull},
+        {16, 5190824556670915253ull},
+        {32, 16542601735742311404ull},
+    };
+    for (auto [kbps, digest] : expected) {
+        OpenEncoder enc(kbps, 21);
+        EXPECT_EQ(frames_digest(pcm), digest) << kbps << " kbit/s";
     }
 }
 
