@@ -85,11 +85,13 @@ public:
     SampleSource &operator=(const SampleSource &) = delete;
 
     bool open(const std::string &path) {
+        const bool wav = open_wav(path);
         {
-            // libsndfile keeps the error of a failed open in one place for the process.
+            // libsndfile keeps the error of a failed open in one place for the process; only
+            // the open itself waits for the other inputs' opens.
             static std::mutex opening;
             std::lock_guard lock(opening);
-            file_ = open_wav(path)             ? wav_->open(info_)
+            file_ = wav                        ? wav_->open(info_)
                     : is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
                                                : sf_open(path.c_str(), SFM_READ, &info_);
             if (!file_) {
@@ -215,16 +217,21 @@ int encode_one(const EncodeOptions &options, const Job &job, const std::string &
     size_t bytes = sizeof header, frames = 0, samples = 0;
     Progress progress(show_progress ? source.input_frames() : 0);
     std::vector<int16_t> pcm;
-    uint8_t frame[kFrameRoom];
+    std::vector<uint8_t> coded;
+    // The frames of each piece of input go out in one write, not one system call per frame.
     const auto code_whole_frames = [&] {
         size_t at = 0;
-        for (; written && pcm.size() - at >= kFrameSamples; at += kFrameSamples) {
-            const size_t length = encoder.encode(pcm.data() + at, frame);
-            written = write(frame, length);
-            bytes += length;
+        coded.clear();
+        for (; pcm.size() - at >= kFrameSamples; at += kFrameSamples) {
+            const size_t used = coded.size();
+            coded.resize(used + kFrameRoom);
+            const size_t length = encoder.encode(pcm.data() + at, coded.data() + used);
+            coded.resize(used + length);
             ++frames;
         }
         pcm.erase(pcm.begin(), pcm.begin() + static_cast<long>(at));
+        if (written && !coded.empty()) written = write(coded.data(), coded.size());
+        bytes += coded.size();
     };
     for (bool more = true; more && written;) {
         const size_t before = pcm.size();

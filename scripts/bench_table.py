@@ -63,25 +63,28 @@ def codec_section(title, direction, lbr, peers, ipc):
         print(f"| {p} | {peers[p].get('kbps', 0):.1f} | {fmt(peers[p]['x_realtime'])} |")
 
 
-def parallel_section(benches):
-    """Wall time of eight one-minute encodes per thread count, and the speed-up over one thread."""
+def parallel_section(benches, family, title, cores_bound):
+    """Wall time per thread or job count, and the speed-up over one, against 0.8 x N (with
+    `cores_bound`, 0.8 x min(N, cores))."""
     runs = {}
     for name, counters in benches.items():
         parts = name.split("/")
-        if parts[0] == "parallel_encode" and len(parts) > 1 and parts[1].isdigit():
+        if parts[0] == family and len(parts) > 1 and parts[1].isdigit():
             runs[int(parts[1])] = counters
     if 1 not in runs:
         return
     cores = os.cpu_count() or 1
-    print("\n## Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each; wall time)\n")
-    print("| threads | ms | x real time | speed-up | target 0.8 x min(N, cores) |\n|---|---|---|---|---|")
+    print(f"\n## {title}\n")
+    bound = "min(N, cores)" if cores_bound else "N"
+    print(f"| N | ms | x real time | speed-up | target 0.8 x {bound} |\n|---|---|---|---|---|")
     base = runs[1]["real_time"]
     for n in sorted(runs):
         speedup = base / runs[n]["real_time"]
-        target = 0.8 * min(n, cores)
+        target = 0.8 * (min(n, cores) if cores_bound else n)
         verdict = "met" if speedup >= target else "missed"
         print(f"| {n} | {fmt(runs[n]['real_time'])} | {fmt(runs[n]['x_realtime'])} | {speedup:.2f} | "
               f"{target:.1f} ({verdict}) |")
+    return {n: base / runs[n]["real_time"] >= 0.8 * n for n in runs}
 
 
 # Instructions per sample at 8 kbit/s: the vector build's target, and how far the portable build
@@ -277,8 +280,19 @@ def main():
                   f"{fmt(c.get('browser_growth_mb', 0))} | {fmt(c.get('first_sound_ms', 0))} | "
                   f"{fmt(c.get('longest_task_ms', 0))} |")
         data["web_player_bench"] = {k: v for k, v in data["web_player_bench"].items() if k not in web}
-    parallel_section(data.get("lbr_parallel_bench", {}))
+    parallel_section(data.get("lbr_parallel_bench", {}), "parallel_encode",
+                     "Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each, N threads; "
+                     "wall time)", True)
     shown.add("lbr_parallel_bench")
+    met = parallel_section(data.get("tool_parallel_bench", {}), "encode_jobs",
+                           "Parallel encoding from the command line (`harborlark encode -j N -o DIR`, 16 one-minute "
+                           "files, 8000 Hz mono WAV; wall time from launch to exit)", False)
+    if met and not all(met.values()):
+        print("\nMissed: what stays serial is the tool's own start and exit (about 4 ms, most of it mapping the 26 "
+              "libraries it links), and each job runs slower while eight code at once (the encoder objects alone "
+              "reach 0.9 x N). Meeting it would take a start that maps only what encoding uses (the tool links the "
+              "MIDI, player, MPEG and voice libraries for every command).")
+    shown.add("tool_parallel_bench")
     midi_section(data.get("midi_load_bench", {}))
     shown.add("midi_load_bench")
     voice_section({k.replace("/iterations:1", ""): v for k, v in data.get("voice_cleanup_bench", {}).items()})
