@@ -124,17 +124,28 @@ def start_latency_section(results_dir):
     with open(path) as f:
         data = json.load(f)
     delays = ", ".join(f"{k.upper()} {v:.0f} ms" for k, v in data["codec_delay_ms"].items())
+    backends = data["backends"]
     print(f"\n## Start latency (ms from launch to the first sound on the server, or to the recording stream;"
           f" median of {data['rounds']} interleaved rounds; the codecs' own delay, {delays}, taken off)\n")
-    print("| command (backend) | ours | peer | peer's | ours / peer | target | |")
-    print("|---|---|---|---|---|---|---|")
-    for name, r in data["runs"].items():
-        if r["ours_ms"] is None or r["peer_ms"] is None:
-            print(f"| {name} | {r['ours_ms']} | {r['peer']} | {r['peer_ms']} | | <= {START_TARGET} | not heard |")
-            continue
-        met = "met" if r["ratio"] <= START_TARGET else "missed"
-        print(f"| {name} | {r['ours_ms']:.1f} | {r['peer']} | {r['peer_ms']:.1f} | {r['ratio']:.2f} |"
-              f" <= {START_TARGET} | {met} |")
+    print("Each cell: ours / the peer in the same rounds = ratio (target <= "
+          f"{START_TARGET:g}).\n")
+    print("| command | peer | " + " | ".join(backends.values()) + " |")
+    print("|---|---|" + "---|" * len(backends))
+    for name, by_backend in data["runs"].items():
+        peer = next(iter(by_backend.values()))["peer"]
+        cells = []
+        for backend in backends:
+            r = by_backend.get(backend)
+            if r is None or r["ours_ms"] is None or r["peer_ms"] is None:
+                cells.append("not heard")
+                continue
+            met = "met" if r["ratio"] <= START_TARGET else "missed"
+            cells.append(f"{r['ours_ms']:.1f} / {r['peer_ms']:.1f} = {r['ratio']:.2f} ({met})")
+        print(f"| `{name}` | {peer} | " + " | ".join(cells) + " |")
+    init = data.get("pa_initialize_ms", {})
+    if init:
+        print("\n`Pa_Initialize` alone (median, a new process each): " +
+              "; ".join(f"{backends[b]}: {ms:.1f} ms" for b, ms in init.items() if ms is not None) + ".")
 
 
 def midi_section(benches):

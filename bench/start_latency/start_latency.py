@@ -10,6 +10,8 @@ own delay is the same for every player, so the ratios to the peer hold; a decode
 (silence the codec puts before the sound) is measured from its decoded file and given apart.
 Recorders: from launch to the moment the server announces the recorder's stream.
 Rounds interleave the commands, so a drifting machine moves ours and the peer's alike.
+Each is measured through every way the tool reaches the server (BACKENDS), and for PortAudio
+also Pa_Initialize alone.
 """
 import json
 import os
@@ -126,6 +128,38 @@ def make_inputs(tool, scratch):
     return tone, lbr, mp2
 
 
+# How the tool reaches the server: its own backend on libpulse; PortAudio on the ALSA configuration
+# scripts/sound-servers writes (only the pulse PCM) with its JACK server up; and PortAudio on
+# Debian's stock ALSA configuration (alsa.conf and conf.d, whose pulse hook makes the default PCM
+# go to a running server) with no JACK server, as on a desktop. (label, environment; None unsets.)
+BACKENDS = {
+    "server": ("through the server", {}),
+    "portaudio": ("PortAudio, the tests' ALSA configuration, JACK up", {"HARBORLARK_AUDIO": "portaudio"}),
+    "portaudio-stock": ("PortAudio, Debian's stock ALSA configuration", {
+        "HARBORLARK_AUDIO": "portaudio", "ALSA_CONFIG_PATH": None, "JACK_DEFAULT_SERVER": None,
+        "JACK_NO_START_SERVER": "1"}),
+}
+
+PA_INITIALIZE = """
+import ctypes, ctypes.util, time
+pa = ctypes.CDLL(ctypes.util.find_library("portaudio") or "libportaudio.so.2")
+start = time.perf_counter()
+pa.Pa_Initialize()
+print(time.perf_counter() - start)
+pa.Pa_Terminate()
+"""
+
+
+def pa_initialize_ms(rounds):
+    """Median of Pa_Initialize alone, each in a new process, in this environment."""
+    times = []
+    for _ in range(rounds):
+        out = subprocess.run([sys.executable, "-c", PA_INITIALIZE], capture_output=True, text=True)
+        if out.returncode == 0 and out.stdout.strip():
+            times.append(float(out.stdout.strip().splitlines()[-1]))
+    return statistics.median(times) * 1000 if times else None
+
+
 def main():
     build, rounds, out_json = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     tool = os.path.join(build, "cli", "harborlark")
@@ -145,15 +179,21 @@ def main():
             "record": ([tool, "record", "-q", record_out, "--seconds", "2"],
                        ["parecord", "--file-format=wav", record_peer_out], "parecord"),
         }
-        results = {"rounds": rounds, "codec_delay_ms": {k: v * 1000 for k, v in delays.items()}, "runs": {}}
-        backends = {"pulse": {}, "portaudio": {"HARBORLARK_AUDIO": "portaudio"}}
+        results = {"rounds": rounds, "codec_delay_ms": {k: v * 1000 for k, v in delays.items()},
+                   "backends": {k: v[0] for k, v in BACKENDS.items()}, "pa_initialize_ms": {}, "runs": {}}
         parec, arm, heard = monitor_reader()
         time.sleep(0.5)
         try:
-            for backend, env in backends.items():
+            for backend, (_, env) in BACKENDS.items():
                 saved = {k: os.environ.get(k) for k in env}
-                os.environ.update(env)
+                for k, v in env.items():
+                    if v is None:
+                        os.environ.pop(k, None)
+                    else:
+                        os.environ[k] = v
                 try:
+                    if env.get("HARBORLARK_AUDIO") == "portaudio":
+                        results["pa_initialize_ms"][backend] = pa_initialize_ms(rounds)
                     for name, (ours, peer, peer_name, delay) in players.items():
                         a, b = [], []
                         for _ in range(rounds):
@@ -163,7 +203,7 @@ def main():
                             t = time_player(peer, arm, heard)
                             if t is not None:
                                 b.append(t)
-                        results["runs"][f"{name} ({backend})"] = summary(a, b, peer_name)
+                        results["runs"].setdefault(name, {})[backend] = summary(a, b, peer_name)
                     for name, (ours, peer, peer_name) in recorders.items():
                         a, b = [], []
                         for _ in range(rounds):
@@ -173,7 +213,7 @@ def main():
                             t = time_recorder(peer)
                             if t is not None:
                                 b.append(t)
-                        results["runs"][f"{name} ({backend})"] = summary(a, b, peer_name)
+                        results["runs"].setdefault(name, {})[backend] = summary(a, b, peer_name)
                 finally:
                     for k, v in saved.items():
                         if v is None:
