@@ -142,6 +142,15 @@ def start_latency_section(results_dir):
             met = "met" if r["ratio"] <= START_TARGET else "missed"
             cells.append(f"{r['ours_ms']:.1f} / {r['peer_ms']:.1f} = {r['ratio']:.2f} ({met})")
         print(f"| `{name}` | {peer} | " + " | ".join(cells) + " |")
+    window_missed = any(r and r["ratio"] is not None and r["ratio"] > START_TARGET
+                        for name, by_backend in data["runs"].items() if name.startswith("hlrec")
+                        for r in by_backend.values())
+    if window_missed:
+        print("\nhlrec missed: it is a Qt program under Xvfb, and before its Play or Record command runs it loads "
+              "Qt and the libraries (about a third of its start), then the platform plugin, the fonts and the "
+              "window's first show. Starting the device before the window is built would leave the loading, which "
+              "alone is about twice paplay's whole start; meeting the target would take a window program that "
+              "loads far less than Qt's widgets.")
     init = data.get("pa_initialize_ms", {})
     if init:
         print("\n`Pa_Initialize` alone (median, a new process each): " +
