@@ -149,7 +149,7 @@ def start_latency_section(results_dir):
         print("\nhlrec missed: it is a Qt program under Xvfb, and before its Play or Record command runs it loads "
               "Qt and the libraries (about a third of its start), then the platform plugin, the fonts and the "
               "window's first show. Starting the device before the window is built would leave the loading, which "
-              "alone is about twice paplay's whole start; meeting the target would take a window program that "
+              "alone is more than twice paplay's whole start; meeting the target would take a window program that "
               "loads far less than Qt's widgets.")
     init = data.get("pa_initialize_ms", {})
     if init:
