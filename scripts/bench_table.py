@@ -308,10 +308,11 @@ def main():
                            "Parallel encoding from the command line (`harborlark encode -j N -o DIR`, 16 one-minute "
                            "files, 8000 Hz mono WAV; wall time from launch to exit)", False)
     if met and not all(met.values()):
-        print("\nMissed: what stays serial is the tool's own start and exit (about 4 ms, most of it mapping the 26 "
-              "libraries it links), and each job runs slower while eight code at once (the encoder objects alone "
-              "reach 0.9 x N). Meeting it would take a start that maps only what encoding uses (the tool links the "
-              "MIDI, player, MPEG and voice libraries for every command).")
+        print("\nMissed: about 6 ms of a run is outside the jobs (the tool's start, most of it mapping the 26 "
+              "libraries it links, and its exit), a fifth of the run at N = 8; and each job's own CPU time grows "
+              "with N (by about a tenth at 4 and a fifth at 8 on a shared machine), as the encoder objects' 0.9 x N "
+              "above shows without any file work. Meeting it would take a start that maps only what encoding uses "
+              "(the tool links the MIDI, player, MPEG and voice libraries for every command) and a cheaper encoder.")
     shown.add("tool_parallel_bench")
     midi_section(data.get("midi_load_bench", {}))
     shown.add("midi_load_bench")
