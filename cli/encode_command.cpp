@@ -82,11 +82,13 @@ public:
     SampleSource &operator=(const SampleSource &) = delete;
 
     bool open(const std::string &path) {
+        const bool wav = open_wav(path);
         {
-            // libsndfile keeps the error of a failed open in one place for the process.
+            // libsndfile keeps the error of a failed open in one place for the process; only
+            // the open itself waits for the other inputs' opens.
             static std::mutex opening;
             std::lock_guard lock(opening);
-            file_ = open_wav(path)             ? wav_->open(info_)
+            file_ = wav                        ? wav_->open(info_)
                     : is_standard_stream(path) ? sf_open_fd(STDIN_FILENO, SFM_READ, &info_, 0)
                                                : sf_open(path.c_str(), SFM_READ, &info_);
             if (!file_) {

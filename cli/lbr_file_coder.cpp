@@ -61,12 +61,16 @@ void LbrFileCoder::finish() {
 
 void LbrFileCoder::code_whole_frames() {
     std::size_t at = 0;
-    uint8_t frame[kFrameRoom];
+    // The frames of each piece of input go out in one write, not one system call per frame.
+    coded_.clear();
     for (; write_error_ == 0 && pcm_.size() - at >= kFrameSamples; at += kFrameSamples) {
-        write(frame, lbr_encoder_encode(encoder_, pcm_.data() + at, 1, frame, kFrameRoom, 0));
+        const std::size_t used = coded_.size();
+        coded_.resize(used + kFrameRoom);
+        coded_.resize(used + lbr_encoder_encode(encoder_, pcm_.data() + at, 1, coded_.data() + used, kFrameRoom, 0));
         ++frames_;
     }
     pcm_.erase(pcm_.begin(), pcm_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!coded_.empty()) write(coded_.data(), coded_.size());
 }
 
 }  // namespace hl::cli

@@ -50,6 +50,7 @@ private:
     int write_error_ = 0;
     std::size_t frames_ = 0, bytes_ = 0, samples_ = 0;
     std::vector<int16_t> pcm_;
+    std::vector<uint8_t> coded_;
 };
 
 }  // namespace hl::cli

@@ -19,7 +19,7 @@ CHlrecApp::CHlrecApp(std::unique_ptr<RecorderApi> recorder)
 
 CHlrecApp::~CHlrecApp() = default;
 
-bool CHlrecApp::start(const QString &path)
+bool CHlrecApp::start(const QString &path, bool record)
 {
     const QString full_path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     if (instance_.hand_over(full_path))
@@ -33,8 +33,11 @@ bool CHlrecApp::start(const QString &path)
     frame_ = std::make_unique<CMainFrame>(*document_);
     connect(&instance_, &SingleInstance::path_received, frame_.get(), &CMainFrame::open_handed_over);
     frame_->show();
-    // A start with a file means "play this"; left recordings wait for a plain start.
-    if (full_path.isEmpty())
+    // A start with a file means "play this", one with record "record now"; left recordings
+    // wait for a plain start.
+    if (record)
+        frame_->post_command(CMD_RECORD);
+    else if (full_path.isEmpty())
         QTimer::singleShot(0, frame_.get(), [frame = frame_.get()] { frame->offer_recovery(); });
     else if (frame_->open_document(full_path))
         frame_->post_command(CMD_PLAY);

@@ -21,8 +21,9 @@ public:
     ~CHlrecApp() override;
 
     // Hands the path to a running instance and answers false, or shows the
-    // window, opens the path (when given) and plays it at once.
-    bool start(const QString &path);
+    // window, opens the path (when given) and plays it at once; with `record`
+    // (and no path) it starts a new recording at once instead.
+    bool start(const QString &path, bool record = false);
 
     CMainFrame &frame() const { return *frame_; }
     CHlrecDoc &document() const { return *document_; }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,7 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral("The Harborlark Recorder"));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption({QStringLiteral("record"), QStringLiteral("Start a new recording at once.")});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("LBR, MPEG or WAV file to open and play"),
                                  QStringLiteral("[FILE]"));
 }
@@ -43,8 +45,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);  // takes Qt's own options out of the arguments
     describe(parser);
     parser.process(app);
+    const bool record = parser.isSet(QStringLiteral("record"));
+    const QString path = parser.positionalArguments().value(0);
+    if (record && !path.isEmpty()) {
+        std::fputs("hlrec: --record starts a new recording; give it no FILE\n", stderr);
+        return 2;
+    }
     hlrec::CHlrecApp recorder(hlrec::media_recorder_api());
-    if (!recorder.start(parser.positionalArguments().value(0)))
+    if (!recorder.start(path, record))
         return 0;
     return app.exec();
 }

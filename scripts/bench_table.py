@@ -63,25 +63,28 @@ def codec_section(title, direction, lbr, peers, ipc):
         print(f"| {p} | {peers[p].get('kbps', 0):.1f} | {fmt(peers[p]['x_realtime'])} |")
 
 
-def parallel_section(benches):
-    """Wall time of eight one-minute encodes per thread count, and the speed-up over one thread."""
+def parallel_section(benches, family, title, cores_bound):
+    """Wall time per thread or job count, and the speed-up over one, against 0.8 x N (with
+    `cores_bound`, 0.8 x min(N, cores))."""
     runs = {}
     for name, counters in benches.items():
         parts = name.split("/")
-        if parts[0] == "parallel_encode" and len(parts) > 1 and parts[1].isdigit():
+        if parts[0] == family and len(parts) > 1 and parts[1].isdigit():
             runs[int(parts[1])] = counters
     if 1 not in runs:
         return
     cores = os.cpu_count() or 1
-    print("\n## Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each; wall time)\n")
-    print("| threads | ms | x real time | speed-up | target 0.8 x min(N, cores) |\n|---|---|---|---|---|")
+    print(f"\n## {title}\n")
+    bound = "min(N, cores)" if cores_bound else "N"
+    print(f"| N | ms | x real time | speed-up | target 0.8 x {bound} |\n|---|---|---|---|---|")
     base = runs[1]["real_time"]
     for n in sorted(runs):
         speedup = base / runs[n]["real_time"]
-        target = 0.8 * min(n, cores)
+        target = 0.8 * (min(n, cores) if cores_bound else n)
         verdict = "met" if speedup >= target else "missed"
         print(f"| {n} | {fmt(runs[n]['real_time'])} | {fmt(runs[n]['x_realtime'])} | {speedup:.2f} | "
               f"{target:.1f} ({verdict}) |")
+    return {n: base / runs[n]["real_time"] >= 0.8 * n for n in runs}
 
 
 # Instructions per sample at 8 kbit/s: the vector build's target, and how far the portable build
@@ -121,17 +124,37 @@ def start_latency_section(results_dir):
     with open(path) as f:
         data = json.load(f)
     delays = ", ".join(f"{k.upper()} {v:.0f} ms" for k, v in data["codec_delay_ms"].items())
+    backends = data["backends"]
     print(f"\n## Start latency (ms from launch to the first sound on the server, or to the recording stream;"
           f" median of {data['rounds']} interleaved rounds; the codecs' own delay, {delays}, taken off)\n")
-    print("| command (backend) | ours | peer | peer's | ours / peer | target | |")
-    print("|---|---|---|---|---|---|---|")
-    for name, r in data["runs"].items():
-        if r["ours_ms"] is None or r["peer_ms"] is None:
-            print(f"| {name} | {r['ours_ms']} | {r['peer']} | {r['peer_ms']} | | <= {START_TARGET} | not heard |")
-            continue
-        met = "met" if r["ratio"] <= START_TARGET else "missed"
-        print(f"| {name} | {r['ours_ms']:.1f} | {r['peer']} | {r['peer_ms']:.1f} | {r['ratio']:.2f} |"
-              f" <= {START_TARGET} | {met} |")
+    print("Each cell: ours / the peer in the same rounds = ratio (target <= "
+          f"{START_TARGET:g}).\n")
+    print("| command | peer | " + " | ".join(backends.values()) + " |")
+    print("|---|---|" + "---|" * len(backends))
+    for name, by_backend in data["runs"].items():
+        peer = next(iter(by_backend.values()))["peer"]
+        cells = []
+        for backend in backends:
+            r = by_backend.get(backend)
+            if r is None or r["ours_ms"] is None or r["peer_ms"] is None:
+                cells.append("not heard")
+                continue
+            met = "met" if r["ratio"] <= START_TARGET else "missed"
+            cells.append(f"{r['ours_ms']:.1f} / {r['peer_ms']:.1f} = {r['ratio']:.2f} ({met})")
+        print(f"| `{name}` | {peer} | " + " | ".join(cells) + " |")
+    window_missed = any(r and r["ratio"] is not None and r["ratio"] > START_TARGET
+                        for name, by_backend in data["runs"].items() if name.startswith("hlrec")
+                        for r in by_backend.values())
+    if window_missed:
+        print("\nhlrec missed: it is a Qt program under Xvfb, and before its Play or Record command runs it loads "
+              "Qt and the libraries (about a third of its start), then the platform plugin, the fonts and the "
+              "window's first show. Starting the device before the window is built would leave the loading, which "
+              "alone is more than twice paplay's whole start; meeting the target would take a window program that "
+              "loads far less than Qt's widgets.")
+    init = data.get("pa_initialize_ms", {})
+    if init:
+        print("\n`Pa_Initialize` alone (median, a new process each): " +
+              "; ".join(f"{backends[b]}: {ms:.1f} ms" for b, ms in init.items() if ms is not None) + ".")
 
 
 def midi_section(benches):
@@ -296,8 +319,20 @@ def main():
                   f"{fmt(c.get('browser_growth_mb', 0))} | {fmt(c.get('first_sound_ms', 0))} | "
                   f"{fmt(c.get('longest_task_ms', 0))} |")
         data["web_player_bench"] = {k: v for k, v in data["web_player_bench"].items() if k not in web}
-    parallel_section(data.get("lbr_parallel_bench", {}))
+    parallel_section(data.get("lbr_parallel_bench", {}), "parallel_encode",
+                     "Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each, N threads; "
+                     "wall time)", True)
     shown.add("lbr_parallel_bench")
+    met = parallel_section(data.get("tool_parallel_bench", {}), "encode_jobs",
+                           "Parallel encoding from the command line (`harborlark encode -j N -o DIR`, 16 one-minute "
+                           "files, 8000 Hz mono WAV; wall time from launch to exit)", False)
+    if met and not all(met.values()):
+        print("\nMissed: about 6 ms of a run is outside the jobs (the tool's start, most of it mapping the 26 "
+              "libraries it links, and its exit), a fifth of the run at N = 8; and each job's own CPU time grows "
+              "with N (by about a tenth at 4 and a fifth at 8 on a shared machine), as the encoder objects' 0.9 x N "
+              "above shows without any file work. Meeting it would take a start that maps only what encoding uses "
+              "(the tool links the MIDI, player, MPEG and voice libraries for every command) and a cheaper encoder.")
+    shown.add("tool_parallel_bench")
     midi_section(data.get("midi_load_bench", {}))
     shown.add("midi_load_bench")
     voice_section({k.replace("/iterations:1", ""): v for k, v in data.get("voice_cleanup_bench", {}).items()})

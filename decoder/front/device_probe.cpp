@@ -1,6 +1,7 @@
 #include "decoder/front/device_probe.h"
 
 #include "platform/devices/wave.h"
+#include "platform/trace.h"
 
 namespace hl::decoder {
 namespace {
@@ -33,6 +34,7 @@ void apply_format_mask(uint32_t formats, DeviceCaps &caps) {
 DeviceCaps probe_output_devices() {
     DeviceCaps caps;
     const uint16_t count = waveOutGetNumDevs();
+    trace("decoder: probing %u output devices\n", count);
     uint32_t best_formats = 0;
     WAVEOUTCAPS last{};
     bool last_read = false;

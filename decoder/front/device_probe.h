@@ -1,4 +1,4 @@
-// The output-device probe run at library start-up.
+// The output-device probe, run once a library's front first needs what it finds.
 #pragma once
 
 #include <cstdint>

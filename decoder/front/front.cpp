@@ -13,13 +13,25 @@ constexpr int kFirstExaminationBytes = 255;
 
 }  // namespace
 
-DecoderFront::DecoderFront(Codec &codec, const DeviceCaps &device)
+DecoderFront::DecoderFront(Codec &codec, std::function<DeviceCaps()> probe)
     : codec_(codec),
-      device_(device),
+      probe_(std::move(probe)),
       // The library's own directory is not writable by its users: the file
       // lives in the user's configuration directory.
       settings_path_(platform::settings_file_path(kSettingsFile).string()),
       global_settings_(kDefaultSettings) {}
+
+DecoderFront::DecoderFront(Codec &codec, const DeviceCaps &device) : DecoderFront(codec, [device] { return device; }) {}
+
+const DeviceCaps &DecoderFront::device() {
+    std::call_once(probed_, [this] { device_ = probe_(); });
+    return device_;
+}
+
+void DecoderFront::use_device(const DeviceCaps &device) {
+    std::call_once(probed_, [] {});
+    device_ = device;
+}
 
 template <typename Adjust>
 int16_t DecoderFront::prepare_with(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings,
@@ -47,8 +59,8 @@ int16_t DecoderFront::prepare_with(uint8_t *header, int16_t length, PcmWaveForma
 int16_t DecoderFront::prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings) {
     return prepare_with(
         header, length, format, settings,
-        [this](FrameHeaderInfo &stream, DecodeSettings &adjusted) { adjust_settings(stream, adjusted, device_); },
-        device_.bytes_per_sample);
+        [this](FrameHeaderInfo &stream, DecodeSettings &adjusted) { adjust_settings(stream, adjusted, device()); },
+        device().bytes_per_sample);
 }
 
 int16_t DecoderFront::prepare_for_file(uint8_t *header, int16_t length, PcmWaveFormat *format,
@@ -70,7 +82,7 @@ int16_t DecoderFront::set_up_as_given(uint8_t *header, int length, DecodeSetting
         return setup_status_;
     }
     const DecodeSettings sane = sanitise(settings);
-    format = codec_.output_format(local, sane, device_.bytes_per_sample);
+    format = codec_.output_format(local, sane, device().bytes_per_sample);
     return set_up_decoder(header, std::max(length, 0), sane, format);
 }
 
@@ -109,9 +121,10 @@ DecodeSettings DecoderFront::player_settings() const {
     return settings_installed_ ? global_settings_ : read_settings_file(settings_path_.c_str());
 }
 
-int16_t DecoderFront::sound_caps(SoundCaps *caps) const {
-    const int16_t bits = static_cast<int16_t>(8 * device_.bytes_per_sample);
-    if (caps != nullptr) *caps = {device_.channels, device_.max_stereo_rate, device_.max_mono_rate, bits};
+int16_t DecoderFront::sound_caps(SoundCaps *caps) {
+    const DeviceCaps &found = device();
+    const int16_t bits = static_cast<int16_t>(8 * found.bytes_per_sample);
+    if (caps != nullptr) *caps = {found.channels, found.max_stereo_rate, found.max_mono_rate, bits};
     return bits;
 }
 

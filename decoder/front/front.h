@@ -8,6 +8,8 @@
 #include "decoder/front/device_probe.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 
 namespace hl::decoder {
@@ -23,7 +25,10 @@ enum SetupStatus : int16_t {
 
 class DecoderFront {
 public:
-    // Start-up: the settings path and the output-device probe (given, for tests).
+    // Start-up: the settings path. The output-device probe runs once, when a call first needs
+    // what it finds, so that work owing nothing to the device never waits for it.
+    DecoderFront(Codec &codec, std::function<DeviceCaps()> probe);
+    // A front fitted to the device given, without a probe (tests, and stream decoders).
     DecoderFront(Codec &codec, const DeviceCaps &device);
 
     int16_t prepare(uint8_t *header, int16_t length, PcmWaveFormat *format, DecodeSettings settings);
@@ -38,11 +43,12 @@ public:
     // After the last frame: the PCM bytes placed at `output` (room for one frame), 0 at the end.
     uint32_t drain(void *output) { return output != nullptr ? codec_.drain(output) : 0; }
     void set_decode(DecodeSettings settings);
-    int16_t sound_caps(SoundCaps *caps) const;
+    int16_t sound_caps(SoundCaps *caps);
 
-    const DeviceCaps &device() const { return device_; }
+    // The probe's results, probing first when nothing has asked for them yet.
+    const DeviceCaps &device();
     // The device prepare fits streams to, in place of the one given at start-up.
-    void use_device(const DeviceCaps &device) { device_ = device; }
+    void use_device(const DeviceCaps &device);
     const std::string &settings_path() const { return settings_path_; }
     int16_t setup_status() const { return setup_status_; }
     int frame_length() const { return frame_length_; }
@@ -61,6 +67,8 @@ private:
     int16_t set_up_decoder(uint8_t *header, int length, const DecodeSettings &settings, const OutputFormat &format);
 
     Codec &codec_;
+    std::function<DeviceCaps()> probe_;
+    std::once_flag probed_;
     DeviceCaps device_;
     std::string settings_path_;
     FrameHeaderInfo stream_header_{};

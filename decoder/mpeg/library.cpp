@@ -9,7 +9,7 @@ std::unique_ptr<Codec> make_codec() { return std::make_unique<mpeg::MpegCodec>()
 
 DecoderFront &library_front() {
     static const std::unique_ptr<Codec> codec = make_codec();
-    static DecoderFront front(*codec, probe_output_devices());
+    static DecoderFront front(*codec, probe_output_devices);
     return front;
 }
 

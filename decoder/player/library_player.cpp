@@ -4,8 +4,7 @@
 
 namespace hl::decoder {
 
-PlayerServices::PlayerServices()
-    : player(library_front(), library_scan(), bitstream), volume(library_front().device()) {}
+PlayerServices::PlayerServices() : player(library_front(), library_scan(), bitstream), volume(library_front()) {}
 
 PlayerServices &library_services() {
     static PlayerServices services;

@@ -53,11 +53,7 @@ int32_t stream_duration_ms(uint32_t bytes, int32_t bit_rate) {
 }
 
 SyncPlayer::SyncPlayer(DecoderFront &front, const PlayerScan &scan, BitstreamBuffer &memory)
-    : front_(front),
-      scan_(scan),
-      memory_(memory),
-      block_size_(front.device().bytes_per_sample == 1 ? 8192 : 16384),
-      pcm_(kMaxFramePcmBytes) {}
+    : front_(front), scan_(scan), memory_(memory), pcm_(kMaxFramePcmBytes) {}
 
 int32_t SyncPlayer::load(const char *name, int32_t start_ms, int32_t duration_ms, int32_t **first, int32_t **second,
                          uint16_t offset) {
@@ -206,7 +202,7 @@ uint32_t SyncPlayer::fill(Buffer &buffer) {
     const uint32_t before = window_.remaining();
     const uint8_t silence = format_.bits_per_sample == 8 ? 128 : 0;
     uint32_t out = 0;
-    while (out + frame_bytes_ <= block_size_ && has_input()) {
+    for (const uint32_t size = block_size(); out + frame_bytes_ <= size && has_input();) {
         int32_t report = 0;
         front_.decode_frame(&report, window_.view(kFrameView), pcm_.data());
         const uint32_t used = static_cast<uint32_t>(report) & 0xFFFF;

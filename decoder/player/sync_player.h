@@ -64,11 +64,12 @@ private:
     bool send(Buffer &buffer);
     void note_read_position();
     void release();
+    // Bytes decoded ahead into one buffer: by the device's sample width.
+    uint32_t block_size() { return front_.device().bytes_per_sample == 1 ? 8192 : 16384; }
 
     DecoderFront &front_;
     const PlayerScan &scan_;
     BitstreamBuffer &memory_;
-    const uint32_t block_size_;
 
     // The query's answer and the playback's figures, handed out by address.
     int32_t queried_duration_ = 0;

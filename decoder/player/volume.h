@@ -2,7 +2,7 @@
 // volume the device had when the library started.
 #pragma once
 
-#include "decoder/front/device_probe.h"
+#include "decoder/front/front.h"
 
 #include <array>
 #include <cstdint>
@@ -18,8 +18,8 @@ inline constexpr std::array<uint32_t, 16> kVolumeTable = [] {
 
 class VolumeControl {
 public:
-    explicit VolumeControl(const DeviceCaps &device)
-        : device_(device.device), capable_(device.volume_capable), saved_(device.saved_volume) {}
+    // The device and its saved volume are the front's probe results, asked for at the first call.
+    explicit VolumeControl(DecoderFront &front) : front_(front) {}
 
     // SETVOLUME: -1 (or a device without volume control) changes nothing;
     // other levels are brought into 0..15. Returns the volume-capable flag,
@@ -31,9 +31,10 @@ public:
     int16_t level() const { return level_; }
 
 private:
-    uint16_t device_;
-    bool capable_;
-    uint32_t saved_;
+    bool capable() { return !refused_ && front_.device().volume_capable; }
+
+    DecoderFront &front_;
+    bool refused_ = false;  // the device refused a volume
     int16_t level_ = -1;
 };
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -232,11 +233,25 @@ private:
         return MMSYSERR_NOERROR;
     }
 
-    // The format mask, probed once per device: each probe asks the device itself.
+    // The format mask, probed once per device: each probe asks the device itself, once for each
+    // rate and channel count. PortAudio converts sample formats for every host API, so a device
+    // takes 8-bit samples at a rate and channel count exactly when it takes 16-bit ones there.
     uint32_t formats(Direction direction, uint16_t device) {
         std::lock_guard lock(mutex_);
         auto &mask = (direction == Direction::output ? output_masks_ : input_masks_)[device];
-        if (!mask) mask = format_mask([&](const PcmWaveFormat &f) { return supported(direction, device, f); });
+        if (!mask) {
+            std::map<std::pair<uint32_t, uint16_t>, bool> taken;
+            mask = format_mask([&](const PcmWaveFormat &f) {
+                const auto [at, asked] = taken.try_emplace({f.samples_per_sec, f.channels});
+                if (asked) {
+                    const uint16_t align = static_cast<uint16_t>(2 * f.channels);
+                    const PcmWaveFormat sixteen{WAVE_FORMAT_PCM,           f.channels, f.samples_per_sec,
+                                                f.samples_per_sec * align, align,      16};
+                    at->second = supported(direction, device, sixteen);
+                }
+                return at->second;
+            });
+        }
         return *mask;
     }
 

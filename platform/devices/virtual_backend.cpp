@@ -119,6 +119,7 @@ public:
 
     MMRESULT caps(uint16_t device, WAVEOUTCAPS &caps) override {
         std::lock_guard lock(mutex_);
+        ++output_caps_reads_;
         if (device >= outputs_.size()) return MMSYSERR_BADDEVICEID;
         const virtual_wave::Device &d = outputs_[device].config;
         fill_caps(caps, d);
@@ -181,6 +182,11 @@ public:
         return device < outputs_.size() ? outputs_[device].volume : 0;
     }
 
+    unsigned output_caps_reads() {
+        std::lock_guard lock(mutex_);
+        return output_caps_reads_;
+    }
+
     void unplug(Direction direction, uint16_t device) {
         {
             std::lock_guard lock(mutex_);
@@ -203,6 +209,7 @@ private:
         for (const auto &d : config.inputs) inputs_.push_back(DeviceState{d, false, 0xFFFFFFFF, {}});
         for (const auto &d : config.outputs) outputs_.push_back(DeviceState{d, false, 0xFFFFFFFF, {}});
         played_kept_ = std::max<std::size_t>(config.played_kept, 1);
+        output_caps_reads_ = 0;
     }
 
     std::vector<DeviceState> &devices(Direction direction) {
@@ -274,6 +281,7 @@ private:
     }
 
     std::size_t played_kept_ = SIZE_MAX;
+    unsigned output_caps_reads_ = 0;
     std::mutex mutex_;
     std::vector<DeviceState> inputs_, outputs_;
     std::shared_ptr<const virtual_wave::Source> source_;
@@ -388,6 +396,7 @@ void release() { use_wave_backend_from_environment(); }
 void set_input_source(Source source) { the_backend().set_source(std::move(source)); }
 Played played(uint16_t output_device) { return the_backend().played(output_device); }
 uint32_t volume(uint16_t output_device) { return the_backend().volume(output_device); }
+unsigned output_caps_reads() { return the_backend().output_caps_reads(); }
 void unplug_input(uint16_t device) { the_backend().unplug(Direction::input, device); }
 void unplug_output(uint16_t device) { the_backend().unplug(Direction::output, device); }
 void update() { the_backend().update_all(); }

@@ -71,6 +71,8 @@ struct Played {
 };
 HL_TEST_API Played played(uint16_t output_device);
 HL_TEST_API uint32_t volume(uint16_t output_device);
+// Output capability reads (waveOutGetDevCaps) since configure().
+HL_TEST_API unsigned output_caps_reads();
 
 // The device goes away: open handles fail from now on, and their pending buffers
 // are marked done.

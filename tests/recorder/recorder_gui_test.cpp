@@ -364,6 +364,21 @@ private slots:
         app_.reset();
     }
 
+    // hlrec --record: a new recording starts at launch, with no recovery question in its way.
+    void record_option_starts_a_new_recording_at_once()
+    {
+        cleanup();
+        auto recorder = std::make_unique<WatchedRecorder>(log_);
+        recorder_ = recorder.get();
+        app_ = std::make_unique<CHlrecApp>(std::move(recorder));
+        QVERIFY(app_->start(QString(), true));
+        QCoreApplication::processEvents();
+        QCOMPARE(view().state(), ViewState::Recording);
+        QCOMPARE(doc().busy_state(), uint16_t{STATUS_RECORDING});
+        advance(21000);
+        QCOMPARE(view().state(), ViewState::Ready);
+    }
+
     void starts_empty_with_20_seconds_and_low()
     {
         QVERIFY(!view().play_button().isEnabled());

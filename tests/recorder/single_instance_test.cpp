@@ -93,6 +93,25 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(received[0][0].toString(), QDir::current().absoluteFilePath(QStringLiteral("relative.lbr")));
     }
+
+    // --record is a documented option, and starts only a new recording, never one with a file.
+    void record_option_is_offered_and_takes_no_file()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess help;
+        help.setProcessEnvironment(env);
+        help.start(QStringLiteral(HLREC_PROGRAM), {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(10000));
+        QVERIFY(QString::fromUtf8(help.readAllStandardOutput()).contains(QStringLiteral("--record")));
+
+        QProcess both;
+        both.setProcessEnvironment(env);
+        both.start(QStringLiteral(HLREC_PROGRAM), {QStringLiteral("--record"), QStringLiteral("message.lbr")});
+        QVERIFY(both.waitForFinished(20000));
+        QCOMPARE(both.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(both.readAllStandardError()).contains(QStringLiteral("give it no FILE")));
+    }
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

@@ -20,6 +20,7 @@
 
 #include "platform/devices/midi_out.h"
 #include "platform/devices/wave.h"
+#include "platform/devices/wave_backend.h"
 #include "tests/platform/devices/wave_buffer.h"
 
 using hl::test::voice_format;
@@ -147,6 +148,23 @@ TEST(RealDevices, AnAnsweringServerGivesItsDevicesWithTheirNames) {
     EXPECT_STREQ(in.szPname, "Harborlark-Source");
     const uint16_t channels = in.wChannels;
     EXPECT_EQ(channels, 1);
+}
+
+// A device's format mask, read once for the whole device, says what asking for each format says.
+TEST(RealDevices, CapabilityMasksAnswerAsEachFormatQueryDoes) {
+    REQUIRE_SERVER("PULSE_SERVER", "PulseAudio");
+    const uint16_t outputs = waveOutGetNumDevs();
+    ASSERT_GT(outputs, 0);
+    for (uint16_t device = 0; device < outputs; ++device) {
+        WAVEOUTCAPS caps{};
+        ASSERT_EQ(waveOutGetDevCaps(device, &caps, sizeof caps), MMSYSERR_NOERROR);
+        const uint32_t asked = hl::devices::format_mask([device](const PcmWaveFormat &format) {
+            HWAVEOUT out = 0;
+            return waveOutOpen(&out, device, &format, nullptr, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+        });
+        const uint32_t formats = caps.dwFormats;  // the record is packed
+        EXPECT_EQ(formats, asked) << caps.szPname;
+    }
 }
 
 // Ends every playback stream of this process on the server, as the server does when
