@@ -62,6 +62,28 @@ template <int M>
     for (int n = 0; n < 32; ++n) out[n] = acc[n];
 }
 
+// The same sums from 16-bit halves, for vector units that multiply only 16-bit lanes:
+// v w = high w 65536 + low w (mod 2^32), and only the low 16 bits of high w count.
+// low w stays within 32768 * 4710 < 2^28, so each product is exact in 32 bits; the sums
+// wrap in 32 and 16 bits as the whole products do.
+[[gnu::always_inline]] inline void window_slot(const int16_t (*__restrict low)[64],
+                                               const int16_t (*__restrict high)[64], int newest,
+                                               const int16_t *__restrict window, uint32_t *__restrict out) {
+    uint32_t low_sum[32] = {};
+    uint16_t high_sum[32] = {};
+    for (int j = 0; j < 8; ++j) {
+        const int even = (newest + 2 * j) & 15, odd = (newest + 2 * j + 1) & 15;
+        const int16_t *__restrict w_even = window + 64 * j;
+        const int16_t *__restrict w_odd = window + 64 * j + 32;
+        for (int n = 0; n < 32; ++n) {
+            low_sum[n] +=
+                static_cast<uint32_t>(low[even][n] * w_even[n]) + static_cast<uint32_t>(low[odd][n + 32] * w_odd[n]);
+            high_sum[n] += static_cast<uint16_t>(high[even][n] * w_even[n] + high[odd][n + 32] * w_odd[n]);
+        }
+    }
+    for (int n = 0; n < 32; ++n) out[n] = low_sum[n] + (static_cast<uint32_t>(high_sum[n]) << 16);
+}
+
 void compute_synthesis_tables() {
     for (int half = 16; half >= 1; half /= 2) {
         for (int k = 0; k < half; ++k) {
@@ -73,6 +95,7 @@ void compute_synthesis_tables() {
         // The coefficients are kept in single precision, as the format's tables are.
         const float d = synthesis_window_coefficient(i);
         g_tables.window[i] = -static_cast<int32_t>(std::lround(static_cast<double>(d) * 4096.0));
+        g_tables.window16[i] = static_cast<int16_t>(g_tables.window[i]);
     }
 }
 
@@ -100,14 +123,26 @@ void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
     // The standard's V vector from the 32 DCT values: V[i] = X[16 + i] for
     // i < 16, 0 at 16, then -X[48 - i] and -X[i - 48] by the cosine symmetry.
     newest_ = (newest_ + 15) & 15;
+    uint32_t acc[32];
+#ifdef HL_LBR_WINDOW_32
     int32_t *v = ring_[newest_];
+#else
+    int32_t v[64];
+#endif
     for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
     v[16] = 0;
     for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
-
-    uint32_t acc[32];
+#ifdef HL_LBR_WINDOW_32
     window_slot(ring_, newest_, g_tables.window, acc);
+#else
+    for (int i = 0; i < 64; ++i) {
+        const auto low = static_cast<int16_t>(v[i]);
+        ring_low_[newest_][i] = low;
+        ring_high_[newest_][i] = static_cast<int16_t>((static_cast<uint32_t>(v[i]) - static_cast<uint32_t>(low)) >> 16);
+    }
+    window_slot(ring_low_, ring_high_, newest_, g_tables.window16, acc);
+#endif
     for (int n = 0; n < 32; ++n) {
         const int32_t sample = static_cast<int32_t>(acc[n]) >> 12;
         pcm[n] = static_cast<int16_t>(sample > 32767 ? 32767 : (sample < -32767 ? -32767 : sample));
