@@ -42,6 +42,7 @@ template <int M>
     }
 }
 
+#ifdef HL_LBR_WINDOW_32
 // 16 window taps over the ring, all 32 output samples at once. Products and
 // sums wrap in 32 bits, so they are done unsigned. The sums stay in a local
 // array, which nothing else can alias, so the compiler keeps them in vector
@@ -61,8 +62,8 @@ template <int M>
     }
     for (int n = 0; n < 32; ++n) out[n] = acc[n];
 }
-
-// The same sums from 16-bit halves, for vector units that multiply only 16-bit lanes:
+#else
+// 16 window taps from 16-bit halves, for vector units that multiply only 16-bit lanes:
 // v w = high w 65536 + low w (mod 2^32), and only the low 16 bits of high w count.
 // low w stays within 32768 * 4710 < 2^28, so each product is exact in 32 bits; the sums
 // wrap in 32 and 16 bits as the whole products do.
@@ -83,6 +84,7 @@ template <int M>
     }
     for (int n = 0; n < 32; ++n) out[n] = low_sum[n] + (static_cast<uint32_t>(high_sum[n]) << 16);
 }
+#endif
 
 void compute_synthesis_tables() {
     for (int half = 16; half >= 1; half /= 2) {
