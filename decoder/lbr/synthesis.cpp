@@ -3,6 +3,10 @@
 #include "decoder/lbr/synthesis_window_table.h"
 #include "common/vector_clones.h"
 
+#ifndef HL_LBR_WINDOW_32
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -63,26 +67,41 @@ template <int M>
     for (int n = 0; n < 32; ++n) out[n] = acc[n];
 }
 #else
-// 16 window taps from 16-bit halves, for vector units that multiply only 16-bit lanes:
-// v w = high w 65536 + low w (mod 2^32), and only the low 16 bits of high w count.
-// low w stays within 32768 * 4710 < 2^28, so each product is exact in 32 bits; the sums
-// wrap in 32 and 16 bits as the whole products do.
+// Eight values v as their signed low 16 bits and the 16 above, v = high 65536 + low
+// (mod 2^32); both are within 16 bits, so the packing never saturates.
+[[gnu::always_inline]] inline void split_halves(const int32_t *v, __m128i &low, __m128i &high) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 4));
+    const __m128i a_low = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16), b_low = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+    low = _mm_packs_epi32(a_low, b_low);
+    high = _mm_packs_epi32(_mm_srai_epi32(_mm_sub_epi32(a, a_low), 16), _mm_srai_epi32(_mm_sub_epi32(b, b_low), 16));
+}
+
+// 16 window taps from 16-bit halves: v w = high w 65536 + low w (mod 2^32). The
+// multiply-add takes an even and an odd tap at once; its sums wrap modulo 2^32 as
+// the whole products do, so the result is the same for any input.
 [[gnu::always_inline]] inline void window_slot(const int16_t (*__restrict low)[64],
                                                const int16_t (*__restrict high)[64], int newest,
-                                               const int16_t *__restrict window, uint32_t *__restrict out) {
-    uint32_t low_sum[32] = {};
-    uint16_t high_sum[32] = {};
-    for (int j = 0; j < 8; ++j) {
-        const int even = (newest + 2 * j) & 15, odd = (newest + 2 * j + 1) & 15;
-        const int16_t *__restrict w_even = window + 64 * j;
-        const int16_t *__restrict w_odd = window + 64 * j + 32;
-        for (int n = 0; n < 32; ++n) {
-            low_sum[n] +=
-                static_cast<uint32_t>(low[even][n] * w_even[n]) + static_cast<uint32_t>(low[odd][n + 32] * w_odd[n]);
-            high_sum[n] += static_cast<uint16_t>(high[even][n] * w_even[n] + high[odd][n + 32] * w_odd[n]);
+                                               const int16_t (*__restrict window)[64], uint32_t *__restrict out) {
+    // Half the outputs at a time, so that the sums stay in the 16 registers.
+    for (int half = 0; half < 2; ++half) {
+        __m128i low_sum[4], high_sum[4];
+        for (int q = 0; q < 4; ++q) low_sum[q] = high_sum[q] = _mm_setzero_si128();
+        for (int j = 0; j < 8; ++j) {
+            const int k = (newest + 2 * j) & 15;
+            const auto *l = reinterpret_cast<const __m128i *>(low[k]) + 4 * half;
+            const auto *h = reinterpret_cast<const __m128i *>(high[k]) + 4 * half;
+            const auto *w = reinterpret_cast<const __m128i *>(window[j]) + 4 * half;
+            for (int q = 0; q < 4; ++q) {
+                const __m128i taps = _mm_load_si128(w + q);
+                low_sum[q] = _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(l + q), taps), low_sum[q]);
+                high_sum[q] = _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(h + q), taps), high_sum[q]);
+            }
         }
+        for (int q = 0; q < 4; ++q)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out) + 4 * half + q,
+                             _mm_add_epi32(low_sum[q], _mm_slli_epi32(high_sum[q], 16)));
     }
-    for (int n = 0; n < 32; ++n) out[n] = low_sum[n] + (static_cast<uint32_t>(high_sum[n]) << 16);
 }
 #endif
 
@@ -97,7 +116,12 @@ void compute_synthesis_tables() {
         // The coefficients are kept in single precision, as the format's tables are.
         const float d = synthesis_window_coefficient(i);
         g_tables.window[i] = -static_cast<int32_t>(std::lround(static_cast<double>(d) * 4096.0));
-        g_tables.window16[i] = static_cast<int16_t>(g_tables.window[i]);
+    }
+    for (int j = 0; j < 8; ++j) {
+        for (int n = 0; n < 32; ++n) {
+            g_tables.window_pairs[j][2 * n] = static_cast<int16_t>(g_tables.window[64 * j + n]);
+            g_tables.window_pairs[j][2 * n + 1] = static_cast<int16_t>(g_tables.window[64 * j + 32 + n]);
+        }
     }
 }
 
@@ -138,12 +162,22 @@ void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
 #ifdef HL_LBR_WINDOW_32
     window_slot(ring_, newest_, g_tables.window, acc);
 #else
-    for (int i = 0; i < 64; ++i) {
-        const auto low = static_cast<int16_t>(v[i]);
-        ring_low_[newest_][i] = low;
-        ring_high_[newest_][i] = static_cast<int16_t>((static_cast<uint32_t>(v[i]) - static_cast<uint32_t>(low)) >> 16);
+    for (int g = 0; g < 4; ++g) {
+        __m128i low, high, older_low, older_high;
+        split_halves(v + 8 * g, low, high);
+        split_halves(v + 32 + 8 * g, older_low, older_high);
+        auto *pl = reinterpret_cast<__m128i *>(pairs_low_[newest_]) + 2 * g;
+        auto *ph = reinterpret_cast<__m128i *>(pairs_high_[newest_]) + 2 * g;
+        auto *ol = reinterpret_cast<__m128i *>(older_low_) + g;
+        auto *oh = reinterpret_cast<__m128i *>(older_high_) + g;
+        _mm_store_si128(pl, _mm_unpacklo_epi16(low, _mm_load_si128(ol)));
+        _mm_store_si128(pl + 1, _mm_unpackhi_epi16(low, _mm_load_si128(ol)));
+        _mm_store_si128(ph, _mm_unpacklo_epi16(high, _mm_load_si128(oh)));
+        _mm_store_si128(ph + 1, _mm_unpackhi_epi16(high, _mm_load_si128(oh)));
+        _mm_store_si128(ol, older_low);
+        _mm_store_si128(oh, older_high);
     }
-    window_slot(ring_low_, ring_high_, newest_, g_tables.window16, acc);
+    window_slot(pairs_low_, pairs_high_, newest_, g_tables.window_pairs, acc);
 #endif
     for (int n = 0; n < 32; ++n) {
         const int32_t sample = static_cast<int32_t>(acc[n]) >> 12;
