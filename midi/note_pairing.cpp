@@ -2,19 +2,12 @@
 
 namespace hl::midi {
 
-CMIDIEVENT *PairingIndex::take(const EventList &events, uint8_t note) {
-    if (!valid_) {
-        for (auto &open : open_) open.clear();
-        for (const CMIDIEVENT &event : events)
-            if (event.ISNOTEON() && !event.NOTEOFF)
-                open_[event.MESSAGE[1] & 0x7F].push_back(const_cast<CMIDIEVENT *>(&event));
-        valid_ = true;
-    }
-    auto &open = open_[note & 0x7F];
-    if (open.empty()) return nullptr;
-    CMIDIEVENT *note_on = open.back();
-    open.pop_back();
-    return note_on;
+void PairingIndex::rebuild(const EventList &events) {
+    for (auto &open : open_) open.clear();
+    for (const CMIDIEVENT &event : events)
+        if (event.ISNOTEON() && !event.NOTEOFF)
+            open_[event.MESSAGE[1] & 0x7F].push_back(const_cast<CMIDIEVENT *>(&event));
+    valid_ = true;
 }
 
 bool PairingIndex::take_all(std::vector<CMIDIEVENT *> &out) {

@@ -19,7 +19,14 @@ public:
         if (valid_) open_[note_on->MESSAGE[1] & 0x7F].push_back(note_on);
     }
     // Takes the free note-on nearest to the end of `events` for `note`, or null.
-    CMIDIEVENT *take(const EventList &events, uint8_t note);
+    CMIDIEVENT *take(const EventList &events, uint8_t note) {
+        if (!valid_) rebuild(events);
+        auto &open = open_[note & 0x7F];
+        if (open.empty()) return nullptr;
+        CMIDIEVENT *note_on = open.back();
+        open.pop_back();
+        return note_on;
+    }
     void invalidate();
     // Every free note-on, when the index knows them (else false); the index then holds none.
     bool take_all(std::vector<CMIDIEVENT *> &out);
@@ -27,6 +34,8 @@ public:
     void reset_empty();
 
 private:
+    void rebuild(const EventList &events);
+
     std::array<std::vector<CMIDIEVENT *>, 128> open_;
     bool valid_ = true;
 };

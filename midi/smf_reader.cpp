@@ -39,28 +39,37 @@ public:
     bool read_track(bool &error);
 
 private:
-    // Every byte of the file passes here: it counts down the chunk and reports progress.
+    // Every byte of the file passes here. Within `limit_` a byte is buffered, lies
+    // within the file and has no progress to tell, so most bytes take one test.
     bool byte(uint8_t &out) {
-        --chunk_left_;
-        ++bytes_read_;
-        // One test on the way of most bytes: buffered, within the file, no progress to tell.
-        if (position_ == count_ || bytes_read_ > file_size_ || progress_routine) [[unlikely]]
+        if (next_ == limit_) [[unlikely]]
             return next_byte(out);
-        out = buffer_[position_++];
+        out = *next_++;
         return true;
     }
     bool next_byte(uint8_t &out) {
-        if (progress_routine && file_size_) report_progress();
-        if (bytes_read_ > file_size_) return false;
-        if (position_ == count_) {
+        if (bytes_read() >= file_size_) return false;
+        if (next_ == buffer_ + count_) {
             const LONG got = mmioRead(file_, buffer_, READ_BUFFER_SIZE);
             if (got <= 0) return false;
+            buffered_before_ += count_;
             count_ = static_cast<uint32_t>(got);
-            position_ = 0;
+            next_ = buffer_;
         }
-        out = buffer_[position_++];
+        out = *next_++;
+        // While someone follows the progress, every byte comes this way.
+        if (progress_routine) {
+            report_progress();
+            limit_ = next_;
+        } else {
+            limit_ = buffer_ + std::min<uint32_t>(count_, file_size_ - buffered_before_);
+        }
         return true;
     }
+    uint32_t bytes_read() const { return buffered_before_ + static_cast<uint32_t>(next_ - buffer_); }
+    // Counted modulo 2^32, as a read past the chunk's end runs on into what follows.
+    uint32_t chunk_left() const { return chunk_end_ - bytes_read(); }
+    void start_chunk(uint32_t length) { chunk_end_ = bytes_read() + length; }
     bool number(uint32_t &out, int bytes) {
         out = 0;
         for (int i = 0; i < bytes; ++i) {
@@ -91,7 +100,7 @@ private:
     }
     void report_progress() {
         const auto percent =
-            static_cast<uint16_t>(std::min<uint64_t>(100, static_cast<uint64_t>(bytes_read_) * 100 / file_size_));
+            static_cast<uint16_t>(std::min<uint64_t>(100, static_cast<uint64_t>(bytes_read()) * 100 / file_size_));
         if (percent == last_percent_) return;
         last_percent_ = percent;
         progress_routine(percent);
@@ -102,11 +111,13 @@ private:
     CMIDIFILE &song_;
     HMMIO file_;
     uint8_t *buffer_;
-    uint32_t start_;  // of the Standard MIDI File in the file
-    uint32_t count_ = 0, position_ = 0;
-    uint32_t chunk_left_ = 0;
+    uint32_t start_;                // of the Standard MIDI File in the file
+    uint32_t count_ = 0;            // bytes in the buffer
+    uint32_t buffered_before_ = 0;  // bytes read before the buffer's first
+    const uint8_t *next_ = buffer_, *limit_ = buffer_;
+    uint32_t chunk_end_ = 0;  // bytes_read() at the end of the chunk
     uint32_t tick_ = 0;
-    uint32_t file_size_ = 0, bytes_read_ = 0;
+    uint32_t file_size_ = 0;
     uint16_t last_percent_ = 0;
     std::vector<uint8_t> long_data_;
     std::unique_lock<std::recursive_mutex> *yield_;
@@ -117,7 +128,7 @@ bool SmfReader::read_header() {
     uint32_t id, value;
     if (!number(id, 4) || id != 0x4D546864) return false;  // "MThd"
     if (!number(value, 4)) return false;
-    chunk_left_ = value;  // counted down by the reads that follow
+    start_chunk(value);
     if (!number(value, 2)) return false;
     song_.FORMAT = static_cast<int16_t>(value);
     if (!number(value, 2)) return false;
@@ -125,13 +136,13 @@ bool SmfReader::read_header() {
     if (!number(value, 2)) return false;
     song_.DIVISION = static_cast<uint16_t>(value);
     uint8_t skipped;
-    while (chunk_left_ != 0 && byte(skipped)) {}
+    while (chunk_left() != 0 && byte(skipped)) {}
     return true;
 }
 
 bool SmfReader::read_track(bool &error) {
     error = false;
-    const uint32_t offset = start_ + bytes_read_;
+    const uint32_t offset = start_ + bytes_read();
     uint8_t first;
     if (!byte(first)) return false;
     uint32_t rest;
@@ -155,10 +166,10 @@ bool SmfReader::read_track(bool &error) {
         song_.DELETETRACK(track);
         return false;
     }
-    chunk_left_ = length;
+    start_chunk(length);
     tick_ = 0;
     uint8_t running = 0;
-    while (chunk_left_ != 0) {
+    while (chunk_left() != 0) {
         if (yield_ && ++events_since_yield_ == EVENTS_PER_HOLD) {
             events_since_yield_ = 0;
             yield_->unlock();

@@ -12,11 +12,15 @@
 CMIDITRACK::CMIDITRACK(CMIDIFILE *song) : SONG(song) {}
 
 // Beside the additions that use it, so that they make their events without a call.
-CMIDIEVENT *CMIDIEVENT::make(CMIDITRACK *track) {
+[[gnu::always_inline]] inline CMIDIEVENT *CMIDIEVENT::make(CMIDITRACK *track) {
     void *slot = nullptr;
-    try {
-        slot = track->SONG->event_pool().allocate();
-    } catch (const std::bad_alloc &) {}
+    if (hl::midi::EventPool *pool = track->SONG->EVENTPOOL.get()) [[likely]] {
+        slot = pool->allocate();
+    } else {
+        try {
+            slot = track->SONG->event_pool().allocate();
+        } catch (const std::bad_alloc &) {}
+    }
     if (!slot) return nullptr;
     auto *event = ::new (slot) CMIDIEVENT(track);
     event->POOLED = true;
@@ -25,7 +29,16 @@ CMIDIEVENT *CMIDIEVENT::make(CMIDITRACK *track) {
 
 CMIDITRACK::~CMIDITRACK() {
     DYING = true;
-    EVENTS.clear_and_dispose([](CMIDIEVENT *event) { delete event; });
+    // The pool is looked up once, not through each event's track and song.
+    hl::midi::EventPool *pool = SONG->EVENTPOOL.get();
+    EVENTS.clear_and_dispose([pool](CMIDIEVENT *event) {
+        if (event->POOLED) {
+            event->~CMIDIEVENT();
+            pool->release(event);
+        } else {
+            delete event;
+        }
+    });
 }
 
 hl::midi::PairingIndex &CMIDITRACK::pairing() {
@@ -116,20 +129,37 @@ CMIDIEVENT *CMIDITRACK::ADDSHORTEVENT(uint32_t ticks, uint16_t kind, uint16_t ch
     if (status_kind == 0x90 && CHANNEL == -1) CHANNEL = ch;
 
     const bool playing_load = hl::midi::load_for_play();
-    if (playing_load)
-        EVENTS.push_back(*event);
+    if (playing_load || (!bank_select && (EVENTS.empty() || EVENTS.back().TICKS <= ticks)))
+        EVENTS.push_back(*event);  // as a file is read: no search
     else if (bank_select)
         EVENTS.push_front(*event);
     else
         insert_sorted(event);
 
-    if (event->ISNOTEON()) note_placed(event, playing_load);
+    const bool note_on = event->ISNOTEON(), note_off = event->ISNOTEOFF();
     if (!SONG->LOADING) hl::midi::playback_engine().invalidate_snapshot();  // a load does it once
     if (playing_load) {
-        if (event->ISNOTEOFF()) note_list_changed();
+        if (note_on || note_off) note_list_changed();
         return event;
     }
-    if (event->ISNOTEOFF() && !pair_note_off(event)) {
+    bool kept = true;
+    if (&EVENTS.back() == event && PAIRING) {
+        // Appended, as a file is read: the index answers without a call.
+        if (note_on) {
+            PAIRING->appended(event);
+        } else if (note_off) {
+            CMIDIEVENT *paired = PAIRING->take(EVENTS, event->MESSAGE[1]);
+            if (paired) {
+                paired->NOTEOFF = event;
+                event->NOTEON = paired;
+            }
+            kept = paired != nullptr;
+        }
+    } else {
+        if (note_on) note_placed(event, false);
+        if (note_off) kept = pair_note_off(event);
+    }
+    if (!kept) {
         event->REMOVEFROMLIST();
         delete event;
         return nullptr;

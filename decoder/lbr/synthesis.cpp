@@ -3,6 +3,10 @@
 #include "decoder/lbr/synthesis_window_table.h"
 #include "common/vector_clones.h"
 
+#ifndef HL_LBR_WINDOW_32
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -42,6 +46,7 @@ template <int M>
     }
 }
 
+#ifdef HL_LBR_WINDOW_32
 // 16 window taps over the ring, all 32 output samples at once. Products and
 // sums wrap in 32 bits, so they are done unsigned. The sums stay in a local
 // array, which nothing else can alias, so the compiler keeps them in vector
@@ -61,6 +66,44 @@ template <int M>
     }
     for (int n = 0; n < 32; ++n) out[n] = acc[n];
 }
+#else
+// Eight values v as their signed low 16 bits and the 16 above, v = high 65536 + low
+// (mod 2^32); both are within 16 bits, so the packing never saturates.
+[[gnu::always_inline]] inline void split_halves(const int32_t *v, __m128i &low, __m128i &high) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 4));
+    const __m128i a_low = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16), b_low = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+    low = _mm_packs_epi32(a_low, b_low);
+    high = _mm_packs_epi32(_mm_srai_epi32(_mm_sub_epi32(a, a_low), 16), _mm_srai_epi32(_mm_sub_epi32(b, b_low), 16));
+}
+
+// 16 window taps from 16-bit halves: v w = high w 65536 + low w (mod 2^32). The
+// multiply-add takes an even and an odd tap at once; its sums wrap modulo 2^32 as
+// the whole products do, so the result is the same for any input.
+[[gnu::always_inline]] inline void window_slot(const int16_t (*__restrict low)[64],
+                                               const int16_t (*__restrict high)[64], int newest,
+                                               const int16_t (*__restrict window)[64], uint32_t *__restrict out) {
+    // Half the outputs at a time, so that the sums stay in the 16 registers.
+    for (int half = 0; half < 2; ++half) {
+        __m128i low_sum[4], high_sum[4];
+        for (int q = 0; q < 4; ++q) low_sum[q] = high_sum[q] = _mm_setzero_si128();
+        for (int j = 0; j < 8; ++j) {
+            const int k = (newest + 2 * j) & 15;
+            const auto *l = reinterpret_cast<const __m128i *>(low[k]) + 4 * half;
+            const auto *h = reinterpret_cast<const __m128i *>(high[k]) + 4 * half;
+            const auto *w = reinterpret_cast<const __m128i *>(window[j]) + 4 * half;
+            for (int q = 0; q < 4; ++q) {
+                const __m128i taps = _mm_load_si128(w + q);
+                low_sum[q] = _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(l + q), taps), low_sum[q]);
+                high_sum[q] = _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(h + q), taps), high_sum[q]);
+            }
+        }
+        for (int q = 0; q < 4; ++q)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out) + 4 * half + q,
+                             _mm_add_epi32(low_sum[q], _mm_slli_epi32(high_sum[q], 16)));
+    }
+}
+#endif
 
 void compute_synthesis_tables() {
     for (int half = 16; half >= 1; half /= 2) {
@@ -73,6 +116,12 @@ void compute_synthesis_tables() {
         // The coefficients are kept in single precision, as the format's tables are.
         const float d = synthesis_window_coefficient(i);
         g_tables.window[i] = -static_cast<int32_t>(std::lround(static_cast<double>(d) * 4096.0));
+    }
+    for (int j = 0; j < 8; ++j) {
+        for (int n = 0; n < 32; ++n) {
+            g_tables.window_pairs[j][2 * n] = static_cast<int16_t>(g_tables.window[64 * j + n]);
+            g_tables.window_pairs[j][2 * n + 1] = static_cast<int16_t>(g_tables.window[64 * j + 32 + n]);
+        }
     }
 }
 
@@ -100,14 +149,36 @@ void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
     // The standard's V vector from the 32 DCT values: V[i] = X[16 + i] for
     // i < 16, 0 at 16, then -X[48 - i] and -X[i - 48] by the cosine symmetry.
     newest_ = (newest_ + 15) & 15;
+    uint32_t acc[32];
+#ifdef HL_LBR_WINDOW_32
     int32_t *v = ring_[newest_];
+#else
+    int32_t v[64];
+#endif
     for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
     v[16] = 0;
     for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
-
-    uint32_t acc[32];
+#ifdef HL_LBR_WINDOW_32
     window_slot(ring_, newest_, g_tables.window, acc);
+#else
+    for (int g = 0; g < 4; ++g) {
+        __m128i low, high, older_low, older_high;
+        split_halves(v + 8 * g, low, high);
+        split_halves(v + 32 + 8 * g, older_low, older_high);
+        auto *pl = reinterpret_cast<__m128i *>(pairs_low_[newest_]) + 2 * g;
+        auto *ph = reinterpret_cast<__m128i *>(pairs_high_[newest_]) + 2 * g;
+        auto *ol = reinterpret_cast<__m128i *>(older_low_) + g;
+        auto *oh = reinterpret_cast<__m128i *>(older_high_) + g;
+        _mm_store_si128(pl, _mm_unpacklo_epi16(low, _mm_load_si128(ol)));
+        _mm_store_si128(pl + 1, _mm_unpackhi_epi16(low, _mm_load_si128(ol)));
+        _mm_store_si128(ph, _mm_unpacklo_epi16(high, _mm_load_si128(oh)));
+        _mm_store_si128(ph + 1, _mm_unpackhi_epi16(high, _mm_load_si128(oh)));
+        _mm_store_si128(ol, older_low);
+        _mm_store_si128(oh, older_high);
+    }
+    window_slot(pairs_low_, pairs_high_, newest_, g_tables.window_pairs, acc);
+#endif
     for (int n = 0; n < 32; ++n) {
         const int32_t sample = static_cast<int32_t>(acc[n]) >> 12;
         pcm[n] = static_cast<int16_t>(sample > 32767 ? 32767 : (sample < -32767 ? -32767 : sample));
