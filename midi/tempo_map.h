@@ -32,7 +32,7 @@ struct TempoEntry {
 
 /** Milliseconds that `tempo` takes for `ticks` at `division` ticks per quarter note, rounded
  * down (wrapping to 32 bits); 0 for a division of 0. */
-uint32_t ticks_to_ms(uint32_t tempo, uint32_t ticks, uint16_t division);
+HL_API uint32_t ticks_to_ms(uint32_t tempo, uint32_t ticks, uint16_t division);
 
 /** The tempo entries of one song. `division` (ticks per quarter note) is the song's, passed in
  * so that the entries' times can be computed. Entry pointers stay valid until the entry is
