@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "encoder/analysis_window.h"
+#include "encoder/lanes.h"
 #include "common/vector_clones.h"
 
 namespace hl::lbrenc {
@@ -73,6 +74,10 @@ template <int N>
 constexpr int kWindowShift = 19;
 struct Window {
     int16_t reversed[kAnalysisWindowTaps];
+#ifdef HL_LBRENC_SSE2
+    // The taps of phases 2p and 2p + 1 side by side, for SSE2's multiply-and-add of pairs.
+    alignas(16) int16_t paired[kAnalysisWindowTaps / 128][64][2];
+#endif
     Window() {
         constexpr int drop = kAnalysisWindowShift - kWindowShift;
         for (int m = 0; m < kAnalysisWindowTaps; ++m) {
@@ -80,9 +85,40 @@ struct Window {
             int32_t magnitude = (std::abs(k) + (1 << (drop - 1))) >> drop;
             reversed[m] = static_cast<int16_t>(k < 0 ? -magnitude : magnitude);
         }
+#ifdef HL_LBRENC_SSE2
+        for (int p = 0; p < kAnalysisWindowTaps / 128; ++p)
+            for (int q = 0; q < 64; ++q) {
+                paired[p][q][0] = reversed[q + 128 * p];
+                paired[p][q][1] = reversed[q + 128 * p + 64];
+            }
+#endif
     }
 };
 const Window kWindow;
+
+// z[q] = the sum over the eight phases j of window times sample at q + 64 j.
+[[gnu::always_inline]] inline void window_sums(const int16_t *__restrict s, int32_t (&z)[64]) {
+#ifdef HL_LBRENC_SSE2
+    // Two phases per multiply-and-add: the sums wrap alike in any order, so they stay exact.
+    for (int q = 0; q < 64; q += 8) {
+        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+        for (int p = 0; p < kAnalysisWindowTaps / 128; ++p) {
+            const int16_t *phase = s + q + 128 * p;
+            __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i *>(phase));
+            __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i *>(phase + 64));
+            const __m128i *w = reinterpret_cast<const __m128i *>(kWindow.paired[p][q]);
+            low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(even, odd), _mm_load_si128(w)));
+            high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(even, odd), _mm_load_si128(w + 1)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(z + q), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(z + q + 4), high);
+    }
+#else
+    for (int q = 0; q < 64; ++q) z[q] = 0;
+    for (int j = 0; j < 8; ++j)
+        for (int q = 0; q < 64; ++q) z[q] += int32_t{kWindow.reversed[q + 64 * j]} * s[q + 64 * j];
+#endif
+}
 
 // The window sums carry 19 fractional bits; the result needs 12 (the factor 4096).
 constexpr int kPostShift = kWindowShift - 12;
@@ -104,9 +140,8 @@ HL_VECTOR_CLONES void AnalysisFilterBank::analyse(const int16_t *samples, int32_
     for (int t = 0; t < kSlots; ++t) {
         // the 512 samples of this slot, oldest first: s[511 - i] is the standard's X[i]
         const int16_t *__restrict s = history_.data() + kSubbands * (t + 1);
-        int32_t z[64] = {};
-        for (int j = 0; j < 8; ++j)
-            for (int q = 0; q < 64; ++q) z[q] += int32_t{kWindow.reversed[q + 64 * j]} * s[q + 64 * j];
+        int32_t z[64];
+        window_sums(s, z);
         // Matrixing cos((2k + 1)(i - 16) pi / 64) over Y[i] = z[63 - i], folded onto a 32-point
         // cosine transform.
         a[0][t] = z[47];

@@ -8,6 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/vector_clones.h"
+
+// A build for the SSE2 baseline alone, with no AVX2 clone beside it: there the hot loops take
+// hand-written SSE2 forms of the products that GCC emulates slowly.
+#if defined(__SSE2__) && !defined(__AVX2__) && !defined(HL_VECTOR_CLONES_BUILT)
+#define HL_LBRENC_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace hl::lbrenc {
 
 inline constexpr int kLanes = 8;
