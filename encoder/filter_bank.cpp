@@ -114,8 +114,8 @@ const Window kWindow;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(z + q + 4), high);
     }
 #else
-    for (int q = 0; q < 64; ++q) z[q] = 0;
-    for (int j = 0; j < 8; ++j)
+    for (int q = 0; q < 64; ++q) z[q] = int32_t{kWindow.reversed[q]} * s[q];
+    for (int j = 1; j < 8; ++j)
         for (int q = 0; q < 64; ++q) z[q] += int32_t{kWindow.reversed[q + 64 * j]} * s[q + 64 * j];
 #endif
 }
