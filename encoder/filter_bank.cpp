@@ -29,9 +29,14 @@ struct DctConstants {
 
 const DctConstants kDct;
 
-// Four slots side by side: the transforms of a frame's slots are independent, so each step
-// of one runs on four slots at once.
+// Slots side by side: the transforms of a frame's slots are independent, so each step of one
+// runs on several slots at once; on SSE2 alone two, one register, since GCC moves wider
+// vectors through memory.
+#ifdef HL_LBRENC_SSE2
+constexpr int kSlotLanes = 2;
+#else
 constexpr int kSlotLanes = 4;
+#endif
 using SlotLanes = int64_t __attribute__((vector_size(8 * kSlotLanes)));
 static_assert(kSlots % kSlotLanes == 0);
 
@@ -43,6 +48,24 @@ template <int Shift>
     constexpr uint64_t kBias = uint64_t{1} << 62;
     return reinterpret_cast<SlotLanes>((reinterpret_cast<Unsigned>(v) + kBias) >> Shift) -
            static_cast<int64_t>(kBias >> Shift);
+}
+
+// h c for a constant 0 < c < 2^24 (every one of the transform's is), wrapping as h * c does.
+[[gnu::always_inline]] inline SlotLanes times_constant(SlotLanes h, int64_t c) {
+#ifdef HL_LBRENC_SSE2
+    // GCC's 64-bit product takes three 32-bit ones; with c's high half zero, two do: the low
+    // halves' full product plus the high half's product moved up.
+    __m128i half[sizeof(SlotLanes) / sizeof(__m128i)];
+    std::memcpy(half, &h, sizeof h);
+    const __m128i constant = _mm_set1_epi64x(c);
+    for (__m128i &v : half)
+        v = _mm_add_epi64(_mm_mul_epu32(v, constant),
+                          _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), constant), 32));
+    std::memcpy(&h, half, sizeof h);
+    return h;
+#else
+    return h * c;
+#endif
 }
 
 // X[k] = sum over n of a[n] cos(pi n (2k + 1) / (2N)) by Lee's recursion: the even inputs
@@ -62,7 +85,7 @@ template <int N>
         cosine_transform<H>(even, g);
         cosine_transform<H>(odd, h);
         for (int k = 0; k < H; ++k) {
-            SlotLanes t = shift_down<kDctShift>(h[k] * kDct.level[level][k]);
+            SlotLanes t = shift_down<kDctShift>(times_constant(h[k], kDct.level[level][k]));
             x[k] = g[k] + t;
             x[N - 1 - k] = g[k] - t;
         }
