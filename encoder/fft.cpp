@@ -16,12 +16,15 @@ int32_t q13(double v) { return static_cast<int32_t>(std::lround(v * (1 << kQ)));
 
 // The 128 points as 16 rows of 8 lanes. The butterflies of one stage are independent, so a
 // stage runs row against row; which rows pair depends on the layout.
-constexpr int kRows = 128 / kLanes;
+constexpr int kRowLanes = 8;
+using Row = Lanes8;
+constexpr int kRows = 128 / kRowLanes;
 
 // b times e^(-i pi j / half) with the twiddle (c, s), then the halved sum and difference.
-[[gnu::always_inline]] inline void butterfly(Lanes &ar, Lanes &ai, Lanes &br, Lanes &bi, Lanes c, Lanes s) {
-    Lanes tr = (br * c + bi * s) >> kQ;
-    Lanes ti = (bi * c - br * s) >> kQ;
+template <typename V>
+[[gnu::always_inline]] inline void butterfly(V &ar, V &ai, V &br, V &bi, V c, V s) {
+    V tr = (br * c + bi * s) >> kQ;
+    V ti = (bi * c - br * s) >> kQ;
     br = (ar - tr) >> 1;
     bi = (ai - ti) >> 1;
     ar = (ar + tr) >> 1;
@@ -55,14 +58,15 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
     // 0..3 and lane p = bits 4..6 reversed, they pair whole rows, one twiddle per row, and
     // rows r and r + 1 (r even) start from the eight complex inputs at 8 reverse4(r) and the
     // eight 64 points on.
-    Lanes ar[kRows], ai[kRows];
+    Row ar[kRows], ai[kRows];
     for (int u = 0; u < kRows / 2; ++u) {
         const int32_t *a = in + 16 * reverse3(u);
-        Lanes a0 = load(a), a1 = load(a + kLanes), b0 = load(a + 128), b1 = load(a + 128 + kLanes);
-        Lanes a_re = __builtin_shufflevector(a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
-        Lanes a_im = __builtin_shufflevector(a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
-        Lanes b_re = __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14);
-        Lanes b_im = __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15);
+        Row a0 = load<Row>(a), a1 = load<Row>(a + kRowLanes), b0 = load<Row>(a + 128),
+            b1 = load<Row>(a + 128 + kRowLanes);
+        Row a_re = __builtin_shufflevector(a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
+        Row a_im = __builtin_shufflevector(a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
+        Row b_re = __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14);
+        Row b_im = __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15);
         // the first stage: twiddle 1
         ar[2 * u] = (a_re + b_re) >> 1;
         ai[2 * u] = (a_im + b_im) >> 1;
@@ -72,14 +76,15 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
     for (int half = 2; half < kRows; half *= 2)
         for (int r0 = 0; r0 < kRows; r0 += 2 * half)
             for (int i = 0; i < half; ++i)
-                butterfly(ar[r0 + i], ai[r0 + i], ar[r0 + i + half], ai[r0 + i + half], splat(cos_[half + i]),
-                          splat(sin_[half + i]));
+                butterfly(ar[r0 + i], ai[r0 + i], ar[r0 + i + half], ai[r0 + i + half], splat<Row>(cos_[half + i]),
+                          splat<Row>(sin_[half + i]));
     // Natural order (row = bits 3..6, lane = bits 0..2) for half-sizes 16..64, whose twiddles
-    // run along the lanes. A 129th point repeats the first for the split pass.
-    alignas(32) int32_t zr[kHalf + kLanes];
-    alignas(32) int32_t zi[kHalf + kLanes];
+    // run along the points, so these stages and the split pass take lanes of any width. A
+    // 129th point repeats the first for the split pass.
+    alignas(32) int32_t zr[kHalf + kRowLanes];
+    alignas(32) int32_t zi[kHalf + kRowLanes];
     for (int r = 0; r < kRows; ++r)
-        for (int p = 0; p < kLanes; ++p) {
+        for (int p = 0; p < kRowLanes; ++p) {
             zr[r + kRows * reverse3(p)] = ar[r][p];
             zi[r + kRows * reverse3(p)] = ai[r][p];
         }
@@ -101,8 +106,8 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
         // difference 2i times the odd samples' spectrum.
         Lanes pr = load(zr + k), pi = load(zi + k);
         Lanes mr = load(zr + kHalf - k - (kLanes - 1)), mi = load(zi + kHalf - k - (kLanes - 1));
-        mr = __builtin_shufflevector(mr, mr, 7, 6, 5, 4, 3, 2, 1, 0);
-        mi = __builtin_shufflevector(mi, mi, 7, 6, 5, 4, 3, 2, 1, 0);
+        mr = reversed(mr);
+        mi = reversed(mi);
         Lanes sum_r = pr + mr, sum_i = pi - mi, dif_r = pr - mr, dif_i = pi + mi;
         Lanes c = load(&split_cos_[k]), s = load(&split_sin_[k]);
         store(re + k, sum_r + ((dif_i * c - dif_r * s) >> kQ));
