@@ -1,6 +1,7 @@
 #include "encoder/fft.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "encoder/lanes.h"
@@ -58,7 +59,10 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
     // 0..3 and lane p = bits 4..6 reversed, they pair whole rows, one twiddle per row, and
     // rows r and r + 1 (r even) start from the eight complex inputs at 8 reverse4(r) and the
     // eight 64 points on.
-    Row ar[kRows], ai[kRows];
+    // A row is held as register-wide parts, which the butterflies treat alike.
+    constexpr int kParts = kRowLanes / kLanes;
+    Lanes ar[kRows][kParts], ai[kRows][kParts];
+    auto hold = [](Lanes(&parts)[kParts], Row v) { std::memcpy(parts, &v, sizeof v); };
     for (int u = 0; u < kRows / 2; ++u) {
         const int32_t *a = in + 16 * reverse3(u);
         Row a0 = load<Row>(a), a1 = load<Row>(a + kRowLanes), b0 = load<Row>(a + 128),
@@ -68,16 +72,17 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
         Row b_re = __builtin_shufflevector(b0, b1, 0, 2, 4, 6, 8, 10, 12, 14);
         Row b_im = __builtin_shufflevector(b0, b1, 1, 3, 5, 7, 9, 11, 13, 15);
         // the first stage: twiddle 1
-        ar[2 * u] = (a_re + b_re) >> 1;
-        ai[2 * u] = (a_im + b_im) >> 1;
-        ar[2 * u + 1] = (a_re - b_re) >> 1;
-        ai[2 * u + 1] = (a_im - b_im) >> 1;
+        hold(ar[2 * u], (a_re + b_re) >> 1);
+        hold(ai[2 * u], (a_im + b_im) >> 1);
+        hold(ar[2 * u + 1], (a_re - b_re) >> 1);
+        hold(ai[2 * u + 1], (a_im - b_im) >> 1);
     }
     for (int half = 2; half < kRows; half *= 2)
         for (int r0 = 0; r0 < kRows; r0 += 2 * half)
             for (int i = 0; i < half; ++i)
-                butterfly(ar[r0 + i], ai[r0 + i], ar[r0 + i + half], ai[r0 + i + half], splat<Row>(cos_[half + i]),
-                          splat<Row>(sin_[half + i]));
+                for (int q = 0; q < kParts; ++q)
+                    butterfly(ar[r0 + i][q], ai[r0 + i][q], ar[r0 + i + half][q], ai[r0 + i + half][q],
+                              splat(cos_[half + i]), splat(sin_[half + i]));
     // Natural order (row = bits 3..6, lane = bits 0..2) for half-sizes 16..64, whose twiddles
     // run along the points, so these stages and the split pass take lanes of any width. A
     // 129th point repeats the first for the split pass.
@@ -85,8 +90,8 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
     alignas(32) int32_t zi[kHalf + kRowLanes];
     for (int r = 0; r < kRows; ++r)
         for (int p = 0; p < kRowLanes; ++p) {
-            zr[r + kRows * reverse3(p)] = ar[r][p];
-            zi[r + kRows * reverse3(p)] = ai[r][p];
+            zr[r + kRows * reverse3(p)] = ar[r][p / kLanes][p % kLanes];
+            zi[r + kRows * reverse3(p)] = ai[r][p / kLanes][p % kLanes];
         }
     for (int half = kRows; half < kHalf; half *= 2)
         for (int n0 = 0; n0 < kHalf; n0 += 2 * half)
