@@ -21,11 +21,47 @@ constexpr int kRowLanes = 8;
 using Row = Lanes8;
 constexpr int kRows = 128 / kRowLanes;
 
+#ifdef HL_LBRENC_SSE2
+// A twiddle (c, s) as the 16-bit pairs (c, s) and (-s, c).
+void set_twiddle(int32_t &first, int32_t &second, int32_t c, int32_t s) {
+    first = (c & 0xFFFF) | (s << 16);
+    second = (-s & 0xFFFF) | (c << 16);
+}
+
+// t = (b_re c + b_im s, b_im c - b_re s) >> kQ, wrapping to 32 bits. SSE2 has no 32-bit
+// product, but it multiplies 16-bit pairs and adds them: b = 2^16 h + l with l the low half
+// taken as signed, so each sum is 2^16 (h_re c + h_im s) + (l_re c + l_im s), exactly.
+[[gnu::always_inline]] inline void rotate(Lanes b_re, Lanes b_im, Lanes first, Lanes second, Lanes &t_re, Lanes &t_im) {
+    const __m128i low_half = _mm_set1_epi32(0xFFFF), rounding = _mm_set1_epi32(0x8000);
+    __m128i re = (__m128i)b_re, im = (__m128i)b_im;
+    __m128i low = _mm_or_si128(_mm_and_si128(re, low_half), _mm_slli_epi32(im, 16));
+    __m128i high = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(re, rounding), 16),
+                                _mm_andnot_si128(low_half, _mm_add_epi32(im, rounding)));
+    auto sum = [&](Lanes w) {
+        __m128i pairs = (__m128i)w;
+        __m128i v = _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(high, pairs), 16), _mm_madd_epi16(low, pairs));
+        return (Lanes)_mm_srai_epi32(v, kQ);
+    };
+    t_re = sum(first);
+    t_im = sum(second);
+}
+#else
+void set_twiddle(int32_t &first, int32_t &second, int32_t c, int32_t s) {
+    first = c;
+    second = s;
+}
+
+// t = (b_re c + b_im s, b_im c - b_re s) >> kQ
+[[gnu::always_inline]] inline void rotate(Lanes b_re, Lanes b_im, Lanes c, Lanes s, Lanes &t_re, Lanes &t_im) {
+    t_re = (b_re * c + b_im * s) >> kQ;
+    t_im = (b_im * c - b_re * s) >> kQ;
+}
+#endif
+
 // b times e^(-i pi j / half) with the twiddle (c, s), then the halved sum and difference.
-template <typename V>
-[[gnu::always_inline]] inline void butterfly(V &ar, V &ai, V &br, V &bi, V c, V s) {
-    V tr = (br * c + bi * s) >> kQ;
-    V ti = (bi * c - br * s) >> kQ;
+[[gnu::always_inline]] inline void butterfly(Lanes &ar, Lanes &ai, Lanes &br, Lanes &bi, Lanes first, Lanes second) {
+    Lanes tr, ti;
+    rotate(br, bi, first, second, tr, ti);
     br = (ar - tr) >> 1;
     bi = (ai - ti) >> 1;
     ar = (ar + tr) >> 1;
@@ -37,17 +73,14 @@ constexpr int reverse3(int v) { return ((v & 1) << 2) | (v & 2) | ((v >> 2) & 1)
 }  // namespace
 
 RealFft::RealFft() {
-    cos_[0] = sin_[0] = 0;
-    for (int h = 1; h < kHalf; h *= 2) {
-        for (int j = 0; j < h; ++j) {
-            cos_[h + j] = q13(std::cos(std::numbers::pi * j / h));
-            sin_[h + j] = q13(std::sin(std::numbers::pi * j / h));
-        }
-    }
-    for (int k = 0; k < kFftLines; ++k) {
-        split_cos_[k] = q13(std::cos(2 * std::numbers::pi * k / kFftSize));
-        split_sin_[k] = q13(std::sin(2 * std::numbers::pi * k / kFftSize));
-    }
+    set_twiddle(twiddle_[0][0], twiddle_[1][0], 0, 0);
+    for (int h = 1; h < kHalf; h *= 2)
+        for (int j = 0; j < h; ++j)
+            set_twiddle(twiddle_[0][h + j], twiddle_[1][h + j], q13(std::cos(std::numbers::pi * j / h)),
+                        q13(std::sin(std::numbers::pi * j / h)));
+    for (int k = 0; k < kFftLines; ++k)
+        set_twiddle(split_twiddle_[0][k], split_twiddle_[1][k], q13(std::cos(2 * std::numbers::pi * k / kFftSize)),
+                    -q13(std::sin(2 * std::numbers::pi * k / kFftSize)));
 }
 
 // The even samples form the real part and the odd ones the imaginary part of a 128-point
@@ -82,7 +115,7 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
             for (int i = 0; i < half; ++i)
                 for (int q = 0; q < kParts; ++q)
                     butterfly(ar[r0 + i][q], ai[r0 + i][q], ar[r0 + i + half][q], ai[r0 + i + half][q],
-                              splat(cos_[half + i]), splat(sin_[half + i]));
+                              splat(twiddle_[0][half + i]), splat(twiddle_[1][half + i]));
     // Natural order (row = bits 3..6, lane = bits 0..2) for half-sizes 16..64, whose twiddles
     // run along the points, so these stages and the split pass take lanes of any width. A
     // 129th point repeats the first for the split pass.
@@ -98,7 +131,7 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
             for (int i = 0; i < half; i += kLanes) {
                 int n = n0 + i;
                 Lanes xr = load(zr + n), xi = load(zi + n), yr = load(zr + n + half), yi = load(zi + n + half);
-                butterfly(xr, xi, yr, yi, load(&cos_[half + i]), load(&sin_[half + i]));
+                butterfly(xr, xi, yr, yi, load(&twiddle_[0][half + i]), load(&twiddle_[1][half + i]));
                 store(zr + n, xr);
                 store(zi + n, xi);
                 store(zr + n + half, yr);
@@ -114,9 +147,11 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
         mr = reversed(mr);
         mi = reversed(mi);
         Lanes sum_r = pr + mr, sum_i = pi - mi, dif_r = pr - mr, dif_i = pi + mi;
-        Lanes c = load(&split_cos_[k]), s = load(&split_sin_[k]);
-        store(re + k, sum_r + ((dif_i * c - dif_r * s) >> kQ));
-        store(im + k, sum_i - ((dif_r * c + dif_i * s) >> kQ));
+        // (dif_i c - dif_r s, dif_r c + dif_i s) >> kQ, a rotation by (c, -s)
+        Lanes t_re, t_im;
+        rotate(dif_i, dif_r, load(&split_twiddle_[0][k]), load(&split_twiddle_[1][k]), t_re, t_im);
+        store(re + k, sum_r + t_re);
+        store(im + k, sum_i - t_im);
     }
 }
 
