@@ -76,8 +76,18 @@ template <typename V>
 // table[index] per lane; the indices must lie within the table.
 template <typename V>
 [[gnu::always_inline]] inline V lookup(const int32_t *table, V index) {
+#ifdef HL_LBRENC_SSE2
+    // Indices through memory and the values built from a plain array: GCC's lane-by-lane
+    // inserts without SSE4.1 cost more than that.
+    int32_t at[sizeof(V) / 4], value[sizeof(V) / 4];
+    std::memcpy(at, &index, sizeof at);
+    for (unsigned l = 0; l < sizeof(V) / 4; ++l) value[l] = table[at[l]];
+    V v;
+    std::memcpy(&v, value, sizeof v);
+#else
     V v;
     for (unsigned l = 0; l < sizeof v / 4; ++l) v[l] = table[index[l]];
+#endif
     return v;
 }
 
