@@ -50,6 +50,21 @@ template <int Shift>
            static_cast<int64_t>(kBias >> Shift);
 }
 
+// kSlotLanes values from p, sign-extended to 64 bits.
+[[gnu::always_inline]] inline SlotLanes widened(const int32_t *p) {
+#ifdef HL_LBRENC_SSE2
+    // GCC widens lane by lane through general registers; the sign's lanes interleave in one go.
+    static_assert(kSlotLanes == 2);
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+    return (SlotLanes)_mm_unpacklo_epi32(v, _mm_srai_epi32(v, 31));
+#else
+    using Inputs = int32_t __attribute__((vector_size(4 * kSlotLanes)));
+    Inputs v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, SlotLanes);
+#endif
+}
+
 // h c for a constant 0 < c < 2^24 (every one of the transform's is), wrapping as h * c does.
 [[gnu::always_inline]] inline SlotLanes times_constant(SlotLanes h, int64_t c) {
 #ifdef HL_LBRENC_SSE2
@@ -172,13 +187,8 @@ HL_VECTOR_CLONES void AnalysisFilterBank::analyse(const int16_t *samples, int32_
         for (int m = 17; m < 32; ++m) a[m][t] = z[47 - m] - z[m - 17];
     }
     for (int first = 0; first < kSlots; first += kSlotLanes) {
-        using Inputs = int32_t __attribute__((vector_size(4 * kSlotLanes)));
         SlotLanes in[32], x[32];
-        for (int m = 0; m < 32; ++m) {
-            Inputs v;
-            std::memcpy(&v, &a[m][first], sizeof v);
-            in[m] = __builtin_convertvector(v, SlotLanes);
-        }
+        for (int m = 0; m < 32; ++m) in[m] = widened(&a[m][first]);
         cosine_transform<32>(in, x);
         // Within 32 bits for any 16-bit input (see the bounds above), so no clamp is needed.
         for (int k = 0; k < kSubbands; ++k) {
