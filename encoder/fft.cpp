@@ -58,10 +58,8 @@ void set_twiddle(int32_t &first, int32_t &second, int32_t c, int32_t s) {
 }
 #endif
 
-// b times e^(-i pi j / half) with the twiddle (c, s), then the halved sum and difference.
-[[gnu::always_inline]] inline void butterfly(Lanes &ar, Lanes &ai, Lanes &br, Lanes &bi, Lanes first, Lanes second) {
-    Lanes tr, ti;
-    rotate(br, bi, first, second, tr, ti);
+// The halved sum and difference of a and the rotated b, t.
+[[gnu::always_inline]] inline void halve(Lanes &ar, Lanes &ai, Lanes &br, Lanes &bi, Lanes tr, Lanes ti) {
     br = (ar - tr) >> 1;
     bi = (ai - ti) >> 1;
     ar = (ar + tr) >> 1;
@@ -113,9 +111,21 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
     for (int half = 2; half < kRows; half *= 2)
         for (int r0 = 0; r0 < kRows; r0 += 2 * half)
             for (int i = 0; i < half; ++i)
-                for (int q = 0; q < kParts; ++q)
-                    butterfly(ar[r0 + i][q], ai[r0 + i][q], ar[r0 + i + half][q], ai[r0 + i + half][q],
-                              splat(twiddle_[0][half + i]), splat(twiddle_[1][half + i]));
+                for (int q = 0; q < kParts; ++q) {
+                    // b times e^(-i pi i / half). The twiddles 1 and -i (8192 and -8192i in Q13)
+                    // rotate exactly by moving b's parts, as the products stay within 32 bits.
+                    Lanes &br = ar[r0 + i + half][q], &bi = ai[r0 + i + half][q], tr, ti;
+                    if (i == 0) {
+                        tr = br;
+                        ti = bi;
+                    } else if (2 * i == half) {
+                        tr = bi;
+                        ti = -br;
+                    } else {
+                        rotate(br, bi, splat(twiddle_[0][half + i]), splat(twiddle_[1][half + i]), tr, ti);
+                    }
+                    halve(ar[r0 + i][q], ai[r0 + i][q], br, bi, tr, ti);
+                }
     // Natural order (row = bits 3..6, lane = bits 0..2) for half-sizes 16..64, whose twiddles
     // run along the points, so these stages and the split pass take lanes of any width. A
     // 129th point repeats the first for the split pass.
@@ -131,7 +141,9 @@ HL_VECTOR_CLONES void RealFft::transform(const int32_t (&in)[kFftSize], int32_t 
             for (int i = 0; i < half; i += kLanes) {
                 int n = n0 + i;
                 Lanes xr = load(zr + n), xi = load(zi + n), yr = load(zr + n + half), yi = load(zi + n + half);
-                butterfly(xr, xi, yr, yi, load(&twiddle_[0][half + i]), load(&twiddle_[1][half + i]));
+                Lanes tr, ti;
+                rotate(yr, yi, load(&twiddle_[0][half + i]), load(&twiddle_[1][half + i]), tr, ti);
+                halve(xr, xi, yr, yi, tr, ti);
                 store(zr + n, xr);
                 store(zi + n, xi);
                 store(zr + n + half, yr);
