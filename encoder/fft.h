@@ -19,12 +19,11 @@ public:
 
 private:
     static constexpr int kHalf = kFftSize / 2;  // the complex FFT that does the work
-    // Twiddles in Q13 of the butterflies of half-size h at entries h..2h-1: cos and sin of
-    // 2 pi j / 2h, j < h.
-    std::array<int32_t, kHalf> cos_;
-    std::array<int32_t, kHalf> sin_;
-    std::array<int32_t, kFftLines> split_cos_;  // cos(2 pi k / 256) in Q13
-    std::array<int32_t, kFftLines> split_sin_;
+    // Twiddles (c, s) in Q13, each as the two values that the rotation of the build takes.
+    // Those of the butterflies of half-size h are at entries h..2h-1: cos and sin of
+    // 2 pi j / 2h, j < h; those of the split pass cos and -sin of 2 pi k / 256.
+    std::array<int32_t, kHalf> twiddle_[2];
+    std::array<int32_t, kFftLines> split_twiddle_[2];
 };
 
 }  // namespace hl::lbrenc

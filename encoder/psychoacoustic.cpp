@@ -286,29 +286,33 @@ HL_VECTOR_CLONES void PsychoacousticMeasure::line_thresholds() {
     const MeasureTables &t = *tables_;
     // Weights of at most 4096 that add up to about 4096, times energies below 2^32: every
     // product and sum is an integer below 2^45, exact in double precision.
+#ifdef HL_LBRENC_SSE2
+    constexpr int kWide = 2;  // one register: GCC keeps sums of wider vectors in memory here
+#else
     constexpr int kWide = 4;
+#endif
     using Wide = double __attribute__((vector_size(8 * kWide)));
     auto wide = [](const double *p) {
         Wide v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
+    constexpr int kStep = 8, kParts = kStep / kWide;
     double e_sum[kSpreadRows], c_sum[kSpreadRows];
-    for (int j0 = 0; j0 < t.partitions_; j0 += 2 * kWide) {
-        Wide e0{}, e1{}, c0{}, c1{};
+    for (int j0 = 0; j0 < t.partitions_; j0 += kStep) {
+        Wide e[kParts]{}, c[kParts]{};
         for (int d = t.spread_low_; d <= t.spread_high_; ++d) {
             const int at = j0 + d + kDiagonalOffset;
             const double *w = &t.spread_diagonal_[d + kDiagonalOffset][j0];
-            Wide w0 = wide(w), w1 = wide(w + kWide);
-            e0 += w0 * wide(&eb_[at]);
-            e1 += w1 * wide(&eb_[at + kWide]);
-            c0 += w0 * wide(&cb_[at]);
-            c1 += w1 * wide(&cb_[at + kWide]);
+            Wide weight[kParts];
+            for (int p = 0; p < kParts; ++p) weight[p] = wide(w + kWide * p);
+            for (int p = 0; p < kParts; ++p) e[p] += weight[p] * wide(&eb_[at + kWide * p]);
+            for (int p = 0; p < kParts; ++p) c[p] += weight[p] * wide(&cb_[at + kWide * p]);
         }
-        std::memcpy(e_sum + j0, &e0, sizeof e0);
-        std::memcpy(e_sum + j0 + kWide, &e1, sizeof e1);
-        std::memcpy(c_sum + j0, &c0, sizeof c0);
-        std::memcpy(c_sum + j0 + kWide, &c1, sizeof c1);
+        for (int p = 0; p < kParts; ++p) {
+            std::memcpy(e_sum + j0 + kWide * p, &e[p], sizeof e[p]);
+            std::memcpy(c_sum + j0 + kWide * p, &c[p], sizeof c[p]);
+        }
     }
     for (int j = 0; j < t.partitions_; ++j) {
         // through int64_t, whose conversion is one instruction
