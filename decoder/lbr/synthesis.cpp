@@ -79,10 +79,13 @@ template <int M>
 
 // 16 window taps from 16-bit halves: v w = high w 65536 + low w (mod 2^32). The
 // multiply-add takes an even and an odd tap at once; its sums wrap modulo 2^32 as
-// the whole products do, so the result is the same for any input.
+// the whole products do, so the result is the same for any input. The sums' top 20
+// bits are the samples, clipped to +-32767: the pack saturates to -32768..32767 and
+// the maximum lifts -32768.
 [[gnu::always_inline]] inline void window_slot(const int16_t (*__restrict low)[64],
                                                const int16_t (*__restrict high)[64], int newest,
-                                               const int16_t (*__restrict window)[64], uint32_t *__restrict out) {
+                                               const int16_t (*__restrict window)[64], int16_t *__restrict pcm) {
+    const __m128i lowest = _mm_set1_epi16(-32767);
     // Half the outputs at a time, so that the sums stay in the 16 registers.
     for (int half = 0; half < 2; ++half) {
         __m128i low_sum[4], high_sum[4];
@@ -94,13 +97,17 @@ template <int M>
             const auto *w = reinterpret_cast<const __m128i *>(window[j]) + 4 * half;
             for (int q = 0; q < 4; ++q) {
                 const __m128i taps = _mm_load_si128(w + q);
-                low_sum[q] = _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(l + q), taps), low_sum[q]);
-                high_sum[q] = _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(h + q), taps), high_sum[q]);
+                low_sum[q] = _mm_add_epi32(low_sum[q], _mm_madd_epi16(_mm_load_si128(l + q), taps));
+                high_sum[q] = _mm_add_epi32(high_sum[q], _mm_madd_epi16(_mm_load_si128(h + q), taps));
             }
         }
-        for (int q = 0; q < 4; ++q)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out) + 4 * half + q,
-                             _mm_add_epi32(low_sum[q], _mm_slli_epi32(high_sum[q], 16)));
+        for (int p = 0; p < 2; ++p) {
+            const __m128i a = _mm_srai_epi32(_mm_add_epi32(low_sum[2 * p], _mm_slli_epi32(high_sum[2 * p], 16)), 12);
+            const __m128i b =
+                _mm_srai_epi32(_mm_add_epi32(low_sum[2 * p + 1], _mm_slli_epi32(high_sum[2 * p + 1], 16)), 12);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pcm) + 2 * half + p,
+                             _mm_max_epi16(_mm_packs_epi32(a, b), lowest));
+        }
     }
 }
 #endif
@@ -149,7 +156,6 @@ void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
     // The standard's V vector from the 32 DCT values: V[i] = X[16 + i] for
     // i < 16, 0 at 16, then -X[48 - i] and -X[i - 48] by the cosine symmetry.
     newest_ = (newest_ + 15) & 15;
-    uint32_t acc[32];
 #ifdef HL_LBR_WINDOW_32
     int32_t *v = ring_[newest_];
 #else
@@ -160,7 +166,12 @@ void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
     for (int i = 17; i < 48; ++i) v[i] = -x[48 - i];
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
 #ifdef HL_LBR_WINDOW_32
+    uint32_t acc[32];
     window_slot(ring_, newest_, g_tables.window, acc);
+    for (int n = 0; n < 32; ++n) {
+        const int32_t sample = static_cast<int32_t>(acc[n]) >> 12;
+        pcm[n] = static_cast<int16_t>(sample > 32767 ? 32767 : (sample < -32767 ? -32767 : sample));
+    }
 #else
     for (int g = 0; g < 4; ++g) {
         __m128i low, high, older_low, older_high;
@@ -177,12 +188,8 @@ void SynthesisFilter::run_slot(const int16_t *subband, int16_t *pcm) {
         _mm_store_si128(ol, older_low);
         _mm_store_si128(oh, older_high);
     }
-    window_slot(pairs_low_, pairs_high_, newest_, g_tables.window_pairs, acc);
+    window_slot(pairs_low_, pairs_high_, newest_, g_tables.window_pairs, pcm);
 #endif
-    for (int n = 0; n < 32; ++n) {
-        const int32_t sample = static_cast<int32_t>(acc[n]) >> 12;
-        pcm[n] = static_cast<int16_t>(sample > 32767 ? 32767 : (sample < -32767 ? -32767 : sample));
-    }
 }
 
 }  // namespace hl::lbr
