@@ -90,6 +90,8 @@ template <int M>
     for (int half = 0; half < 2; ++half) {
         __m128i low_sum[4], high_sum[4];
         for (int q = 0; q < 4; ++q) low_sum[q] = high_sum[q] = _mm_setzero_si128();
+            // Two tap pairs a pass: it spares most of the copies of the sums between passes.
+#pragma GCC unroll 2
         for (int j = 0; j < 8; ++j) {
             const int k = (newest + 2 * j) & 15;
             const auto *l = reinterpret_cast<const __m128i *>(low[k]) + 4 * half;
