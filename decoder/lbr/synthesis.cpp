@@ -19,6 +19,44 @@ SynthesisTables g_tables{};
 // Offset of the constants of a half-size N in SynthesisTables::dct.
 constexpr int dct_offset(int half) { return 32 - 2 * half; }
 
+#ifndef HL_LBR_WINDOW_32
+// (d c) >> 16 in 32 bits for four lanes, from the baseline's unsigned 32 x 32 -> 64-bit
+// multiply of the even lanes. Every constant c is positive and below 2^20, so the
+// unsigned product of a negative d is the signed one plus c 2^32, which after the
+// shift is c 2^16 too many: taking that off gives the signed result for any d.
+[[gnu::always_inline]] inline __m128i scaled(__m128i d, __m128i c) {
+    const __m128i even_lanes = _mm_set_epi32(0, -1, 0, -1);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(d, c), 16);
+    const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), _mm_srli_epi64(c, 32)), 16);
+    const __m128i product = _mm_or_si128(_mm_and_si128(even_lanes, even), _mm_andnot_si128(even_lanes, odd));
+    return _mm_sub_epi32(product, _mm_and_si128(_mm_srai_epi32(d, 31), _mm_slli_epi32(c, 16)));
+}
+#endif
+
+// The sums in[i] + in[M - 1 - i] and the scaled differences of Lee's step.
+template <int M>
+[[gnu::always_inline]] inline void sums_and_diffs(const int32_t *in, const int32_t *c, int32_t *sums, int32_t *diffs) {
+    constexpr int N = M / 2;
+#ifndef HL_LBR_WINDOW_32
+    if constexpr (N % 4 == 0) {
+        for (int i = 0; i < N; i += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const __m128i b =
+                _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + M - 4 - i)), 0x1B);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + i), _mm_add_epi32(a, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(diffs + i),
+                             scaled(_mm_sub_epi32(a, b), _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i))));
+        }
+        return;
+    }
+#endif
+    for (int i = 0; i < N; ++i) {
+        sums[i] = in[i] + in[M - 1 - i];
+        // Arithmetic shift: rounds toward minus infinity.
+        diffs[i] = static_cast<int32_t>((int64_t{in[i] - in[M - 1 - i]} * c[i]) >> 16);
+    }
+}
+
 // Lee's recursion for a DCT of size M: even outputs from the DCT of the sums,
 // odd outputs as neighbour sums of the DCT of the scaled differences.
 template <int M>
@@ -27,13 +65,8 @@ template <int M>
         out[0] = in[0];
     } else {
         constexpr int N = M / 2;
-        const int32_t *c = g_tables.dct + dct_offset(N);
         int32_t sums[N], diffs[N];
-        for (int i = 0; i < N; ++i) {
-            sums[i] = in[i] + in[M - 1 - i];
-            // Arithmetic shift: rounds toward minus infinity.
-            diffs[i] = static_cast<int32_t>((int64_t{in[i] - in[M - 1 - i]} * c[i]) >> 16);
-        }
+        sums_and_diffs<M>(in, g_tables.dct + dct_offset(N), sums, diffs);
         int32_t even[N], odd[N];
         lee_dct<N>(sums, even);
         lee_dct<N>(diffs, odd);
