@@ -67,9 +67,23 @@ template <int M>
         constexpr int N = M / 2;
         int32_t sums[N], diffs[N];
         sums_and_diffs<M>(in, g_tables.dct + dct_offset(N), sums, diffs);
-        int32_t even[N], odd[N];
+        int32_t even[N], odd[N + 1];
         lee_dct<N>(sums, even);
         lee_dct<N>(diffs, odd);
+#ifndef HL_LBR_WINDOW_32
+        if constexpr (N % 4 == 0) {
+            // odd[N] = 0 makes the last pair even[N - 1], odd[N - 1] as well.
+            odd[N] = 0;
+            for (int k = 0; k < N; k += 4) {
+                const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i *>(even + k));
+                const __m128i o = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(odd + k)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(odd + k + 1)));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * k), _mm_unpacklo_epi32(e, o));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * k + 4), _mm_unpackhi_epi32(e, o));
+            }
+            return;
+        }
+#endif
         for (int k = 0; k < N - 1; ++k) {
             out[2 * k] = even[k];
             out[2 * k + 1] = odd[k] + odd[k + 1];
