@@ -57,6 +57,50 @@ template <int M>
     }
 }
 
+#ifndef HL_LBR_WINDOW_32
+// Lee's 4-point DCT of a and of b side by side, the eight products in two multiplies.
+[[gnu::always_inline]] inline void two_dct4(const int32_t *a, const int32_t *b, int32_t *a_out, int32_t *b_out) {
+    const __m128i a_in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+    const __m128i b_in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    // The 4-point step: a0 + a3, a1 + a2 and the scaled a0 - a3, a1 - a2, the same for b.
+    const __m128i front = _mm_unpacklo_epi64(a_in, b_in);
+    const __m128i back = _mm_shuffle_epi32(_mm_unpackhi_epi64(a_in, b_in), _MM_SHUFFLE(2, 3, 0, 1));
+    const int32_t *c2 = g_tables.dct + dct_offset(2);
+    const __m128i sums = _mm_add_epi32(front, back);
+    const __m128i diffs = scaled(_mm_sub_epi32(front, back), _mm_set_epi32(c2[1], c2[0], c2[1], c2[0]));
+    // The 2-point steps of the four pairs, first elements in one vector and second in the other.
+    const __m128i low = _mm_unpacklo_epi32(sums, diffs), high = _mm_unpackhi_epi32(sums, diffs);
+    const __m128i first = _mm_unpacklo_epi64(low, high), second = _mm_unpackhi_epi64(low, high);
+    const __m128i even = _mm_add_epi32(first, second);
+    const __m128i odd = scaled(_mm_sub_epi32(first, second), _mm_set1_epi32(g_tables.dct[dct_offset(1)]));
+    // Each block's even0, odd0 + odd1, even1, odd1.
+    const __m128i lane_1 = _mm_set_epi32(0, 0, -1, 0);
+    const __m128i a_pairs = _mm_unpacklo_epi32(even, odd), b_pairs = _mm_unpackhi_epi32(even, odd);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(a_out),
+                     _mm_add_epi32(_mm_shuffle_epi32(a_pairs, _MM_SHUFFLE(3, 1, 2, 0)),
+                                   _mm_and_si128(_mm_shuffle_epi32(a_pairs, _MM_SHUFFLE(3, 3, 3, 3)), lane_1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(b_out),
+                     _mm_add_epi32(_mm_shuffle_epi32(b_pairs, _MM_SHUFFLE(3, 1, 2, 0)),
+                                   _mm_and_si128(_mm_shuffle_epi32(b_pairs, _MM_SHUFFLE(3, 3, 3, 3)), lane_1)));
+}
+#endif
+
+template <int M>
+[[gnu::always_inline]] inline void lee_dct(const int32_t *in, int32_t *out);
+
+// The DCTs of Lee's sums and differences.
+template <int N>
+[[gnu::always_inline]] inline void dct_halves(const int32_t *sums, const int32_t *diffs, int32_t *even, int32_t *odd) {
+#ifndef HL_LBR_WINDOW_32
+    if constexpr (N == 4) {
+        two_dct4(sums, diffs, even, odd);
+        return;
+    }
+#endif
+    lee_dct<N>(sums, even);
+    lee_dct<N>(diffs, odd);
+}
+
 // Lee's recursion for a DCT of size M: even outputs from the DCT of the sums,
 // odd outputs as neighbour sums of the DCT of the scaled differences.
 template <int M>
@@ -68,8 +112,7 @@ template <int M>
         int32_t sums[N], diffs[N];
         sums_and_diffs<M>(in, g_tables.dct + dct_offset(N), sums, diffs);
         int32_t even[N], odd[N + 1];
-        lee_dct<N>(sums, even);
-        lee_dct<N>(diffs, odd);
+        dct_halves<N>(sums, diffs, even, odd);
 #ifndef HL_LBR_WINDOW_32
         if constexpr (N % 4 == 0) {
             // odd[N] = 0 makes the last pair even[N - 1], odd[N - 1] as well.
