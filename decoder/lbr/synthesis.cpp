@@ -20,16 +20,26 @@ SynthesisTables g_tables{};
 constexpr int dct_offset(int half) { return 32 - 2 * half; }
 
 #ifndef HL_LBR_WINDOW_32
+// Four of the DCT's constants as the baseline's multiply takes them: c, its odd lanes
+// moved to the even ones, and c << 16 for the sign correction.
+struct ScaleGroup {
+    __m128i c, c_odd, c_shifted;
+};
+
+// Groups 0-3 hold the 16-point constants, 4-5 the 8-point ones, 6 the 4-point ones,
+// 7 the 2-point pair twice and 8 the 1-point constant in every lane.
+ScaleGroup g_scale_groups[9];
+
 // (d c) >> 16 in 32 bits for four lanes, from the baseline's unsigned 32 x 32 -> 64-bit
 // multiply of the even lanes. Every constant c is positive and below 2^20, so the
 // unsigned product of a negative d is the signed one plus c 2^32, which after the
 // shift is c 2^16 too many: taking that off gives the signed result for any d.
-[[gnu::always_inline]] inline __m128i scaled(__m128i d, __m128i c) {
+[[gnu::always_inline]] inline __m128i scaled(__m128i d, const ScaleGroup &g) {
     const __m128i even_lanes = _mm_set_epi32(0, -1, 0, -1);
-    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(d, c), 16);
-    const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), _mm_srli_epi64(c, 32)), 16);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(d, g.c), 16);
+    const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), g.c_odd), 16);
     const __m128i product = _mm_or_si128(_mm_and_si128(even_lanes, even), _mm_andnot_si128(even_lanes, odd));
-    return _mm_sub_epi32(product, _mm_and_si128(_mm_srai_epi32(d, 31), _mm_slli_epi32(c, 16)));
+    return _mm_sub_epi32(product, _mm_and_si128(_mm_srai_epi32(d, 31), g.c_shifted));
 }
 #endif
 
@@ -45,7 +55,7 @@ template <int M>
                 _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + M - 4 - i)), 0x1B);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + i), _mm_add_epi32(a, b));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(diffs + i),
-                             scaled(_mm_sub_epi32(a, b), _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i))));
+                             scaled(_mm_sub_epi32(a, b), g_scale_groups[(dct_offset(N) + i) / 4]));
         }
         return;
     }
@@ -65,14 +75,13 @@ template <int M>
     // The 4-point step: a0 + a3, a1 + a2 and the scaled a0 - a3, a1 - a2, the same for b.
     const __m128i front = _mm_unpacklo_epi64(a_in, b_in);
     const __m128i back = _mm_shuffle_epi32(_mm_unpackhi_epi64(a_in, b_in), _MM_SHUFFLE(2, 3, 0, 1));
-    const int32_t *c2 = g_tables.dct + dct_offset(2);
     const __m128i sums = _mm_add_epi32(front, back);
-    const __m128i diffs = scaled(_mm_sub_epi32(front, back), _mm_set_epi32(c2[1], c2[0], c2[1], c2[0]));
+    const __m128i diffs = scaled(_mm_sub_epi32(front, back), g_scale_groups[7]);
     // The 2-point steps of the four pairs, first elements in one vector and second in the other.
     const __m128i low = _mm_unpacklo_epi32(sums, diffs), high = _mm_unpackhi_epi32(sums, diffs);
     const __m128i first = _mm_unpacklo_epi64(low, high), second = _mm_unpackhi_epi64(low, high);
     const __m128i even = _mm_add_epi32(first, second);
-    const __m128i odd = scaled(_mm_sub_epi32(first, second), _mm_set1_epi32(g_tables.dct[dct_offset(1)]));
+    const __m128i odd = scaled(_mm_sub_epi32(first, second), g_scale_groups[8]);
     // Each block's even0, odd0 + odd1, even1, odd1.
     const __m128i lane_1 = _mm_set_epi32(0, 0, -1, 0);
     const __m128i a_pairs = _mm_unpacklo_epi32(even, odd), b_pairs = _mm_unpackhi_epi32(even, odd);
@@ -211,6 +220,16 @@ void compute_synthesis_tables() {
             g_tables.dct[dct_offset(half) + k] = static_cast<int32_t>(std::trunc(0.5 + 32768.0 / std::cos(angle)));
         }
     }
+#ifndef HL_LBR_WINDOW_32
+    const auto group = [](int32_t c0, int32_t c1, int32_t c2, int32_t c3) {
+        const __m128i c = _mm_set_epi32(c3, c2, c1, c0);
+        return ScaleGroup{c, _mm_set_epi32(c3, c3, c1, c1), _mm_slli_epi32(c, 16)};
+    };
+    const int32_t *c = g_tables.dct;
+    for (int g = 0; g < 7; ++g) g_scale_groups[g] = group(c[4 * g], c[4 * g + 1], c[4 * g + 2], c[4 * g + 3]);
+    g_scale_groups[7] = group(c[28], c[29], c[28], c[29]);
+    g_scale_groups[8] = group(c[30], c[30], c[30], c[30]);
+#endif
     for (int i = 0; i < 512; ++i) {
         // The coefficients are kept in single precision, as the format's tables are.
         const float d = synthesis_window_coefficient(i);
