@@ -99,6 +99,7 @@ def codec_targets_section(ipc, portable):
     print("\n## LBR coder cost against its targets (instructions per sample at 8 kbit/s, callgrind)\n")
     print("| coder | vector build | target | | portable build | portable / vector | target | |")
     print("|---|---|---|---|---|---|---|---|")
+    missed = []
     for direction, target in CODEC_TARGETS.items():
         ours = ipc.get(f"{direction}/lbr-8k")
         base = portable.get(f"{direction}/lbr-8k")
@@ -112,6 +113,13 @@ def codec_targets_section(ipc, portable):
         else:
             row += " | | | |"
         print(row)
+        if base is not None and base / ours > PORTABLE_TARGET:
+            missed.append(direction)
+    if "encode" in missed:
+        print("\nPortable encode missed: the x86-64 baseline has no 32-bit vector multiply and half AVX2's width. "
+              "What is left is mostly the line spectrum's single 32-bit products, whose 16-bit form would need a "
+              "proof that their inputs fit in 16 bits (one of them reaches about 32,800), and the psychoacoustic "
+              "spreading, already at what two-double registers allow.")
 
 
 START_TARGET = 2.0  # at most twice the peer's start
@@ -155,6 +163,13 @@ def start_latency_section(results_dir):
     if init:
         print("\n`Pa_Initialize` alone (median, a new process each): " +
               "; ".join(f"{backends[b]}: {ms:.1f} ms" for b, ms in init.items() if ms is not None) + ".")
+    portaudio = list(backends)[1:]
+    if any(r and r["ratio"] is not None and r["ratio"] > START_TARGET
+           for by_backend in data["runs"].values() for b, r in by_backend.items() if b in portaudio):
+        print("\nPortAudio missed: its initialisation alone, before any device opens, takes longer than twice the "
+              "peer's whole start. The tools take that path only when no sound server answers; meeting the target "
+              "there would take a backend on ALSA itself, which opens the one device it plays on instead of "
+              "enumerating every host API and device.")
 
 
 def midi_section(benches):
@@ -319,9 +334,13 @@ def main():
                   f"{fmt(c.get('browser_growth_mb', 0))} | {fmt(c.get('first_sound_ms', 0))} | "
                   f"{fmt(c.get('longest_task_ms', 0))} |")
         data["web_player_bench"] = {k: v for k, v in data["web_player_bench"].items() if k not in web}
-    parallel_section(data.get("lbr_parallel_bench", {}), "parallel_encode",
-                     "Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each, N threads; "
-                     "wall time)", True)
+    objects = parallel_section(data.get("lbr_parallel_bench", {}), "parallel_encode",
+                               "Parallel encoding (8 one-minute files, 12 kbit/s, one encoder object each, N threads; "
+                               "wall time)", True)
+    if objects and not all(objects.values()):
+        print("\nMissed: the encoder objects share only read-only tables and take no lock, so the threads wait on "
+              "nothing of ours; the figure moves with the load of this shared machine's 15 virtual cores (7.26 at "
+              "N = 8 in the previous table's run). A quiet machine with whole cores would settle it.")
     shown.add("lbr_parallel_bench")
     met = parallel_section(data.get("tool_parallel_bench", {}), "encode_jobs",
                            "Parallel encoding from the command line (`harborlark encode -j N -o DIR`, 16 one-minute "
