@@ -65,8 +65,8 @@ HL_API int16_t GETHEADINFO(FrameHeaderInfo *info, const uint8_t *data);
 /// settings file.
 HL_API void SETDECODE(DecodeSettings settings);
 
-/// Fills `caps` (may be null) from the output-device probe made when the
-/// library started; returns the bits per sample, 8 or 16.
+/// Fills `caps` (may be null) from the output-device probe, which runs at the
+/// first call that needs it; returns the bits per sample, 8 or 16.
 HL_API int16_t GETSOUNDCAPS(SoundCaps *caps);
 
 /// Reads the "nr", "nt" and "nc" keys of section "Decode" of the settings file
@@ -153,7 +153,8 @@ HL_API int16_t FREEBSBUFFER();
 /// gives 15; -1 changes nothing). Returns 1 while the device takes a volume,
 /// else 0; a device that refuses is not tried again.
 HL_API int16_t SETVOLUME(int16_t level);
-/// Gives the device back the volume it had when the library started.
+/// Gives the device back the volume it had before the library's first
+/// volume call (the probe saves it).
 HL_API void RESETVOLUME();
 /// Runs the settings dialog "DIALOG_1" for `owner` through the host's
 /// presenter (set_settings_dialog_host) and returns when it ends: 1 after OK

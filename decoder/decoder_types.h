@@ -34,7 +34,8 @@ typedef struct FrameHeaderInfo {
     int16_t emphasis;        ///< 0 none, 1 50/15 us, 3 CCITT J.17
 } FrameHeaderInfo;
 
-/// What the output device probe found when the library started.
+/// What the output device probe found; it runs once, at the first call that
+/// needs it.
 typedef struct SoundCaps {
     int16_t channels;          ///< the channels of the last output device read (1 without one)
     uint16_t max_stereo_rate;  ///< the highest stereo rate it takes: 11025 (also without a device), 22050 or 44100 Hz
@@ -127,7 +128,8 @@ int16_t FREEBSBUFFER(void);
 /// Level 0..15 (below 0 gives 0, above 14 gives 15; -1 changes nothing) on the
 /// probed device. Returns 1 while the device takes a volume, else 0.
 int16_t SETVOLUME(int16_t level);
-/// The device's volume back to what it was when the library started.
+/// The device's volume back to what it was before the library's first volume
+/// call (the probe saves it).
 void RESETVOLUME(void);
 /// Runs the settings dialog "DIALOG_1" through the host's presenter: 1 after
 /// OK (the settings are installed and written), 0 after Cancel or closing.

@@ -15,7 +15,7 @@ struct DeviceCaps {
     int16_t bytes_per_sample = 1;
     uint16_t max_stereo_rate = 11025;
     uint16_t max_mono_rate = 11025;
-    // The chosen device's volume at start-up, when it has volume control.
+    // The chosen device's volume when the probe ran, when it has volume control.
     uint32_t saved_volume = 0;
 };
 
