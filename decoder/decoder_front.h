@@ -153,8 +153,8 @@ HL_API int16_t FREEBSBUFFER();
 /// gives 15; -1 changes nothing). Returns 1 while the device takes a volume,
 /// else 0; a device that refuses is not tried again.
 HL_API int16_t SETVOLUME(int16_t level);
-/// Gives the device back the volume it had before the library's first
-/// volume call (the probe saves it).
+/// Gives the device back the volume the probe saved: the one it had when the
+/// library first needed the device.
 HL_API void RESETVOLUME();
 /// Runs the settings dialog "DIALOG_1" for `owner` through the host's
 /// presenter (set_settings_dialog_host) and returns when it ends: 1 after OK

@@ -128,8 +128,8 @@ int16_t FREEBSBUFFER(void);
 /// Level 0..15 (below 0 gives 0, above 14 gives 15; -1 changes nothing) on the
 /// probed device. Returns 1 while the device takes a volume, else 0.
 int16_t SETVOLUME(int16_t level);
-/// The device's volume back to what it was before the library's first volume
-/// call (the probe saves it).
+/// The device's volume back to the one the probe saved: what it was when the
+/// library first needed the device.
 void RESETVOLUME(void);
 /// Runs the settings dialog "DIALOG_1" through the host's presenter: 1 after
 /// OK (the settings are installed and written), 0 after Cancel or closing.
