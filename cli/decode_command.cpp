@@ -17,6 +17,7 @@
 #include "cli/messages.h"
 #include "cli/user_files.h"
 #include "cli/voiced_writer.h"
+#include "cli/pcm_bytes.h"
 #include "soundfile/sound_file_writer.h"
 
 namespace hl::cli {
@@ -102,9 +103,8 @@ public:
         return true;
     }
     bool write(const uint8_t *pcm, size_t n) {
-        samples_.resize(n / 2);
-        for (size_t i = 0; i < samples_.size(); ++i)
-            samples_[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+        samples_.clear();
+        append_le_samples(pcm, n, samples_);
         return writer_.write(samples_.data(), samples_.size() / static_cast<size_t>(channels_));
     }
     bool finish() { return writer_.finish(); }

@@ -15,6 +15,7 @@
 #include "cli/user_files.h"
 #include "cli/wav_facts.h"
 #include "cli/wav_input.h"
+#include "cli/pcm_bytes.h"
 
 namespace hl::cli {
 
@@ -58,8 +59,8 @@ std::optional<hl::voice::Loudness> stream_loudness(const char *command, const st
         return meter->ok() && s.output.bits_per_sample == 16;
     };
     sink.write = [&](const uint8_t *pcm, size_t n) {
-        samples.resize(n / 2);
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+        samples.clear();
+        append_le_samples(pcm, n, samples);
         meter->add(samples);
         return true;
     };

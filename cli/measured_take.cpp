@@ -10,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/pcm_take.h"
 #include "cli/user_files.h"
+#include "cli/pcm_bytes.h"
 #include "common/wav_header.h"
 #include "engine/recording_store.h"
 #include "voice/loudness.h"
@@ -49,11 +50,7 @@ std::optional<uint64_t> save_measured_take(const std::string &take, const Measur
         write(header.data(), header.size());
         size = header.size() + data_size;
         sink = [&](std::span<const int16_t> samples) {
-            bytes.resize(samples.size() * 2);
-            for (std::size_t i = 0; i < samples.size(); ++i) {
-                bytes[2 * i] = static_cast<uint8_t>(samples[i]);
-                bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8);
-            }
+            le_bytes_of(samples, bytes);
             write(bytes.data(), bytes.size());
         };
     } else {

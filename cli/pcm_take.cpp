@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/user_files.h"
+#include "cli/pcm_bytes.h"
 #include "platform/mmio.h"
 #include "platform/wave_file.h"
 
@@ -58,11 +59,8 @@ PcmTake::~PcmTake() {
 }
 
 bool PcmTake::add(std::span<const int16_t> samples) {
-    std::vector<uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(samples[i]);
-        bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8);
-    }
+    std::vector<uint8_t> bytes;
+    le_bytes_of(samples, bytes);
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n =
             ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(start_ + bytes_ + done));
@@ -89,8 +87,8 @@ bool PcmTake::read(const hl::voice::PcmSink &sink) const {
         // A piece ends on a whole sample; an odd byte is read again with the next piece.
         const std::size_t count = static_cast<std::size_t>(n) / 2;
         if (count == 0) continue;
-        samples.resize(count);
-        for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        samples.clear();
+        append_le_samples(bytes.data(), count * 2, samples);
         sink(samples);
         at += count * 2;
     }

@@ -10,6 +10,7 @@
 #include "engine/decoded_stream.h"
 #include "cli/messages.h"
 #include "cli/voice_stage.h"
+#include "cli/pcm_bytes.h"
 
 namespace hl::cli {
 
@@ -35,7 +36,7 @@ public:
         return writer_.start(s);
     }
     bool write(const uint8_t *pcm, size_t n) {
-        for (size_t i = 0; i + 1 < n; i += 2) pcm_.push_back(static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8));
+        append_le_samples(pcm, n, pcm_);
         if (!stage_->filter(pcm_, 0, false, [] {})) return stage_failed();
         return pass_on();
     }
@@ -58,11 +59,7 @@ private:
     }
 
     bool pass_on() {
-        bytes_.resize(pcm_.size() * 2);
-        for (size_t i = 0; i < pcm_.size(); ++i) {
-            bytes_[2 * i] = static_cast<uint8_t>(pcm_[i]);
-            bytes_[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(pcm_[i]) >> 8);
-        }
+        le_bytes_of(pcm_, bytes_);
         pcm_.clear();
         return bytes_.empty() || writer_.write(bytes_.data(), bytes_.size());
     }
