@@ -348,8 +348,8 @@ def main():
     if met and not all(met.values()):
         print("\nMissed: about 6 ms of a run is outside the jobs (the tool's start, most of it mapping the 26 "
               "libraries it links, and its exit), a fifth of the run at N = 8; and each job's own CPU time grows "
-              "with N (by about a tenth at 4 and a fifth at 8 on a shared machine), as the encoder objects' 0.9 x N "
-              "above shows without any file work. Meeting it would take a start that maps only what encoding uses "
+              "with N (by about a tenth at 4 and a fifth at 8 on a shared machine), as the encoder objects' own "
+              "scaling above shows without any file work. Meeting it would take a start that maps only what encoding uses "
               "(the tool links the MIDI, player, MPEG and voice libraries for every command) and a cheaper encoder.")
     shown.add("tool_parallel_bench")
     midi_section(data.get("midi_load_bench", {}))
